@@ -1,0 +1,28 @@
+#pragma once
+#include "core/logbook.h"
+#include "core/printout_data.h"
+#include "db/den_data.h"
+#include "db/session.h"
+#include "settings/system_data.h"
+#include <QList>
+#include <QStringList>
+
+class Interaction;
+
+// The process-wide records and lists. The main window creates one and frees it; every
+// test makes its own, so no state passes between tests.
+struct ZepContext {
+    explicit ZepContext(Interaction *interaction) : ui(interaction) { sql.log = &log; }
+    ZepContext(const ZepContext &) = delete;
+    ZepContext &operator=(const ZepContext &) = delete;
+
+    system_data sys;
+    printout_data printout;
+    sql_data sql;
+    den_data work_data;
+    QList<den_data> result_list;
+    QList<den_data> pending_list;
+    QStringList cand_list;
+    LogBook log{&sys.log_count};
+    Interaction *ui;
+};

@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+class LogBook;
+
+// The one database session over SQLite. A caller sets `sql`, runs SqlExec and reads the
+// result rows back by position. Statement text goes to SQLite as UTF-8. The values of a row
+// are kept apart (one UTF-8 buffer per row, each value followed by a NUL byte), so a "|"
+// inside a value reads back intact; the "[R]" log line still joins them with "|".
+struct sql_data {
+    sqlite3 *db = nullptr;
+    QString db_dir;  // folder setting in its Windows form, ending in a backslash
+    QString db_file;
+    QString sql;
+    bool log_sql = false;
+    bool utf8 = false;
+    bool opened = false;
+    bool ok = false;
+    int row_count = 0;
+    QList<QByteArray> rows;
+    LogBook *log = nullptr; // where "(SQL)" and "[R]" lines go when log_sql is on
+};
+
+bool SqlOpen(sql_data &s);
+bool SqlClose(sql_data &s);
+bool SqlExec(sql_data &s);
+void SqlClear(sql_data &s);
+// Value of column `column` of row `row`; empty when the row or column does not exist.
+QString SqlText(const sql_data &s, int column, int row);
+// The same value read as a decimal integer; 0 when it is no whole number or does not exist.
+int SqlInt(const sql_data &s, int column, int row);
+
+// The one quoting helper for text values: an SQL string literal with every single quote doubled.
+QString SqlQuote(const QString &text);

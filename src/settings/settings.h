@@ -1,0 +1,28 @@
+#pragma once
+#include "settings/system_data.h"
+#include <QString>
+#include <array>
+
+class Interaction;
+
+// The main window's part of the settings file: its geometry and the grid's column widths.
+struct MainPlacement {
+    int top = 0;
+    int left = 0;
+    int height = 680;
+    int width = 900;
+    std::array<int, 10> columnWidths{64, 64, 64, 64, 64, 64, 64, 64, 64, 64};
+};
+
+// OS path of "ZEP_SET.ini" in the program's folder.
+QString SettingsPath(const system_data &sys);
+
+// Reads the settings file into `sys` (exe_dir must be set) and returns the main window's part.
+MainPlacement LoadSettings(system_data &sys);
+
+// Writes the main window's part back; DEBUG, DBPATH and keys of other windows stay as they are.
+bool SaveSettings(const system_data &sys, const MainPlacement &placement);
+
+// Creates the five working folders when missing; a folder that cannot be created is reported
+// with its message and the caption "エラー", and the next one is tried.
+void MakeFolders(const system_data &sys, Interaction &ui);

@@ -1,0 +1,35 @@
+#pragma once
+#include "core/interaction.h"
+#include <QList>
+#include <QStringList>
+
+// Scripted stand-in for every dialog and external call: records what was asked and
+// answers from a queue (Confirm answers true when the queue is empty).
+class FakeInteraction : public Interaction {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        Icon icon;
+    };
+
+    QList<bool> confirmAnswers;
+    QStringList confirms;
+    QList<Message> messages;
+    QString folderAnswer;
+    QStringList browsed;
+    QStringList opened;
+
+    bool Confirm(const QString &text) override {
+        confirms << text;
+        return confirmAnswers.isEmpty() ? true : confirmAnswers.takeFirst();
+    }
+    void ShowMsg(const QString &text, const QString &caption, Icon icon = Icon::None) override {
+        messages.append({text, caption, icon});
+    }
+    QString BrowseFolder(const QString &title, const QString &) override {
+        browsed << title;
+        return folderAnswer;
+    }
+    void OpenDocument(const QString &path) override { opened << path; }
+};
