@@ -1,0 +1,17 @@
+#pragma once
+#include "ui/zepwindow.h"
+
+struct ZepContext;
+
+// データ編集
+class TfmEdit : public ZepWindow {
+    Q_OBJECT
+public:
+    explicit TfmEdit(ZepContext &ctx, QWidget *parent = nullptr);
+
+protected:
+    void deferredShow(bool first) override;
+
+private:
+    ZepContext &ctx_;
+};

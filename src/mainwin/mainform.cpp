@@ -1,0 +1,357 @@
+#include "mainwin/mainform.h"
+#include "app/clockthread.h"
+#include "core/context.h"
+#include "core/datetext.h"
+#include "core/interaction.h"
+#include "core/texttools.h"
+#include "db/document_table.h"
+#include "mainwin/resultmodel.h"
+#include "platform/fileops.h"
+#include "platform/paths.h"
+#include "settings/settings.h"
+#include "ui/editbehaviour.h"
+#include "ui/look.h"
+#include "ui/panelbutton.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QCheckBox *makeCheck(const QString &caption, QWidget *parent, int x, int y, int w) {
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(x, y, w, 22);
+    box->setFont(look::meiryo(13));
+    look::setBackground(box, look::kButton);
+    look::setForeground(box, Qt::white);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, Qt::white); // the tick box itself
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    return box;
+}
+
+QComboBox *makeList(const QStringList &items, QWidget *parent, int x, int y, int w) {
+    auto *combo = new QComboBox(parent);
+    combo->addItems(items);
+    combo->setGeometry(x, y, w, 22);
+    return combo;
+}
+
+QLineEdit *makeEdit(QWidget *parent, int x, int y, int w) {
+    auto *edit = new QLineEdit(parent);
+    edit->setGeometry(x, y, w, 22);
+    return edit;
+}
+
+QLabel *makeLabel(const QString &text, QWidget *parent, int x, int y, int w, int px = 13) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, 22);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(look::meiryo(px));
+    look::setForeground(label, Qt::white);
+    return label;
+}
+
+// A date field with the slashes kept and blanks for unfilled positions (ten characters).
+QLineEdit *makeDateEdit(QWidget *parent, int x, int y) {
+    QLineEdit *edit = makeEdit(parent, x, y, 86);
+    edit->setInputMask(QStringLiteral("0000/00/99; "));
+    edit->setMaxLength(10);
+    return edit;
+}
+
+QPixmap logoPixmap() {
+    QPixmap pix(80, 38);
+    pix.fill(look::kButton);
+    QPainter p(&pix);
+    p.setPen(Qt::white);
+    p.setFont(look::meiryo(17));
+    p.drawText(pix.rect(), Qt::AlignCenter, QStringLiteral("ミルテア"));
+    return pix;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Interaction &ui, StartOptions options, QWidget *parent)
+    : ZepWindow(parent, true), ctx_(std::make_unique<ZepContext>(&ui)), options_(std::move(options)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("ミルテア"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    look::setBackground(this, look::kWindow);
+    resize(900, 680);
+    move(0, 0);
+
+    buildTop();
+    buildGrid();
+    buildStatusBar();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *topRow = new QHBoxLayout;
+    topRow->setSpacing(0);
+    topRow->addWidget(pnlTop, 1);
+    topRow->addWidget(pnlTopRight);
+    layout->addLayout(topRow);
+    layout->addWidget(sgL, 1);
+    layout->addWidget(SBar);
+}
+
+TMainForm::~TMainForm() {
+    if (clock_)
+        clock_->stop();
+}
+
+void TMainForm::buildTop() {
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFixedHeight(121);
+    pnlTop->setMinimumWidth(799);
+    look::setBackground(pnlTop, look::kWindow);
+
+    imgZEP = new QLabel(pnlTop);
+    imgZEP->setObjectName(QStringLiteral("imgZEP"));
+    imgZEP->setGeometry(6, 6, 80, 38);
+    imgZEP->setPixmap(logoPixmap());
+    imgZEP->installEventFilter(this);
+
+    pbtPdfInput = new PanelButton(QStringLiteral("登録"), 81, 57, pnlTop);
+    pbtPdfInput->move(6, 56);
+    pbtPdfList = new PanelButton(QStringLiteral("検索"), 81, 57, pnlTop);
+    pbtPdfList->move(92, 56);
+    chbIncDel = makeCheck(QStringLiteral("削除一覧"), pnlTop, 92, 14, 81);
+
+    cmbDate = makeList({QStringLiteral("伝票日"), QStringLiteral("登録日")}, pnlTop, 182, 6, 70);
+    edStdt = makeDateEdit(pnlTop, 256, 6);
+    makeLabel(QStringLiteral("～"), pnlTop, 342, 6, 18);
+    edEndt = makeDateEdit(pnlTop, 360, 6);
+    lbSort = makeLabel(QStringLiteral("並替"), pnlTop, 452, 6, 34);
+    cmbSortKou = makeList({QStringLiteral("伝票日"), QStringLiteral("登録日"), QStringLiteral("相手先"),
+                           QStringLiteral("金額"), QStringLiteral("備考"), QStringLiteral("種別")},
+                          pnlTop, 488, 6, 70);
+    cmbSortType = makeList({QStringLiteral("降順"), QStringLiteral("昇順")}, pnlTop, 562, 6, 58);
+
+    chbSfna = makeCheck(QStringLiteral("ファイル名"), pnlTop, 182, 34, 84);
+    edSfna = makeEdit(pnlTop, 270, 34, 176);
+    chbStat = makeCheck(QStringLiteral("種別"), pnlTop, 452, 34, 56);
+    cmbStat = makeList({}, pnlTop, 510, 34, 110);
+    chbAite = makeCheck(QStringLiteral("相手先(F1)"), pnlTop, 182, 62, 84);
+    edAite = makeEdit(pnlTop, 270, 62, 176);
+    chbJita = makeCheck(QStringLiteral("発行"), pnlTop, 452, 62, 56);
+    cmbJita = makeList({QStringLiteral("全て"), QStringLiteral("他社"), QStringLiteral("自社")}, pnlTop, 510, 62,
+                       110);
+    chbTitl = makeCheck(QStringLiteral("備考(F1)"), pnlTop, 182, 90, 84);
+    edTitl = makeEdit(pnlTop, 270, 90, 176);
+    chbPric = makeCheck(QStringLiteral("金額"), pnlTop, 452, 90, 56);
+    edPricSt = makeEdit(pnlTop, 510, 90, 50);
+    edPricSt->setText(QStringLiteral("0"));
+    makeLabel(QStringLiteral("～"), pnlTop, 560, 90, 10);
+    edPricEn = makeEdit(pnlTop, 570, 90, 50);
+    edPricEn->setText(QStringLiteral("0"));
+
+    pbtCheckTimeStamp = new PanelButton(QStringLiteral("変更ﾁｪｯｸ"), 81, 29, pnlTop);
+    pbtCheckTimeStamp->move(628, 4);
+    pbtCsv = new PanelButton(QStringLiteral("CSV出力"), 81, 29, pnlTop);
+    pbtCsv->move(628, 34);
+    pbtFileOut = new PanelButton(QStringLiteral("ﾌｧｲﾙ提出"), 81, 29, pnlTop);
+    pbtFileOut->move(628, 64);
+    pbtPrint = new PanelButton(QStringLiteral("印刷"), 81, 29, pnlTop);
+    pbtPrint->move(713, 4);
+    pbtEnv = new PanelButton(QStringLiteral("環境設定"), 81, 29, pnlTop);
+    pbtEnv->move(713, 34);
+    chbInvo = makeCheck(QStringLiteral("ｲﾝﾎﾞｲｽ有"), pnlTop, 628, 96, 90);
+
+    pnlTopRight = new QWidget(this);
+    pnlTopRight->setObjectName(QStringLiteral("pnlTopRight"));
+    pnlTopRight->setFixedSize(101, 121);
+    look::setBackground(pnlTopRight, look::kWindow);
+    pbtClose = new PanelButton(QStringLiteral("終了"), 89, 42, pnlTopRight);
+    pbtClose->move(6, 6);
+    lbDate = makeLabel(QStringLiteral("2023/01/01"), pnlTopRight, 0, 60, 101, 16);
+    lbTime = makeLabel(QStringLiteral("00:00:00"), pnlTopRight, 0, 86, 101, 16);
+
+    const QList<QPair<QWidget *, const char *>> names = {
+        {pbtPdfInput, "pbtPdfInput"}, {pbtPdfList, "pbtPdfList"}, {chbIncDel, "chbIncDel"},
+        {cmbDate, "cmbDate"},         {edStdt, "edStdt"},         {edEndt, "edEndt"},
+        {lbSort, "lbSort"},           {cmbSortKou, "cmbSortKou"}, {cmbSortType, "cmbSortType"},
+        {chbSfna, "chbSfna"},         {edSfna, "edSfna"},         {chbStat, "chbStat"},
+        {cmbStat, "cmbStat"},         {chbAite, "chbAite"},       {edAite, "edAite"},
+        {chbJita, "chbJita"},         {cmbJita, "cmbJita"},       {chbTitl, "chbTitl"},
+        {edTitl, "edTitl"},           {chbPric, "chbPric"},       {edPricSt, "edPricSt"},
+        {edPricEn, "edPricEn"},       {pbtCheckTimeStamp, "pbtCheckTimeStamp"},
+        {pbtCsv, "pbtCsv"},           {pbtFileOut, "pbtFileOut"}, {pbtPrint, "pbtPrint"},
+        {pbtEnv, "pbtEnv"},           {chbInvo, "chbInvo"},       {pbtClose, "pbtClose"},
+        {lbDate, "lbDate"},           {lbTime, "lbTime"}};
+    for (const auto &[widget, name] : names)
+        widget->setObjectName(QString::fromLatin1(name));
+
+    edits = new EditBehaviour(this);
+    edits->setCycle({cmbDate, edStdt, edEndt, cmbStat, edAite, edSfna, edTitl, edPricSt, edPricEn, cmbSortKou,
+                     cmbSortType, cmbJita});
+
+    connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
+}
+
+void TMainForm::buildGrid() {
+    model = new ResultModel(ctx_->result_list, ctx_->sys, this);
+    sgL = new QTableView(this);
+    sgL->setObjectName(QStringLiteral("sgL"));
+    sgL->setModel(model);
+    sgL->verticalHeader()->hide();
+    sgL->verticalHeader()->setDefaultSectionSize(22);
+    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgL->horizontalHeader()->setDefaultSectionSize(64);
+    sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgL->horizontalHeader()->setHighlightSections(false);
+    sgL->setWordWrap(false);
+    sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    look::setBackground(sgL, QColor(128, 128, 128));
+}
+
+void TMainForm::buildStatusBar() {
+    SBar = new QStatusBar(this);
+    SBar->setObjectName(QStringLiteral("SBar"));
+    SBar->setSizeGripEnabled(false);
+    SBar->setPalette(QApplication::palette());
+    SBar->setAutoFillBackground(true);
+    const int widths[4] = {80, 200, 80, 50};
+    for (int i = 0; i < 4; ++i) {
+        auto *panel = new QLabel(SBar);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAlignment(i == 3 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
+        if (i == 3) {
+            // The last panel reaches to the right edge of the bar.
+            panel->setMinimumWidth(widths[i]);
+            SBar->addWidget(panel, 1);
+        } else {
+            panel->setFixedWidth(widths[i]);
+            SBar->addWidget(panel);
+        }
+        panels << panel;
+    }
+}
+
+void TMainForm::SetStatusText(int panel, const QString &text) {
+    if (panel < 0 || panel >= panels.size())
+        return;
+    panels[panel]->setText(text);
+    SBar->repaint();
+}
+
+QString TMainForm::statusText(int panel) const {
+    return panel >= 0 && panel < panels.size() ? panels[panel]->text() : QString();
+}
+
+void TMainForm::deferredShow(bool first) {
+    if (!first)
+        return;
+    system_data &sys = ctx_->sys;
+    QString exeDir = options_.exeDir;
+    if (!exeDir.endsWith(QLatin1Char('/')))
+        exeDir += QLatin1Char('/');
+    sys.exe_dir = exeDir;
+
+    const MainPlacement placement = LoadSettings(sys);
+    move(placement.left, placement.top);
+    resize(placement.width, placement.height);
+    for (int c = 0; c < 10; ++c)
+        sgL->setColumnWidth(c, placement.columnWidths[c]);
+
+    clock_ = new TClockTHD(lbDate, lbTime, this);
+    clock_->start();
+
+    model->refresh(); // column titles
+
+    const QDate today = QDate::currentDate();
+    edStdt->setText(datetext::shortDate(datetext::yearBefore(today)).left(10));
+    edEndt->setText(datetext::shortDate(today).left(10));
+
+    edPricSt->setAlignment(Qt::AlignRight);
+    edPricEn->setAlignment(Qt::AlignRight);
+
+    sys.version = VersionText();
+    SetStatusText(3, QStringLiteral("(C) ミルテア開発 Ver") + sys.version + QStringLiteral("   ."));
+
+    cmbStat->clear();
+    for (const QString &name : sys.stat_name)
+        cmbStat->addItem(name);
+    cmbDate->setCurrentIndex(0);
+    cmbStat->setCurrentIndex(0);
+
+    ctx_->sql.log_sql = sys.debug;
+    OpenDatabase(ctx_->sql, sys, *ctx_->ui);
+    MakeFolders(sys, *ctx_->ui);
+
+    takeCommandLineFiles();
+
+    setWindowTitle(QStringLiteral("ミルテア") + QLatin1Char(' ') + sys.corp);
+    cmbDate->setFocus();
+}
+
+void TMainForm::takeCommandLineFiles() {
+    const QStringList &files = options_.files;
+    if (files.isEmpty())
+        return;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &path = files[i];
+        ctx_->log.LogLine(QStringLiteral("Param(") + QString::number(i + 1) + QStringLiteral(") [") + path +
+                          QLatin1Char(']'));
+        const QString name = platform::fileNamePart(path);
+        if (platform::isPlainName(name))
+            platform::moveNoReplace(path, platform::osPath(ctx_->sys.non_path, name));
+    }
+    ctx_->ui->ShowMsg(QString::number(files.size()) + QStringLiteral("個のファイルを取込みました"),
+                      QStringLiteral("ミルテア"));
+}
+
+void TMainForm::pbtCloseClick() {
+    setCloseFlag(true);
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    ZepWindow::closeEvent(event);
+    if (event->isAccepted())
+        FormClose();
+}
+
+void TMainForm::FormClose() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (clock_)
+        clock_->stop();
+    MainPlacement placement;
+    placement.top = y();
+    placement.left = x();
+    placement.height = height();
+    placement.width = width();
+    for (int c = 0; c < 10; ++c)
+        placement.columnWidths[c] = sgL->columnWidth(c);
+    SaveSettings(ctx_->sys, placement);
+    SqlClose(ctx_->sql);
+}
+
+void TMainForm::imgZEPDblClick() {
+    if (ctx_->sys.debug && windows_.log) {
+        windows_.log->show();
+        windows_.log->raise();
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == imgZEP && event->type() == QEvent::MouseButtonDblClick) {
+        imgZEPDblClick();
+        return true;
+    }
+    return ZepWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "ui/zepwindow.h"
+#include <QStringList>
+#include <memory>
+
+struct ZepContext;
+class Interaction;
+class EditBehaviour;
+class PanelButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTableView;
+class TClockTHD;
+class ResultModel;
+
+// The main window: search conditions, the result list and the program's life.
+class TMainForm : public ZepWindow {
+    Q_OBJECT
+public:
+    struct StartOptions {
+        QString exeDir;       // the program's folder (OS path); the settings file lives there
+        QStringList files;    // command-line files to take into the unprocessed folder
+    };
+    // The other windows, created after the main window; shown by its handlers.
+    struct Windows {
+        ZepWindow *addFile = nullptr;
+        ZepWindow *log = nullptr;
+        ZepWindow *edit = nullptr;
+        ZepWindow *env = nullptr;
+        ZepWindow *list = nullptr;
+        ZepWindow *print = nullptr;
+    };
+
+    TMainForm(Interaction &ui, StartOptions options, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    ZepContext &context() { return *ctx_; }
+    void setWindows(const Windows &windows) { windows_ = windows; }
+
+    // Sets one of the four panels of the status bar and repaints the bar at once.
+    void SetStatusText(int panel, const QString &text);
+    QString statusText(int panel) const;
+
+public slots:
+    void pbtCloseClick();
+    void imgZEPDblClick();
+    void FormClose();
+
+protected:
+    void deferredShow(bool first) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTop();
+    void buildGrid();
+    void buildStatusBar();
+    void takeCommandLineFiles();
+
+    std::unique_ptr<ZepContext> ctx_;
+    StartOptions options_;
+    Windows windows_;
+    TClockTHD *clock_ = nullptr;
+    bool closed_ = false;
+
+public:
+    // Controls, named as the form names them.
+    QWidget *pnlTop;
+    QWidget *pnlTopRight;
+    QLabel *imgZEP;
+    PanelButton *pbtPdfInput, *pbtPdfList;
+    PanelButton *pbtCheckTimeStamp, *pbtCsv, *pbtFileOut, *pbtPrint, *pbtEnv, *pbtClose;
+    QCheckBox *chbIncDel, *chbSfna, *chbStat, *chbAite, *chbTitl, *chbPric, *chbJita, *chbInvo;
+    QComboBox *cmbDate, *cmbStat, *cmbJita, *cmbSortKou, *cmbSortType;
+    QLineEdit *edStdt, *edEndt, *edSfna, *edAite, *edTitl, *edPricSt, *edPricEn;
+    QLabel *lbSort, *lbDate, *lbTime;
+    QTableView *sgL;
+    ResultModel *model;
+    QStatusBar *SBar;
+    QList<QLabel *> panels;
+    EditBehaviour *edits;
+};

@@ -1,0 +1,35 @@
+#pragma once
+#include "db/den_data.h"
+#include <QAbstractTableModel>
+#include <QList>
+
+struct system_data;
+
+// The result grid's view of result_list: ten columns, one row per record, and one blank
+// grey row while the list is empty. Every cell text and colour comes from the records.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    ResultModel(const QList<den_data> &list, const system_data &sys, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Column titles; column 4 reads "削除理由" while the deleted list is shown.
+    static QString columnTitle(int column, bool deletedList);
+
+    // The list changed as a whole (a new search).
+    void reload();
+    // Texts or colours of the existing rows changed.
+    void refresh();
+    // The grid's current row (data row index), which is painted light green.
+    void setCurrentRow(int row);
+    int currentRow() const { return currentRow_; }
+
+private:
+    const QList<den_data> &list_;
+    const system_data &sys_;
+    int currentRow_ = 0;
+};

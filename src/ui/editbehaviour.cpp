@@ -1,0 +1,64 @@
+#include "ui/editbehaviour.h"
+#include "ui/look.h"
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+EditBehaviour::EditBehaviour(QObject *parent) : QObject(parent) {}
+
+void EditBehaviour::setCycle(const QList<QWidget *> &cycle) {
+    cycle_.clear();
+    for (QWidget *w : cycle) {
+        cycle_.append(w);
+        w->installEventFilter(this);
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
+            combo->lineEdit()->installEventFilter(this);
+        look::setBackground(w, Qt::white);
+    }
+}
+
+QWidget *EditBehaviour::next(QWidget *control) const {
+    for (int i = 0; i < cycle_.size(); ++i)
+        if (cycle_[i] == control)
+            return cycle_[(i + 1) % cycle_.size()];
+    return nullptr;
+}
+
+bool EditBehaviour::eventFilter(QObject *watched, QEvent *event) {
+    auto *w = qobject_cast<QWidget *>(watched);
+    // An editable combo box's inner line edit reports for its combo box.
+    if (w && !cycle_.contains(w) && w->parentWidget() && cycle_.contains(w->parentWidget()))
+        w = w->parentWidget();
+    if (!w || !cycle_.contains(w))
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        look::setBackground(w, look::kFocus);
+        break;
+    case QEvent::FocusOut:
+        look::setBackground(w, Qt::white);
+        break;
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (QWidget *n = next(w))
+                n->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && keyHandler_)
+            return true; // function keys act on release
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12 && keyHandler_ && !key->isAutoRepeat())
+            return keyHandler_(w, key->key());
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QWidget;
+
+// The shared behaviour of a window's data controls: light green while focused, white
+// otherwise; Enter moves along the window's fixed cycle and makes no beep; function keys
+// go to a handler on release.
+class EditBehaviour : public QObject {
+    Q_OBJECT
+public:
+    using KeyHandler = std::function<bool(QWidget *control, int key)>;
+
+    explicit EditBehaviour(QObject *parent = nullptr);
+
+    // The controls in the order of the Enter cycle; each gets the focus colours.
+    void setCycle(const QList<QWidget *> &cycle);
+    // Called on the release of a function key; returns true when it handled (consumed) it.
+    void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
+
+    QWidget *next(QWidget *control) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<QPointer<QWidget>> cycle_;
+    KeyHandler keyHandler_;
+};

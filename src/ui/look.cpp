@@ -1,0 +1,35 @@
+#include "ui/look.h"
+#include <QPalette>
+#include <QWidget>
+
+namespace look {
+
+void installFontSubstitutions() {
+    QFont::insertSubstitution(kMeiryo, QStringLiteral("Noto Sans CJK JP"));
+    QFont::insertSubstitution(kGothic, QStringLiteral("Noto Sans Mono CJK JP"));
+}
+
+QFont meiryo(int pixelSize) {
+    QFont font(kMeiryo);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+void setBackground(QWidget *widget, const QColor &colour) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::Base, colour);
+    pal.setColor(QPalette::Button, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget *widget, const QColor &colour) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    pal.setColor(QPalette::Text, colour);
+    pal.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(pal);
+}
+
+} // namespace look

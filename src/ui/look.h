@@ -1,0 +1,29 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+// Colours and fonts the windows share.
+namespace look {
+
+inline const QColor kWindow{0x2B, 0x2B, 0x2B};
+inline const QColor kButton{0x00, 0x57, 0x75};
+inline const QColor kPressed{0xFF, 0x00, 0x00};
+inline const QColor kFocus{0xC0, 0xFF, 0xC0};
+inline const QString kMeiryo = QStringLiteral("メイリオ");
+inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
+
+// The forms name Windows fonts; map them to the installed Noto CJK fonts.
+void installFontSubstitutions();
+
+// Meiryo at a pixel size.
+QFont meiryo(int pixelSize);
+
+// Background colour of a widget through its palette.
+void setBackground(QWidget *widget, const QColor &colour);
+// Text colour of a widget through its palette.
+void setForeground(QWidget *widget, const QColor &colour);
+
+} // namespace look

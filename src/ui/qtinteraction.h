@@ -1,0 +1,12 @@
+#pragma once
+#include "core/interaction.h"
+
+// The real dialogs: Qt message boxes without an owner window, the folder chooser and the
+// desktop's opener.
+class QtInteraction : public Interaction {
+public:
+    bool Confirm(const QString &text) override;
+    void ShowMsg(const QString &text, const QString &caption, Icon icon = Icon::None) override;
+    QString BrowseFolder(const QString &title, const QString &start) override;
+    void OpenDocument(const QString &path) override;
+};
