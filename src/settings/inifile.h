@@ -31,7 +31,7 @@ private:
     int sectionEnd(int sectionLine) const;
 
     QString path_;
-    QList<QByteArray> lines_; // raw CP932 lines without their line ends
-    QByteArray eol_ = "\r\n";
+    QList<QByteArray> lines_; // raw CP932 lines, each with its own line end (the last may have none)
+    QByteArray eol_ = "\r\n"; // line end of new lines: the file's own style, CRLF for a new file
     bool dirty_ = false;
 };

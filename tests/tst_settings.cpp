@@ -1,0 +1,393 @@
+#include "fakeinteraction.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// CP932 bytes of the folder names used by the default settings.
+const QByteArray kMishori("\x96\xa2\x8f\x88\x97\x9d"); // 未処理
+const QByteArray kHozon("\x95\xdb\x91\xb6");           // 保存
+const QByteArray kSakujo("\x8d\xed\x8f\x9c");          // 削除
+const QByteArray kTeishutsu("\x92\xf1\x8f\x6f");       // 提出
+
+// A byte string that may hold NUL bytes.
+template <std::size_t N> QByteArray bytes(const char (&text)[N]) { return QByteArray(text, int(N - 1)); }
+
+void writeBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes the temporary folder the current folder for the life of the object.
+struct CurrentFolder {
+    explicit CurrentFolder(const QString &path) : previous(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(previous); }
+    QString previous;
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString iniPath() const { return dir->filePath("ZEP_SET.ini"); }
+    system_data freshSystem() const {
+        system_data sys;
+        sys.exe_dir = dir->path() + "/";
+        return sys;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() { dir.reset(); }
+
+    void defaultsWithoutFile() {
+        system_data sys = freshSystem();
+        QCOMPARE(SettingsPath(sys), iniPath());
+        const MainPlacement placement = LoadSettings(sys);
+        QCOMPARE(placement.top, 0);
+        QCOMPARE(placement.left, 0);
+        QCOMPARE(placement.height, 680);
+        QCOMPARE(placement.width, 900);
+        for (int width : placement.columnWidths)
+            QCOMPARE(width, 64);
+        QVERIFY(!sys.debug && !sys.jita && !sys.fnarule && !sys.seldir);
+        QCOMPARE(sys.non_path, QString(".\\Data\\未処理\\"));
+        QCOMPARE(sys.data_path, QString(".\\Data\\保存\\"));
+        QCOMPARE(sys.db_path, QString(".\\"));
+        QCOMPARE(sys.del_path, QString(".\\Data\\削除\\"));
+        QCOMPARE(sys.csv_path, QString(".\\Data\\CSV\\"));
+        QCOMPARE(sys.copy_path, QString(".\\Data\\提出\\"));
+        QCOMPARE(sys.corp, QString());
+        QCOMPARE(sys.kolmt, 100);
+        QCOMPARE(sys.ofsx, 100);
+        QCOMPARE(sys.ofsy, 100);
+        for (int i = 0; i < 10; ++i) {
+            QCOMPARE(sys.stat_name[i], QString());
+            QCOMPARE(sys.user_name[i], QString());
+        }
+        QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    void loadReadsEveryKey() {
+        writeBytes(iniPath(), "[FORM]\r\nTOP=10\r\nLEFT=20\r\nHEIGHT=300\r\nWIDTH=400\r\n"
+                              "[SYS]\r\nDEBUG=5\r\nNONPATH=n\\\r\nDATAPATH=d\\\r\nDBPATH=b\\\r\nDELPATH=x\\\r\n"
+                              "CSVPATH=c\\\r\nCOPYPATH=p\\\r\nJITA=1\r\nFNARULE=1\r\nCORP=ACME\r\nKOLMT=7\r\n"
+                              "SELDIR=1\r\n[PRINT]\r\nOFSX=-5\r\nOFSY=8\r\n"
+                              "[STAT]\r\n0=s0\r\n9=s9\r\n[USER]\r\n3=u3\r\n[SGL]\r\nCW0=11\r\nCW9=99\r\n");
+        system_data sys = freshSystem();
+        const MainPlacement placement = LoadSettings(sys);
+        QCOMPARE(placement.top, 10);
+        QCOMPARE(placement.left, 20);
+        QCOMPARE(placement.height, 300);
+        QCOMPARE(placement.width, 400);
+        QCOMPARE(placement.columnWidths[0], 11);
+        QCOMPARE(placement.columnWidths[5], 64);
+        QCOMPARE(placement.columnWidths[9], 99);
+        QVERIFY(sys.debug && sys.jita && sys.fnarule && sys.seldir);
+        QCOMPARE(sys.non_path, QString("n\\"));
+        QCOMPARE(sys.data_path, QString("d\\"));
+        QCOMPARE(sys.db_path, QString("b\\"));
+        QCOMPARE(sys.del_path, QString("x\\"));
+        QCOMPARE(sys.csv_path, QString("c\\"));
+        QCOMPARE(sys.copy_path, QString("p\\"));
+        QCOMPARE(sys.corp, QString("ACME"));
+        QCOMPARE(sys.kolmt, 7);
+        QCOMPARE(sys.ofsx, -5);
+        QCOMPARE(sys.ofsy, 8);
+        QCOMPARE(sys.stat_name[0], QString("s0"));
+        QCOMPARE(sys.stat_name[9], QString("s9"));
+        QCOMPARE(sys.stat_name[1], QString());
+        QCOMPARE(sys.user_name[3], QString("u3"));
+    }
+
+    static void readRow(const char *tag, const QByteArray &file, const QString &section, const QString &key,
+                        const QString &expected) {
+        QTest::newRow(tag) << file << section << key << expected;
+    }
+
+    void readString_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+
+        readRow("names ignore letter case", "[sys]\r\nNonPath=x\r\n", "SYS", "NONPATH", "x");
+        readRow("blanks around names and value", "  [ SYS ]  \r\n\t KEY \t=  a b  \r\n", "SYS", "KEY", "a b");
+        readRow("first of duplicate sections", "[A]\r\nK=1\r\n[a]\r\nK=2\r\n", "A", "K", "1");
+        readRow("key only in second duplicate section", "[A]\r\nK=1\r\n[A]\r\nL=2\r\n", "A", "L", "def");
+        readRow("first of duplicate keys", "[A]\r\nk=1\r\nK=2\r\n", "A", "K", "1");
+        readRow("line without equals is no key", "[A]\r\nK\r\nK=2\r\n", "A", "K", "2");
+        readRow("line without equals only", "[A]\r\nK\r\n", "A", "K", "def");
+        readRow("missing section", "[A]\r\nK=1\r\n", "B", "K", "def");
+        readRow("missing key", "[A]\r\nK=1\r\n", "A", "L", "def");
+        readRow("key of the next section", "[A]\r\n[B]\r\nK=1\r\n", "A", "K", "def");
+        readRow("empty value is not missing", "[A]\r\nK=\r\n", "A", "K", "");
+        readRow("equals inside value", "[A]\r\nK=a=b\r\n", "A", "K", "a=b");
+        readRow("quotes dropped", "[A]\r\nK=\" q \"\r\n", "A", "K", " q ");
+        readRow("LF line ends", "[A]\nK=v\n", "A", "K", "v");
+        readRow("no final line end", "[A]\r\nK=v", "A", "K", "v");
+        readRow("bracket without close is no section", "[A]\r\n[B\r\nK=1\r\n", "A", "K", "1");
+        readRow("second byte 0x5C in value", "[A]\r\nK=\x95\x5c\r\n", "A", "K", "表");
+        readRow("second byte compared exactly", "[\x83\x61]\r\nK=1\r\n[\x83\x41]\r\nK=2\r\n", "ア", "K", "2");
+    }
+    void readString() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QString path = dir->filePath("t.ini");
+        writeBytes(path, file);
+        QCOMPARE(IniFile(path).readString(section, key, "def"), expected);
+    }
+
+    void readInteger_data() {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("number") << QByteArray("5") << 5;
+        QTest::newRow("negative") << QByteArray("-3") << -3;
+        QTest::newRow("plus sign") << QByteArray("+4") << 4;
+        QTest::newRow("blanks") << QByteArray("  7  ") << 7;
+        QTest::newRow("letters") << QByteArray("abc") << 100;
+        QTest::newRow("number then letters") << QByteArray("12abc") << 100;
+        QTest::newRow("empty") << QByteArray("") << 100;
+        QTest::newRow("beyond 32 bits") << QByteArray("2147483648") << 100;
+        QTest::newRow("fraction") << QByteArray("1.5") << 100;
+    }
+    void readInteger() {
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        writeBytes(iniPath(), "[SYS]\r\nKOLMT=" + value + "\r\n");
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        QCOMPARE(sys.kolmt, expected);
+    }
+
+    void debugAndDbPathNeverWritten() {
+        const QByteArray before = "[SYS]\r\nDEBUG=5\r\nDBPATH=.\\db\\\r\n";
+        writeBytes(iniPath(), before);
+        system_data sys = freshSystem();
+        const MainPlacement placement = LoadSettings(sys);
+        QVERIFY(sys.debug);
+        sys.debug = false;
+        sys.db_path = "other\\";
+        QVERIFY(SaveSettings(sys, placement));
+        const QByteArray after = readBytes(iniPath());
+        QVERIFY(after.contains(before));
+        QCOMPARE(after.count("DEBUG"), 1);
+        QCOMPARE(after.count("DBPATH"), 1);
+    }
+
+    void firstStartFile() {
+        system_data sys = freshSystem();
+        const MainPlacement placement = LoadSettings(sys);
+        QVERIFY(SaveSettings(sys, placement));
+        QByteArrayList lines = {"[FORM]",
+                                "TOP=0",
+                                "LEFT=0",
+                                "HEIGHT=680",
+                                "WIDTH=900",
+                                "[SYS]",
+                                "NONPATH=.\\Data\\" + kMishori + "\\",
+                                "DATAPATH=.\\Data\\" + kHozon + "\\",
+                                "DELPATH=.\\Data\\" + kSakujo + "\\",
+                                "CSVPATH=.\\Data\\CSV\\",
+                                "COPYPATH=.\\Data\\" + kTeishutsu + "\\",
+                                "JITA=0",
+                                "FNARULE=0",
+                                "SELDIR=0",
+                                "[STAT]"};
+        for (int i = 0; i < 10; ++i)
+            lines << QByteArray::number(i) + "=";
+        lines << "[USER]";
+        for (int i = 0; i < 10; ++i)
+            lines << QByteArray::number(i) + "=";
+        lines << "[SGL]";
+        for (int i = 0; i < 10; ++i)
+            lines << "CW" + QByteArray::number(i) + "=64";
+        const QByteArray expected = lines.join("\r\n") + "\r\n";
+        QCOMPARE(readBytes(iniPath()), expected);
+
+        // Saving again what was read changes nothing.
+        system_data again = freshSystem();
+        QVERIFY(SaveSettings(again, LoadSettings(again)));
+        QCOMPARE(readBytes(iniPath()), expected);
+    }
+
+    void writeKeepsOtherLines() {
+        const QString path = dir->filePath("t.ini");
+        writeBytes(path, bytes("; comment\r\n"
+                               "[form]\r\n"
+                               "  top = 5  \r\n"
+                               "Other=keep  \r\n"
+                               "junk \x81\xff\x00 line\r\n"
+                               "\r\n"
+                               "; about B\r\n"
+                               "[B]\r\n"
+                               "K=1\r\n"
+                               "\r\n"));
+        IniFile ini(path);
+        ini.writeInteger("FORM", "TOP", 12);
+        ini.writeInteger("FORM", "LEFT", 3);
+        ini.writeString("NEW", "X", "y");
+        ini.writeString("b", "L", "");
+        QVERIFY(ini.save());
+        QCOMPARE(readBytes(path), bytes("; comment\r\n"
+                                        "[form]\r\n"
+                                        "  top = 12\r\n"
+                                        "Other=keep  \r\n"
+                                        "LEFT=3\r\n"
+                                        "junk \x81\xff\x00 line\r\n"
+                                        "\r\n"
+                                        "; about B\r\n"
+                                        "[B]\r\n"
+                                        "K=1\r\n"
+                                        "L=\r\n"
+                                        "\r\n"
+                                        "[NEW]\r\n"
+                                        "X=y\r\n"));
+        QCOMPARE(IniFile(path).readInteger("Form", "Top", 0), 12);
+    }
+
+    void writeLineEnds_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("LF file stays LF") << QByteArray("[A]\nK=1\n") << QByteArray("[A]\nK=2\nL=v\n[N]\nM=v\n");
+        QTest::newRow("no final line end")
+            << QByteArray("[A]\r\nK=1\r\n[Z]\r\nz") << QByteArray("[A]\r\nK=2\r\nL=v\r\n[Z]\r\nz\r\n[N]\r\nM=v\r\n");
+        QTest::newRow("key line without line end")
+            << QByteArray("[A]\r\nK=1") << QByteArray("[A]\r\nK=2\r\nL=v\r\n[N]\r\nM=v\r\n");
+        QTest::newRow("empty file") << QByteArray() << QByteArray("[A]\r\nK=2\r\nL=v\r\n[N]\r\nM=v\r\n");
+    }
+    void writeLineEnds() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const QString path = dir->filePath("t.ini");
+        writeBytes(path, before);
+        IniFile ini(path);
+        ini.writeInteger("A", "K", 2);
+        ini.writeString("A", "L", "v");
+        ini.writeString("N", "M", "v");
+        QVERIFY(ini.save());
+        QCOMPARE(readBytes(path), after);
+    }
+
+    void lineBreakInValueStaysOneLine() {
+        const QString path = dir->filePath("t.ini");
+        IniFile ini(path);
+        ini.writeString("SYS", "CORP", "a\r\n[SYS]\nDBPATH=/x");
+        QVERIFY(ini.save());
+        const IniFile reread(path);
+        QCOMPARE(reread.readString("SYS", "DBPATH", "def"), QString("def"));
+        QCOMPARE(reread.readString("SYS", "CORP", ""), QString("a  [SYS] DBPATH=/x"));
+    }
+
+    void japaneseValueIsCp932OnDisk() {
+        system_data sys = freshSystem();
+        MainPlacement placement = LoadSettings(sys);
+        sys.stat_name[0] = "請求書～";
+        QVERIFY(SaveSettings(sys, placement));
+        // 請求書 and the wave dash as Windows writes them.
+        QVERIFY(readBytes(iniPath()).contains("[STAT]\r\n0=\x90\xbf\x8b\x81\x8f\x91\x81\x60\r\n"));
+        system_data reread = freshSystem();
+        LoadSettings(reread);
+        QCOMPARE(reread.stat_name[0], QString("請求書～"));
+    }
+
+    void unreadableFileGivesDefaults_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("binary") << bytes("\x00\xff\xfe\x81\r\r\n[\x00]=\x9f\n\x00\x00\x81");
+        QTest::newRow("UTF-8 text") << QByteArray("[SYS]\r\nCORP=株式会社\r\nKOLMT=abc\r\n");
+    }
+    void unreadableFileGivesDefaults() {
+        QFETCH(QByteArray, file);
+        writeBytes(iniPath(), file);
+        system_data sys = freshSystem();
+        const MainPlacement placement = LoadSettings(sys);
+        QCOMPARE(placement.width, 900);
+        QCOMPARE(sys.kolmt, 100);
+        QCOMPARE(sys.non_path, QString(".\\Data\\未処理\\"));
+        QVERIFY(SaveSettings(sys, placement));
+        QVERIFY(readBytes(iniPath()).startsWith(file));
+        system_data reread = freshSystem();
+        QCOMPARE(LoadSettings(reread).width, 900);
+        QCOMPARE(reread.non_path, sys.non_path);
+    }
+
+    void saveIntoMissingFolderFails() {
+        system_data sys = freshSystem();
+        sys.exe_dir = dir->filePath("missing") + "/";
+        QVERIFY(!SaveSettings(sys, LoadSettings(sys)));
+    }
+
+    void makeFoldersCreatesNestedFolders() {
+        CurrentFolder current(dir->path());
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        sys.db_path = ".\\db\\here\\";
+        FakeInteraction ui;
+        MakeFolders(sys, ui);
+        QVERIFY(ui.messages.isEmpty());
+        for (const char *name : {"Data/未処理", "Data/保存", "Data/削除", "Data/CSV", "Data/提出"})
+            QVERIFY2(QFileInfo(dir->filePath(QString::fromUtf8(name))).isDir(), name);
+        QVERIFY(!QFileInfo::exists(dir->filePath("db")));
+        // Existing folders are left alone and not reported.
+        MakeFolders(sys, ui);
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    void makeFoldersReportsBlockedFolder_data() {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("saved folder") << "Data/保存" << QStringList{"保存フォルダを作成できません"};
+        QTest::newRow("deleted folder") << "Data/削除" << QStringList{"削除フォルダを作成できません"};
+        QTest::newRow("all below Data") << "Data"
+                                        << QStringList{"保存フォルダを作成できません", "未処理フォルダを作成できません",
+                                                       "削除フォルダを作成できません", "提出フォルダを作成できません",
+                                                       "CSVフォルダを作成できません"};
+    }
+    void makeFoldersReportsBlockedFolder() {
+        QFETCH(QString, blocker);
+        QFETCH(QStringList, messages);
+        CurrentFolder current(dir->path());
+        if (blocker.contains('/'))
+            QVERIFY(QDir(dir->path()).mkpath("Data"));
+        writeBytes(dir->filePath(blocker), "plain file");
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        FakeInteraction ui;
+        MakeFolders(sys, ui);
+        QStringList texts;
+        for (const FakeInteraction::Message &message : ui.messages) {
+            texts << message.text;
+            QCOMPARE(message.caption, QString("エラー"));
+            QCOMPARE(message.icon, Interaction::Icon::None);
+        }
+        QCOMPARE(texts, messages);
+        // The other folders are still made.
+        const bool dataBlocked = messages.size() == 5;
+        QCOMPARE(QFileInfo(dir->filePath("Data/CSV")).isDir(), !dataBlocked);
+        QVERIFY(QFileInfo(dir->filePath(blocker)).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
