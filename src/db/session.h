@@ -12,11 +12,11 @@ class LogBook;
 // inside a value reads back intact; the "[R]" log line still joins them with "|".
 struct sql_data {
     sqlite3 *db = nullptr;
-    QString db_dir;  // folder setting in its Windows form, ending in a backslash
+    QString db_dir; // folder setting in its Windows form, ending in a backslash
     QString db_file;
     QString sql;
     bool log_sql = false;
-    bool utf8 = false;
+    bool utf8 = false; // set when the register is opened; text in memory is Unicode, so it always goes as UTF-8
     bool opened = false;
     bool ok = false;
     int row_count = 0;
@@ -24,6 +24,7 @@ struct sql_data {
     LogBook *log = nullptr; // where "(SQL)" and "[R]" lines go when log_sql is on
 };
 
+// Opens (or creates) db_dir + db_file; a session already open is closed first.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
 bool SqlExec(sql_data &s);

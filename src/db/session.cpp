@@ -1,0 +1,129 @@
+#include "db/session.h"
+#include "core/logbook.h"
+#include "platform/paths.h"
+#include <charconv>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+// Called by sqlite3_exec once per result row; `arg` is the session being filled.
+// A million-row search passes through here, so the row is copied as bytes in one piece
+// and QString is built only for the debug log.
+int collectRow(void *arg, int columns, char **values, char **) {
+    sql_data &s = *static_cast<sql_data *>(arg);
+    ++s.row_count;
+
+    qsizetype size = columns; // one NUL after every value
+    for (int i = 0; i < columns; ++i)
+        if (values[i])
+            size += qsizetype(std::strlen(values[i]));
+    QByteArray row(size, Qt::Uninitialized);
+    char *out = row.data();
+    for (int i = 0; i < columns; ++i) {
+        if (values[i]) {
+            const size_t length = std::strlen(values[i]);
+            std::memcpy(out, values[i], length);
+            out += length;
+        }
+        *out++ = '\0';
+    }
+    s.rows.append(row);
+
+    if (s.log_sql && s.log) {
+        QString text = QStringLiteral("[R]");
+        for (int i = 0; i < columns; ++i) {
+            if (values[i])
+                text += QString::fromUtf8(values[i]);
+            text += QLatin1Char('|');
+        }
+        s.log->LogLine(text);
+    }
+    return 0;
+}
+
+// The bytes of value `column` of row `row`; empty when either does not exist.
+QByteArrayView valueBytes(const sql_data &s, int column, int row) {
+    if (row < 0 || row >= s.rows.size() || column < 0)
+        return {};
+    const QByteArray &bytes = s.rows.at(row);
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
+    for (; column > 0; --column) {
+        p = static_cast<const char *>(std::memchr(p, '\0', size_t(end - p)));
+        if (!p || ++p >= end)
+            return {};
+    }
+    const char *stop = static_cast<const char *>(std::memchr(p, '\0', size_t(end - p)));
+    return QByteArrayView(p, stop ? stop : end);
+}
+
+} // namespace
+
+bool SqlOpen(sql_data &s) {
+    s.rows.clear();
+    s.ok = true;
+    s.row_count = 0;
+    if (s.opened && !SqlClose(s))
+        return false;
+
+    const QByteArray path = platform::osPath(s.db_dir, s.db_file).toUtf8();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db); // SQLite hands out a handle even when opening fails
+        return false;
+    }
+    s.db = db;
+    s.opened = true;
+    return true;
+}
+
+bool SqlClose(sql_data &s) {
+    s.rows.clear();
+    if (!s.opened)
+        return true;
+    if (sqlite3_close(s.db) != SQLITE_OK)
+        return false;
+    s.db = nullptr;
+    s.opened = false;
+    return true;
+}
+
+bool SqlExec(sql_data &s) {
+    s.ok = true;
+    s.row_count = 0;
+    s.rows.clear();
+    if (!s.opened) {
+        s.ok = false;
+        return false;
+    }
+    if (s.log_sql && s.log)
+        s.log->LogLine(QStringLiteral("(SQL)") + s.sql);
+
+    // No busy handler is installed: a register locked by another program fails at once.
+    const QByteArray text = s.sql.toUtf8();
+    if (sqlite3_exec(s.db, text.constData(), collectRow, &s, nullptr) != SQLITE_OK)
+        s.ok = false;
+    return s.ok;
+}
+
+void SqlClear(sql_data &s) { s.rows.clear(); }
+
+QString SqlText(const sql_data &s, int column, int row) {
+    const QByteArrayView bytes = valueBytes(s, column, row);
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+int SqlInt(const sql_data &s, int column, int row) {
+    const QByteArrayView bytes = valueBytes(s, column, row);
+    const char *end = bytes.data() + bytes.size();
+    int value = 0;
+    const auto [stop, error] = std::from_chars(bytes.data(), end, value, 10);
+    return error == std::errc() && stop == end ? value : 0;
+}
+
+QString SqlQuote(const QString &text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
