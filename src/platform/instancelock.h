@@ -13,7 +13,8 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when this process now holds the lock; false when another process holds it.
+    // True when this process now holds the lock; false when another process holds it, or when
+    // the lock file cannot be opened or belongs to another user (a warning is logged then).
     bool tryLock();
     QString lockFilePath() const { return path_; }
 

@@ -1,0 +1,231 @@
+#include "platform/fileops.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace platform {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return fd_; }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+int renameNoReplace(const char *from, const char *to) {
+#ifdef SYS_renameat2
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Opens a source file for copying; it must be a regular file.
+int openSource(const QByteArray &from, bool followLink, struct stat &st) {
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
+    const int fd =
+        ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const char *data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool copyData(int src, int dst) {
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(src, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+// Copies the data, gives the copy the source's access and last-write times (the register compares
+// file times, and Windows copies keep them too) and forces it to disk.
+bool copyContents(int src, int dst, const struct stat &srcStat) {
+    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    return copyData(src, dst) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
+}
+
+// Makes a rename or a new name in the folder of `path` durable. Best effort.
+void syncFolderOf(const QByteArray &path) {
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies `from` to the new file `to`; fails when `to` exists. What it created is removed on failure.
+bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink) {
+    struct stat st;
+    FileDescriptor src(openSource(from, followLink, st));
+    if (src.get() < 0)
+        return false;
+    FileDescriptor dst(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
+    if (dst.get() < 0)
+        return false;
+    const bool copied = copyContents(src.get(), dst.get(), st);
+    if (!dst.close() || !copied) {
+        ::unlink(to.constData());
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+// The move across file systems: a copy that never replaces, then the source goes. When the
+// source cannot be removed, the copy is taken back, so exactly one of the two files remains.
+bool moveByCopy(const QByteArray &from, const QByteArray &to) {
+    if (!copyToNewFile(from, to, false))
+        return false;
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(to.constData());
+        return false;
+    }
+    syncFolderOf(from);
+    return true;
+}
+
+// For file systems without RENAME_NOREPLACE: a hard link never replaces either.
+bool moveByLink(const QByteArray &from, const QByteArray &to) {
+    if (::link(from.constData(), to.constData()) != 0) {
+        switch (errno) {
+        case EXDEV:
+        case EPERM: // file systems without hard links (FAT and the like)
+        case EOPNOTSUPP:
+        case ENOSYS:
+        case EMLINK:
+            return moveByCopy(from, to);
+        default:
+            return false;
+        }
+    }
+    if (::unlink(from.constData()) != 0) {
+        ::unlink(to.constData());
+        return false;
+    }
+    syncFolderOf(to);
+    return true;
+}
+
+} // namespace
+
+bool moveNoReplace(const QString &from, const QString &to) {
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (src.isEmpty() || dst.isEmpty())
+        return false;
+    // Only a regular file is moved, not a folder and not a symbolic link.
+    struct stat st;
+    if (::lstat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (renameNoReplace(src.constData(), dst.constData()) == 0) {
+        syncFolderOf(dst);
+        return true;
+    }
+    switch (errno) {
+    case EXDEV:
+        return moveByCopy(src, dst);
+    case EINVAL: // the file system does not know RENAME_NOREPLACE
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return moveByLink(src, dst);
+    default:
+        return false;
+    }
+}
+
+bool copyNoReplace(const QString &from, const QString &to) {
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+    if (src.isEmpty() || dst.isEmpty())
+        return false;
+    return copyToNewFile(src, dst, true);
+}
+
+bool copyReplace(const QString &from, const QString &to) {
+    const QByteArray src = QFile::encodeName(from);
+    if (src.isEmpty() || to.isEmpty())
+        return false;
+    struct stat st;
+    FileDescriptor in(openSource(src, true, st));
+    if (in.get() < 0)
+        return false;
+    // The copy is written beside the target and renamed over it only when complete, so a failed
+    // copy leaves the old target as it was.
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (!copyContents(in.get(), out.handle(), st)) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool makePath(const QString &folder) {
+    if (folder.isEmpty())
+        return false;
+    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+} // namespace platform

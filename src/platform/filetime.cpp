@@ -1,0 +1,27 @@
+#include "platform/filetime.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+QDateTime lastWriteTime(const QString &path) {
+    const QByteArray osName = QFile::encodeName(path);
+    if (osName.isEmpty())
+        return QDateTime();
+    // O_NONBLOCK: a FIFO of that name must not hang the caller; it is refused below anyway.
+    const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return QDateTime();
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!ok)
+        return QDateTime();
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec), Qt::LocalTime);
+}
+
+} // namespace platform
