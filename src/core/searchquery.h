@@ -1,0 +1,57 @@
+#pragma once
+#include "core/datetext.h"
+#include "db/den_data.h"
+#include <QDate>
+#include <QList>
+#include <QString>
+
+struct sql_data;
+
+// The search conditions of the main window, one field per control. The defaults are the
+// controls' state after start-up: all boxes clear, every list at its first item, the date
+// range from the same day twelve months ago to today, both amount fields "0".
+struct SearchConditions {
+    int dateKind = 0; // cmbDate: 0 slip date (DATE), 1 registration date (FDTE)
+    QString start = datetext::shortDate(datetext::yearBefore(QDate::currentDate())); // edStdt as shown
+    QString end = datetext::today();                                                  // edEndt as shown
+    bool useStat = false;
+    int stat = 0; // cmbStat: type number 0 to 9
+    bool useJita = false;
+    int jita = 0; // cmbJita: 0 全て, 1 他社, 2 自社
+    bool useSfna = false;
+    QString sfna;
+    bool useAite = false;
+    QString aite;
+    bool useTitl = false;
+    QString titl;
+    bool usePric = false;
+    QString pricSt = QStringLiteral("0");
+    QString pricEn = QStringLiteral("0");
+    bool incDel = false; // list deleted documents instead of live ones
+    bool invo = false;   // only qualified invoices
+    int sortKey = 0;     // cmbSortKou: 0 DATE, 1 FDTE, 2 AITE, 3 PRIC, 4 TITL, 5 STAT
+    int sortType = 0;    // cmbSortType: 0 descending, 1 ascending
+};
+
+// An amount field read as a whole 32-bit number: an optional sign and decimal digits and
+// nothing else (no blanks, no separators, no exponent); anything else, or a number out of
+// range, counts as 0.
+int AmountValue(const QString &text);
+
+// The SELECT of the search. Every text from a field is written as a quoted literal, so no
+// entry can change the statement's shape; "%" and "_" typed into a text field still act as
+// LIKE wildcards. A list index outside its items counts as the first item (descending for
+// the sort direction); the type number is written as given.
+QString BuildSearchStatement(const SearchConditions &c);
+
+// The record of result row `row` of the session, columns by position in the order of SD;
+// `mark` set, `changed` cleared. Values that are no whole number read as 0.
+den_data DocumentFromRow(const sql_data &s, int row);
+
+// Runs the search. On failure returns false and leaves `list` as it was. On success the list
+// holds one record per hit (possibly none) and the session's rows are freed.
+bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list);
+
+// Creates, when missing, the indexes that serve the search's date range on live or deleted
+// documents. Table SD itself is left as it is. True when both exist afterwards.
+bool EnsureSearchIndexes(sql_data &s);

@@ -1,0 +1,582 @@
+#include "core/context.h"
+#include "core/datetext.h"
+#include "core/searchquery.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+Q_DECLARE_METATYPE(SearchConditions)
+
+namespace {
+
+using Ids = QList<int>;
+
+// The conditions of the usual example: everything clear, range 2022/01/05 to 2023/01/05.
+SearchConditions base() {
+    SearchConditions c;
+    c.start = QStringLiteral("2022/01/05");
+    c.end = QStringLiteral("2023/01/05");
+    return c;
+}
+
+// Conditions that let every live row through the date range.
+SearchConditions wide() {
+    SearchConditions c;
+    c.start = QStringLiteral("2000/01/01");
+    c.end = QStringLiteral("2099/12/31");
+    return c;
+}
+
+const QString kHead = QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '2022/01/05' AND '2023/01/05'");
+const QString kTail = QStringLiteral(" AND FDEL=0 ORDER BY DATE DESC,SDID DESC;");
+
+Ids idsOf(const QList<den_data> &list) {
+    Ids ids;
+    for (const den_data &rec : list)
+        ids << rec.SDID;
+    return ids;
+}
+
+// A register of this test's own, created as the program creates it.
+struct Register {
+    QTemporaryDir dir;
+    FakeInteraction ui;
+    ZepContext ctx{&ui};
+    sql_data &s = ctx.sql;
+
+    Register() {
+        ctx.sys.db_path = dir.path() + QLatin1Char('/');
+        OpenDatabase(s, ctx.sys, ui);
+    }
+    ~Register() { SqlClose(s); }
+    bool run(const QString &statement) {
+        s.sql = statement;
+        return SqlExec(s);
+    }
+    // A live row with the given slip date and counterparty.
+    bool add(int sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
+        return run(QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
+                       .arg(sdid)
+                       .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
+                       .arg(pric)
+                       .arg(fdel));
+    }
+    int rowCount() { return run(QStringLiteral("SELECT COUNT(*) FROM SD;")) ? SqlInt(s, 0, 0) : -1; }
+};
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statement_data();
+    void statement();
+    void defaultsAreTheStartUpState();
+    void amountValue_data();
+    void amountValue();
+
+    void hostileTextsFindWhatTheySay_data();
+    void hostileTextsFindWhatTheySay();
+    void rowsBecomeRecords();
+    void filtersAndOrderOnARealTable_data();
+    void filtersAndOrderOnARealTable();
+    void failedQueryLeavesListUntouched();
+    void noHitsEmptiesTheList();
+    void oddStoredRowsParse();
+
+    void indexesServeTheSearch_data();
+    void indexesServeTheSearch();
+    void indexesLeaveTableAlone();
+};
+
+void TestSearch::statement_data() {
+    QTest::addColumn<SearchConditions>("conditions");
+    QTest::addColumn<QString>("expected");
+
+    SearchConditions c = base();
+    QTest::newRow("defaults") << c << kHead + kTail;
+
+    c = base();
+    c.dateKind = 1;
+    QTest::newRow("registration date")
+        << c << QStringLiteral("SELECT * FROM SD WHERE FDTE BETWEEN '2022/01/05' AND '2023/01/05'") + kTail;
+
+    c = base();
+    c.start = QStringLiteral("    /  /05");
+    c.end = QStringLiteral("2023/13/99");
+    QTest::newRow("date texts as they stand")
+        << c << QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '    /  /05' AND '2023/13/99'") + kTail;
+
+    c = base();
+    c.useStat = true;
+    c.stat = 3;
+    QTest::newRow("type") << c << kHead + QStringLiteral(" AND STAT=3") + kTail;
+
+    c = base();
+    c.useJita = true;
+    c.jita = 0;
+    QTest::newRow("issuer all") << c << kHead + kTail;
+    c.jita = 1;
+    QTest::newRow("issuer other company") << c << kHead + QStringLiteral(" AND JITA=0") + kTail;
+    c.jita = 2;
+    QTest::newRow("issuer own company") << c << kHead + QStringLiteral(" AND JITA=1") + kTail;
+    c.useJita = false;
+    QTest::newRow("issuer not ticked") << c << kHead + kTail;
+
+    c = base();
+    c.useAite = true;
+    QTest::newRow("empty text is four percent signs") << c << kHead + QStringLiteral(" AND AITE LIKE '%%%%'") + kTail;
+
+    c = base();
+    c.useSfna = true;
+    c.sfna = QStringLiteral("invoice");
+    c.useAite = true;
+    c.aite = QStringLiteral("テスト商事");
+    c.useTitl = true;
+    c.titl = QStringLiteral("5月分");
+    QTest::newRow("text conditions in order")
+        << c
+        << kHead +
+               QStringLiteral(" AND SFNA LIKE '%%invoice%%' AND AITE LIKE '%%テスト商事%%' AND TITL LIKE '%%5月分%%'") +
+               kTail;
+    c.useSfna = c.useAite = c.useTitl = false;
+    QTest::newRow("unticked texts are ignored") << c << kHead + kTail;
+
+    c = base();
+    c.useAite = true;
+    c.aite = QStringLiteral("Rock'n商会");
+    QTest::newRow("quote doubled") << c << kHead + QStringLiteral(" AND AITE LIKE '%%Rock''n商会%%'") + kTail;
+
+    c.aite = QStringLiteral("x'); DROP TABLE SD; --");
+    QTest::newRow("statement in a text")
+        << c << kHead + QStringLiteral(" AND AITE LIKE '%%x''); DROP TABLE SD; --%%'") + kTail;
+
+    c = base();
+    c.start = QStringLiteral("2022/01/05' OR '1'='1");
+    QTest::newRow("quote in a date field")
+        << c
+        << QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '2022/01/05'' OR ''1''=''1' AND '2023/01/05'") + kTail;
+
+    c = base();
+    c.usePric = true;
+    c.pricSt = QStringLiteral("1,000");
+    c.pricEn = QStringLiteral("5000");
+    QTest::newRow("amounts 1,000 and 5000") << c << kHead + QStringLiteral(" AND PRIC BETWEEN 0 AND 5000") + kTail;
+    c.pricSt = QStringLiteral("9000");
+    c.pricEn = QStringLiteral("-5");
+    QTest::newRow("amounts not swapped") << c << kHead + QStringLiteral(" AND PRIC BETWEEN 9000 AND -5") + kTail;
+    c.usePric = false;
+    QTest::newRow("amounts not ticked") << c << kHead + kTail;
+
+    c = base();
+    c.incDel = true;
+    QTest::newRow("deleted list") << c << kHead + QStringLiteral(" AND FDEL=1 ORDER BY DATE DESC,SDID DESC;");
+
+    c = base();
+    c.invo = true;
+    QTest::newRow("invoice") << c << kHead + QStringLiteral(" AND FDEL=0 AND INVO=1 ORDER BY DATE DESC,SDID DESC;");
+
+    const char *const keys[] = {"DATE", "FDTE", "AITE", "PRIC", "TITL", "STAT"};
+    for (int key = 0; key < 6; ++key) {
+        for (int type = 0; type < 2; ++type) {
+            c = base();
+            c.sortKey = key;
+            c.sortType = type;
+            const QString dir = type ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+            QTest::addRow("sort %s%s", keys[key], type ? " ASC" : " DESC")
+                << c
+                << kHead + QStringLiteral(" AND FDEL=0 ORDER BY ") + QLatin1String(keys[key]) + dir +
+                       QStringLiteral(",SDID") + dir + QLatin1Char(';');
+        }
+    }
+
+    c = base();
+    c.dateKind = 5;
+    c.useJita = true;
+    c.jita = 7;
+    c.sortKey = -1;
+    c.sortType = 9;
+    QTest::newRow("indexes outside the lists count as the first item") << c << kHead + kTail;
+    c.dateKind = -1;
+    c.sortKey = 6;
+    c.sortType = -1;
+    QTest::newRow("negative indexes too") << c << kHead + kTail;
+
+    c = base();
+    c.dateKind = 1;
+    c.useStat = true;
+    c.stat = 9;
+    c.useJita = true;
+    c.jita = 2;
+    c.useSfna = true;
+    c.sfna = QStringLiteral("a");
+    c.useAite = true;
+    c.aite = QStringLiteral("b");
+    c.useTitl = true;
+    c.titl = QStringLiteral("c");
+    c.usePric = true;
+    c.pricSt = QStringLiteral("100");
+    c.pricEn = QStringLiteral("200");
+    c.incDel = true;
+    c.invo = true;
+    c.sortKey = 3;
+    c.sortType = 1;
+    QTest::newRow("everything at once")
+        << c
+        << QStringLiteral("SELECT * FROM SD WHERE FDTE BETWEEN '2022/01/05' AND '2023/01/05' AND STAT=9 AND JITA=1"
+                          " AND SFNA LIKE '%%a%%' AND AITE LIKE '%%b%%' AND TITL LIKE '%%c%%'"
+                          " AND PRIC BETWEEN 100 AND 200 AND FDEL=1 AND INVO=1 ORDER BY PRIC ASC,SDID ASC;");
+}
+
+void TestSearch::statement() {
+    QFETCH(SearchConditions, conditions);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildSearchStatement(conditions), expected);
+}
+
+void TestSearch::defaultsAreTheStartUpState() {
+    const SearchConditions c;
+    const QDate today = QDate::currentDate();
+    QCOMPARE(c.start, datetext::shortDate(today.addYears(-1)));
+    QCOMPARE(c.end, datetext::shortDate(today));
+    QCOMPARE(BuildSearchStatement(c), QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '%1' AND '%2'").arg(c.start, c.end) + kTail);
+    QCOMPARE(c.pricSt, QStringLiteral("0"));
+    QCOMPARE(c.pricEn, QStringLiteral("0"));
+}
+
+void TestSearch::amountValue_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("plain") << "5000" << 5000;
+    QTest::newRow("negative") << "-5" << -5;
+    QTest::newRow("plus sign") << "+7" << 7;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("largest") << "2147483647" << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << int(-2147483648LL);
+    QTest::newRow("one above the largest") << "2147483648" << 0;
+    QTest::newRow("far too large") << "99999999999" << 0;
+    QTest::newRow("thousands separator") << "1,000" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("leading blank") << " 12" << 0;
+    QTest::newRow("trailing blank") << "12 " << 0;
+    QTest::newRow("exponent") << "1e3" << 0;
+    QTest::newRow("decimals") << "12.5" << 0;
+    QTest::newRow("hex") << "0x10" << 0;
+    QTest::newRow("sign alone") << "-" << 0;
+    QTest::newRow("two signs") << "+-5" << 0;
+    QTest::newRow("full-width digits") << "１２" << 0;
+    QTest::newRow("yen sign") << "¥500" << 0;
+}
+
+void TestSearch::amountValue() {
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(AmountValue(text), value);
+}
+
+void TestSearch::hostileTextsFindWhatTheySay_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Ids>("hits");
+
+    // Counterparties of the table below, by SDID.
+    QTest::newRow("quote") << "aite" << "'" << Ids{6, 1};
+    QTest::newRow("name with quote") << "aite" << "Rock'n" << Ids{1};
+    QTest::newRow("ASCII ignores case") << "aite" << "ROCK" << Ids{1};
+    QTest::newRow("percent is a wildcard") << "aite" << "%" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("percent inside") << "aite" << "100%商" << Ids{2};
+    QTest::newRow("underscore is a wildcard") << "aite" << "A_B" << Ids{4, 3};
+    QTest::newRow("backslash is plain") << "aite" << "C:\\" << Ids{5};
+    QTest::newRow("Japanese") << "aite" << "テスト" << Ids{7};
+    QTest::newRow("statement text") << "aite" << "x'); DROP TABLE SD; --" << Ids{6};
+    QTest::newRow("closing the literal") << "aite" << "' OR '1'='1" << Ids{};
+    QTest::newRow("comment") << "aite" << "--" << Ids{6};
+    QTest::newRow("double quote") << "aite" << "\"q\"" << Ids{8};
+    QTest::newRow("empty text passes every row") << "aite" << "" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("file name") << "sfna" << "3." << Ids{3};
+    QTest::newRow("remark") << "titl" << "Rock'n" << Ids{1};
+    QTest::newRow("start date closing the literal") << "start" << "x' OR '1'='1" << Ids{};
+    QTest::newRow("end date closing the literal") << "end" << "2000/01/01' OR ''='" << Ids{};
+}
+
+void TestSearch::hostileTextsFindWhatTheySay() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(Ids, hits);
+
+    Register r;
+    const QStringList names = {QStringLiteral("Rock'n商会"),
+                               QStringLiteral("100%商事"),
+                               QStringLiteral("A_B"),
+                               QStringLiteral("AxB"),
+                               QStringLiteral("C:\\path"),
+                               QStringLiteral("x'); DROP TABLE SD; --"),
+                               QStringLiteral("テスト商事"),
+                               QStringLiteral("\"q\""),
+                               QStringLiteral("丸一")};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(r.add(i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
+
+    SearchConditions c = wide();
+    if (field == QLatin1String("aite")) {
+        c.useAite = true;
+        c.aite = text;
+    } else if (field == QLatin1String("sfna")) {
+        c.useSfna = true;
+        c.sfna = text;
+    } else if (field == QLatin1String("titl")) {
+        c.useTitl = true;
+        c.titl = text;
+    } else if (field == QLatin1String("start")) {
+        c.start = text;
+    } else {
+        c.end = text;
+    }
+
+    QList<den_data> list;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(idsOf(list), hits);
+    QCOMPARE(r.rowCount(), int(names.size()));
+}
+
+void TestSearch::rowsBecomeRecords() {
+    Register r;
+    QVERIFY(r.run(QStringLiteral(
+        "INSERT INTO SD VALUES(7,2,'2024/05/01','20240430_5500_テスト商事_7_a.pdf','2024/04/30','テスト商事',"
+        "'a|b','経理',5500,1,'2024/06/01','2024/04/30 10:15:02',1,'誤登録',1);")));
+
+    SearchConditions c = wide();
+    c.incDel = true;
+    QList<den_data> list;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(list.size(), 1);
+    const den_data &rec = list.first();
+    QCOMPARE(rec.SDID, 7);
+    QCOMPARE(rec.STAT, 2);
+    QCOMPARE(rec.FDTE, QStringLiteral("2024/05/01"));
+    QCOMPARE(rec.SFNA, QStringLiteral("20240430_5500_テスト商事_7_a.pdf"));
+    QCOMPARE(rec.DATE, QStringLiteral("2024/04/30"));
+    QCOMPARE(rec.AITE, QStringLiteral("テスト商事"));
+    QCOMPARE(rec.TITL, QStringLiteral("a|b"));
+    QCOMPARE(rec.USER, QStringLiteral("経理"));
+    QCOMPARE(rec.PRIC, 5500);
+    QCOMPARE(rec.JITA, 1);
+    QCOMPARE(rec.CDTE, QStringLiteral("2024/06/01"));
+    QCOMPARE(rec.FTSP, QStringLiteral("2024/04/30 10:15:02"));
+    QCOMPARE(rec.INVO, 1);
+    QCOMPARE(rec.CHMM, QStringLiteral("誤登録"));
+    QVERIFY(rec.FDEL);
+    QVERIFY(rec.mark);
+    QVERIFY(!rec.changed);
+    QVERIFY(!rec.to_print);
+
+    // The rows' texts are not kept once the records stand.
+    QVERIFY(r.s.rows.isEmpty());
+    QCOMPARE(r.s.row_count, 1);
+}
+
+void TestSearch::filtersAndOrderOnARealTable_data() {
+    QTest::addColumn<SearchConditions>("conditions");
+    QTest::addColumn<Ids>("hits");
+
+    // Rows: 1 2024/01/10 100; 2 2024/01/10 3000; 3 2024/02/01 5000; 4 2023/12/31 7000;
+    // 5 2024/01/20 deleted; 6 2024/03/01 invoice, own company, type 4.
+    SearchConditions c;
+    c.start = QStringLiteral("2024/01/01");
+    c.end = QStringLiteral("2024/12/31");
+    QTest::newRow("range, newest first, ties by number") << c << Ids{6, 3, 2, 1};
+    c.sortType = 1;
+    QTest::newRow("ascending") << c << Ids{1, 2, 3, 6};
+    c.start = QStringLiteral("2024/01/10");
+    c.end = QStringLiteral("2024/02/01");
+    QTest::newRow("both bounds included") << c << Ids{1, 2, 3};
+
+    c = wide();
+    c.usePric = true;
+    c.pricSt = QStringLiteral("1,000");
+    c.pricEn = QStringLiteral("5000");
+    QTest::newRow("amount 1,000 counts as 0") << c << Ids{3, 2, 1};
+    c.pricSt = QStringLiteral("5000");
+    c.pricEn = QStringLiteral("1000");
+    QTest::newRow("inverted amounts find nothing") << c << Ids{};
+
+    c = wide();
+    c.incDel = true;
+    QTest::newRow("deleted list") << c << Ids{5};
+
+    c = wide();
+    c.invo = true;
+    QTest::newRow("invoices") << c << Ids{6};
+    c = wide();
+    c.useJita = true;
+    c.jita = 2;
+    QTest::newRow("own company") << c << Ids{6};
+    c.jita = 1;
+    QTest::newRow("other companies") << c << Ids{3, 2, 1, 4};
+    c = wide();
+    c.useStat = true;
+    c.stat = 4;
+    QTest::newRow("type") << c << Ids{6};
+
+    c = wide();
+    c.sortKey = 3;
+    c.sortType = 1;
+    QTest::newRow("amount ascending") << c << Ids{1, 2, 3, 6, 4};
+}
+
+void TestSearch::filtersAndOrderOnARealTable() {
+    QFETCH(SearchConditions, conditions);
+    QFETCH(Ids, hits);
+
+    Register r;
+    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
+    QVERIFY(r.add(2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
+    QVERIFY(r.add(3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
+    QVERIFY(r.add(4, QStringLiteral("2023/12/31"), QStringLiteral("D"), 7000));
+    QVERIFY(r.add(5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
+    QVERIFY(r.add(6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
+    QVERIFY(r.run(QStringLiteral("UPDATE SD SET INVO=1,JITA=1,STAT=4 WHERE SDID=6;")));
+
+    QList<den_data> list;
+    QVERIFY(RunSearch(r.s, conditions, list));
+    QCOMPARE(idsOf(list), hits);
+}
+
+void TestSearch::failedQueryLeavesListUntouched() {
+    den_data kept;
+    kept.SDID = 42;
+    kept.AITE = QStringLiteral("前回の結果");
+    kept.changed = true;
+
+    Register r;
+    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(r.run(QStringLiteral("ALTER TABLE SD RENAME TO SD_OLD;")));
+    QList<den_data> list{kept};
+    QVERIFY(!RunSearch(r.s, wide(), list));
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().SDID, 42);
+    QCOMPARE(list.first().AITE, kept.AITE);
+    QVERIFY(list.first().changed);
+
+    // A session that never opened fails the same way.
+    FakeInteraction ui;
+    ZepContext closed(&ui);
+    QVERIFY(!RunSearch(closed.sql, wide(), list));
+    QCOMPARE(list.size(), 1);
+}
+
+void TestSearch::noHitsEmptiesTheList() {
+    Register r;
+    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QList<den_data> list(3);
+    SearchConditions c = wide();
+    c.useAite = true;
+    c.aite = QStringLiteral("存在しない");
+    QVERIFY(RunSearch(r.s, c, list));
+    QVERIFY(list.isEmpty());
+}
+
+void TestSearch::oddStoredRowsParse() {
+    Register r;
+    // Rows another program might leave: a type outside the list, a negative amount, an empty
+    // stamp, NULLs, text and decimals in number columns, a number too large for 32 bits.
+    QVERIFY(r.run(QStringLiteral(
+        "INSERT INTO SD VALUES(1,42,'2024/01/01','a.pdf','2024/01/01','A','','',-500,0,'','',0,'',0);"
+        "INSERT INTO SD VALUES(2,NULL,NULL,NULL,'2024/01/02',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,0);"
+        "INSERT INTO SD VALUES(3,'abc','x','b.pdf','2024/01/03','B','','',12.5,'自社',NULL,'',7,'',0);"
+        "INSERT INTO SD VALUES(4,99999999999,'','','2024/01/04','','','',99999999999,0,'','',0,'',0);")));
+
+    SearchConditions c = wide();
+    c.sortType = 1;
+    QList<den_data> list;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(idsOf(list), (Ids{1, 2, 3, 4}));
+
+    QCOMPARE(list[0].STAT, 42);
+    QCOMPARE(list[0].PRIC, -500);
+    QVERIFY(list[0].FTSP.isEmpty());
+
+    const den_data &nulls = list[1];
+    QCOMPARE(nulls.STAT, 0);
+    QVERIFY(nulls.FDTE.isEmpty());
+    QVERIFY(nulls.SFNA.isEmpty());
+    QVERIFY(nulls.AITE.isEmpty());
+    QCOMPARE(nulls.PRIC, 0);
+    QVERIFY(nulls.FTSP.isEmpty());
+    QVERIFY(nulls.CHMM.isEmpty());
+    QVERIFY(!nulls.FDEL);
+    QVERIFY(nulls.mark);
+
+    QCOMPARE(list[2].STAT, 0);
+    QCOMPARE(list[2].PRIC, 0);
+    QCOMPARE(list[2].JITA, 0);
+    QCOMPARE(list[2].INVO, 7);
+    QCOMPARE(list[3].STAT, 0);
+    QCOMPARE(list[3].PRIC, 0);
+
+    // Reading a row that does not exist gives an empty record.
+    QCOMPARE(DocumentFromRow(r.s, 0).SDID, 0);
+}
+
+void TestSearch::indexesServeTheSearch_data() {
+    QTest::addColumn<SearchConditions>("conditions");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<bool>("sorted");
+
+    SearchConditions c = base();
+    QTest::newRow("default") << c << "SD_FDEL_DATE" << true;
+    c.sortType = 1;
+    QTest::newRow("default ascending") << c << "SD_FDEL_DATE" << true;
+    c = base();
+    c.incDel = true;
+    QTest::newRow("deleted list") << c << "SD_FDEL_DATE" << true;
+    c = base();
+    c.dateKind = 1;
+    c.sortKey = 1;
+    QTest::newRow("registration date") << c << "SD_FDEL_FDTE" << true;
+    c = base();
+    c.sortKey = 2;
+    QTest::newRow("other order still filters by index") << c << "SD_FDEL_DATE" << false;
+}
+
+void TestSearch::indexesServeTheSearch() {
+    QFETCH(SearchConditions, conditions);
+    QFETCH(QString, index);
+    QFETCH(bool, sorted);
+
+    Register r;
+    QVERIFY(EnsureSearchIndexes(r.s));
+    QVERIFY(EnsureSearchIndexes(r.s)); // a second start finds them in place
+
+    QVERIFY(r.run(QStringLiteral("EXPLAIN QUERY PLAN ") + BuildSearchStatement(conditions)));
+    QString plan;
+    for (int row = 0; row < r.s.row_count; ++row)
+        plan += SqlText(r.s, 3, row) + QLatin1Char('\n');
+    QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
+    QCOMPARE(plan.contains(QStringLiteral("TEMP B-TREE")), !sorted);
+}
+
+void TestSearch::indexesLeaveTableAlone() {
+    Register r;
+    QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
+    const QString table = SqlText(r.s, 0, 0);
+    QVERIFY(table.startsWith(QStringLiteral("CREATE TABLE [SD]")));
+    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+
+    QVERIFY(EnsureSearchIndexes(r.s));
+    QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
+    QCOMPARE(SqlText(r.s, 0, 0), table);
+    QCOMPARE(r.rowCount(), 1);
+
+    FakeInteraction ui;
+    ZepContext closed(&ui);
+    QVERIFY(!EnsureSearchIndexes(closed.sql));
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
