@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/interaction.h"
+#include "core/searchquery.h"
 #include "core/texttools.h"
 #include "db/document_table.h"
 #include "mainwin/resultmodel.h"
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStatusBar>
 #include <QTableView>
@@ -199,6 +201,8 @@ void TMainForm::buildTop() {
                      cmbSortType, cmbJita});
 
     connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
+    connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
+    connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
 }
 
 void TMainForm::buildGrid() {
@@ -215,6 +219,7 @@ void TMainForm::buildGrid() {
     sgL->setWordWrap(false);
     sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     look::setBackground(sgL, QColor(128, 128, 128));
+    wireGrid();
 }
 
 void TMainForm::buildStatusBar() {
@@ -288,7 +293,8 @@ void TMainForm::deferredShow(bool first) {
     cmbStat->setCurrentIndex(0);
 
     ctx_->sql.log_sql = sys.debug;
-    OpenDatabase(ctx_->sql, sys, *ctx_->ui);
+    if (OpenDatabase(ctx_->sql, sys, *ctx_->ui))
+        EnsureSearchIndexes(ctx_->sql);
     MakeFolders(sys, *ctx_->ui);
 
     takeCommandLineFiles();
@@ -352,6 +358,16 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == imgZEP && event->type() == QEvent::MouseButtonDblClick) {
         imgZEPDblClick();
         return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (watched == sgL->viewport() && event->type() == QEvent::MouseButtonPress)
+            return sgLMouseDown(mouse->button(), pos);
+        if (watched == sgL->viewport() && ctx_->result_list.isEmpty())
+            return true;
+        if (watched == sgL->horizontalHeader()->viewport())
+            return headerMouseDown(mouse->button(), pos);
     }
     return ZepWindow::eventFilter(watched, event);
 }

@@ -11,6 +11,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QAction;
 class QStatusBar;
 class QTableView;
 class TClockTHD;
@@ -44,8 +46,18 @@ public:
     void SetStatusText(int panel, const QString &text);
     QString statusText(int panel) const;
 
+    // Writes the header of column 4, the cells and colours of every row, and the count.
+    void FillResultGrid();
+
 public slots:
     void pbtCloseClick();
+    void pbtPdfListClick();
+    void pbtCheckTimeStampClick();
+    void sgLClick();
+    void sgLDblClick();
+    void N1Click();
+    void N2Click();
+    void N3Click();
     void imgZEPDblClick();
     void FormClose();
 
@@ -59,6 +71,12 @@ private:
     void buildGrid();
     void buildStatusBar();
     void takeCommandLineFiles();
+    void wireGrid();
+    // The output marks of column 0 and the row menu; true when the press was handled.
+    bool sgLMouseDown(Qt::MouseButton button, const QPoint &pos);
+    bool headerMouseDown(Qt::MouseButton button, const QPoint &pos);
+    // The result-list index of the grid's current row; -1 while the list is empty.
+    int currentRecord() const;
 
     std::unique_ptr<ZepContext> ctx_;
     StartOptions options_;
@@ -79,6 +97,8 @@ public:
     QLabel *lbSort, *lbDate, *lbTime;
     QTableView *sgL;
     ResultModel *model;
+    QMenu *PopupMenu;
+    QAction *N1, *N2, *N3;
     QStatusBar *SBar;
     QList<QLabel *> panels;
     EditBehaviour *edits;

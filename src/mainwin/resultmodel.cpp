@@ -1,16 +1,27 @@
 #include "mainwin/resultmodel.h"
+#include "core/resultcells.h"
 #include "settings/system_data.h"
+#include <QColor>
 
 namespace {
 const char *const kTitles[10] = {"管理No", "種別", "伝票日", "相手先名", "備考",
                                  "金額",   "データ名", "処理者名", "登録日", "変更日"};
-}
+
+const QColor kHeader(58, 87, 117);
+const QColor kEmpty(128, 128, 128);
+const QColor kMarked(128, 0, 0);
+const QColor kCurrent(192, 255, 192);
+const QColor kOwn(230, 230, 255);
+const QColor kOther(255, 251, 240);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+} // namespace
 
 ResultModel::ResultModel(const QList<den_data> &list, const system_data &sys, QObject *parent)
     : QAbstractTableModel(parent), list_(list), sys_(sys) {}
 
 int ResultModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : qMax<int>(1, list_.size());
+    return parent.isValid() ? 0 : int(qMax<qsizetype>(1, list_.size()));
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 10; }
@@ -24,14 +35,58 @@ QString ResultModel::columnTitle(int column, bool deletedList) {
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= 10)
         return QVariant();
-    if (role == Qt::DisplayRole)
+    switch (role) {
+    case Qt::DisplayRole:
         return columnTitle(section, sys_.del_list != 0);
-    if (role == Qt::TextAlignmentRole)
+    case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
-    return QVariant();
+    case Qt::BackgroundRole:
+        return kHeader;
+    case Qt::ForegroundRole:
+        return QColor(Qt::white);
+    default:
+        return QVariant();
+    }
 }
 
-QVariant ResultModel::data(const QModelIndex &, int) const { return QVariant(); }
+QVariant ResultModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid())
+        return QVariant();
+    const int row = index.row();
+    const int column = index.column();
+    if (list_.isEmpty() || row >= list_.size()) {
+        if (role == Qt::BackgroundRole)
+            return kEmpty;
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::white);
+        return QVariant();
+    }
+    const den_data &rec = list_[row];
+    switch (role) {
+    case Qt::DisplayRole:
+        return ResultCellText(rec, column, sys_);
+    case Qt::TextAlignmentRole:
+        if (column == 3 || column == 4 || column == 6)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        if (column == 5)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (column == 0)
+            return rec.mark ? kMarked : kHeader;
+        if (row == currentRow_)
+            return kCurrent;
+        return rec.JITA != 0 ? kOwn : kOther;
+    case Qt::ForegroundRole:
+        if (column == 0)
+            return QColor(Qt::white);
+        if (column == 1 && rec.INVO != 0 && row != currentRow_)
+            return kBlue;
+        return rec.changed ? kRed : QColor(Qt::black);
+    default:
+        return QVariant();
+    }
+}
 
 void ResultModel::reload() {
     beginResetModel();
@@ -49,6 +104,7 @@ void ResultModel::setCurrentRow(int row) {
         return;
     const int old = currentRow_;
     currentRow_ = row;
-    emit dataChanged(index(old, 0), index(old, 9));
+    if (old < rowCount())
+        emit dataChanged(index(old, 0), index(old, 9));
     emit dataChanged(index(row, 0), index(row, 9));
 }

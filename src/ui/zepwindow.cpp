@@ -40,7 +40,8 @@ void ZepWindow::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
+    // QDialog's own handler would route through reject(), which comes back here.
+    QWidget::closeEvent(event);
 }
 
 bool ZepWindow::eventFilter(QObject *watched, QEvent *event) {

@@ -1,0 +1,89 @@
+#include "core/context.h"
+#include "core/interaction.h"
+#include "db/document_table.h"
+#include "mainwin/mainform.h"
+#include "mainwin/resultmodel.h"
+#include "platform/paths.h"
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTableView>
+
+void TMainForm::wireGrid() {
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    N1 = PopupMenu->addAction(QStringLiteral("データの編集"), this, &TMainForm::N1Click);
+    N2 = PopupMenu->addAction(QStringLiteral("データの削除"), this, &TMainForm::N2Click);
+    N3 = PopupMenu->addAction(QStringLiteral("変更解除"), this, &TMainForm::N3Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3->setObjectName(QStringLiteral("N3"));
+
+    sgL->setSelectionMode(QAbstractItemView::NoSelection);
+    sgL->viewport()->installEventFilter(this);
+    sgL->horizontalHeader()->viewport()->installEventFilter(this);
+    sgL->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
+                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
+    connect(sgL, &QTableView::clicked, this, &TMainForm::sgLClick);
+    connect(sgL, &QTableView::doubleClicked, this, &TMainForm::sgLDblClick);
+    connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { model->setCurrentRow(current.isValid() ? current.row() : 0); });
+}
+
+int TMainForm::currentRecord() const {
+    const int row = sgL->currentIndex().isValid() ? sgL->currentIndex().row() : 0;
+    return row < ctx_->result_list.size() ? row : -1;
+}
+
+void TMainForm::sgLClick() {
+    if (!ctx_->result_list.isEmpty())
+        sgL->viewport()->update();
+}
+
+void TMainForm::sgLDblClick() {
+    const int i = currentRecord();
+    if (i < 0)
+        return;
+    const system_data &sys = ctx_->sys;
+    const QString &name = ctx_->result_list[i].SFNA;
+    if (!platform::isPlainName(name))
+        return; // a stored name must never reach outside its folder
+    ctx_->ui->OpenDocument(platform::osPath(sys.del_list ? sys.del_path : sys.data_path, name));
+}
+
+bool TMainForm::sgLMouseDown(Qt::MouseButton button, const QPoint &pos) {
+    if (ctx_->result_list.isEmpty())
+        return true; // the blank row reacts to nothing
+    const QModelIndex cell = sgL->indexAt(pos);
+    if (!cell.isValid())
+        return false;
+    if (cell.column() == 0) {
+        if (button == Qt::LeftButton || button == Qt::RightButton) {
+            ctx_->result_list[cell.row()].mark = button == Qt::LeftButton;
+            FillResultGrid();
+        }
+        return button == Qt::RightButton; // a left click still moves the current cell
+    }
+    if (button != Qt::RightButton)
+        return false;
+    sgL->setCurrentIndex(cell);
+    CopyDocument(ctx_->result_list[cell.row()], ctx_->work_data);
+    PopupMenu->popup(sgL->viewport()->mapToGlobal(pos));
+    return true;
+}
+
+bool TMainForm::headerMouseDown(Qt::MouseButton button, const QPoint &pos) {
+    QHeaderView *header = sgL->horizontalHeader();
+    if (ctx_->result_list.isEmpty() || header->logicalIndexAt(pos) != 0)
+        return false;
+    // Leave the column's right edge to resizing.
+    if (pos.x() > header->sectionViewportPosition(0) + header->sectionSize(0) - 4)
+        return false;
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return true;
+    for (den_data &rec : ctx_->result_list)
+        rec.mark = button == Qt::LeftButton;
+    FillResultGrid();
+    return true;
+}

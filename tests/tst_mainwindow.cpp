@@ -1,0 +1,198 @@
+#include "core/context.h"
+#include "fakeinteraction.h"
+#include "mainwin/mainform.h"
+#include "platform/cp932.h"
+#include "ui/fmlog.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QtTest>
+
+// The main window's life: deferred set-up, command-line intake, close rules, settings at exit.
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startUp();
+    void commandLineIntake();
+    void noArgumentsNoMessage();
+    void onlyCloseButtonEnds();
+    void savedPlacementApplied();
+    void logoOpensLogOnlyInDebug_data();
+    void logoOpensLogOnlyInDebug();
+
+private:
+    // Shows the window and waits until its deferred set-up has run.
+    void start(TMainForm &form);
+    QString readSettings() const;
+
+    QTemporaryDir *dir_ = nullptr;
+    QString oldCwd_;
+    FakeInteraction ui_;
+};
+
+void MainWindowTest::init() {
+    dir_ = new QTemporaryDir;
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+    ui_ = FakeInteraction();
+}
+
+void MainWindowTest::cleanup() {
+    QDir::setCurrent(oldCwd_);
+    delete dir_;
+}
+
+void MainWindowTest::start(TMainForm &form) {
+    form.show();
+    QTRY_VERIFY(form.initialised());
+}
+
+QString MainWindowTest::readSettings() const {
+    QFile file(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return platform::fromCp932(file.readAll());
+}
+
+void MainWindowTest::startUp() {
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString yearAgo = QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    QCOMPARE(form.edEndt->displayText(), today);
+    QCOMPARE(form.edStdt->displayText(), yearAgo);
+    QCOMPARE(form.windowTitle(), QStringLiteral("ミルテア "));
+    QCOMPARE(form.cmbStat->count(), 10);
+    QCOMPARE(form.cmbDate->currentIndex(), 0);
+    QVERIFY(form.statusText(3).endsWith(QStringLiteral("Ver1.00A   .")));
+    QCOMPARE(form.context().sys.kolmt, 100);
+    // The database question was asked and answered OK; the five folders exist.
+    QCOMPARE(ui_.confirms, QStringList{QStringLiteral("電子データDBを新規に作成します")});
+    QVERIFY(QFile::exists(QStringLiteral("ZEP_DB.SDB")));
+    for (const char *folder : {"Data/未処理", "Data/保存", "Data/削除", "Data/CSV", "Data/提出"})
+        QVERIFY2(QFileInfo(QString::fromUtf8(folder)).isDir(), folder);
+    // The clock runs.
+    QTRY_VERIFY_WITH_TIMEOUT(form.lbDate->text() == today, 3000);
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::commandLineIntake() {
+    QDir().mkpath(QStringLiteral("Data/未処理"));
+    QTemporaryDir source;
+    QStringList files;
+    for (const char *name : {"a.pdf", "missing.pdf", "請求書.pdf"})
+        files << source.filePath(QString::fromUtf8(name));
+    for (const QString &file : {files[0], files[2]}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("pdf");
+    }
+    // A file of the same name already waits: it is not overwritten.
+    {
+        QFile f(QStringLiteral("Data/未処理/a.pdf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("older");
+    }
+    TMainForm form(ui_, {dir_->path(), files});
+    start(form);
+    // After the database's creation message comes the count, missing file included.
+    QCOMPARE(ui_.messages.size(), 2);
+    QCOMPARE(ui_.messages[1].text, QStringLiteral("3個のファイルを取込みました"));
+    QCOMPARE(ui_.messages[1].caption, QStringLiteral("ミルテア"));
+    const QStringList log = form.context().log.lines();
+    QCOMPARE(log.size(), 4);
+    QCOMPARE(log[1], QStringLiteral("Param(1) [") + files[0] + QLatin1Char(']'));
+    QCOMPARE(log[3], QStringLiteral("Param(3) [") + files[2] + QLatin1Char(']'));
+    QVERIFY(QFile::exists(QStringLiteral("Data/未処理/請求書.pdf")));
+    QVERIFY(!QFile::exists(files[2]));
+    QVERIFY(QFile::exists(files[0]));
+    QFile older(QStringLiteral("Data/未処理/a.pdf"));
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("older"));
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::noArgumentsNoMessage() {
+    TMainForm form(ui_, {dir_->path(), {}});
+    QVERIFY(QFile(QStringLiteral("ZEP_DB.SDB")).open(QIODevice::WriteOnly)); // no creation message
+    start(form);
+    QVERIFY(ui_.messages.isEmpty());
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::onlyCloseButtonEnds() {
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    QVERIFY(readSettings().isEmpty());
+    form.pbtCloseClick();
+    QVERIFY(!form.isVisible());
+    const QString ini = readSettings();
+    for (const char *section : {"[FORM]", "[SYS]", "[STAT]", "[USER]", "[SGL]"})
+        QVERIFY2(ini.contains(QString::fromLatin1(section)), section);
+    QVERIFY(ini.contains(QStringLiteral("NONPATH=.\\Data\\未処理\\")));
+    QVERIFY(!ini.contains(QStringLiteral("DEBUG")));
+    QVERIFY(!ini.contains(QStringLiteral("DBPATH")));
+    QVERIFY(!form.context().sql.opened);
+}
+
+void MainWindowTest::savedPlacementApplied() {
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(platform::toCp932(QStringLiteral("[FORM]\r\nTOP=40\r\nLEFT=30\r\nHEIGHT=600\r\nWIDTH=1000\r\n"
+                                                 "[SGL]\r\nCW3=150\r\n[SYS]\r\nCORP=ミルテア商事\r\n")));
+    }
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    QCOMPARE(form.size(), QSize(1000, 600));
+    QCOMPARE(form.sgL->columnWidth(3), 150);
+    QCOMPARE(form.sgL->columnWidth(0), 64);
+    QCOMPARE(form.windowTitle(), QStringLiteral("ミルテア ミルテア商事"));
+    form.pbtCloseClick();
+    QVERIFY(readSettings().contains(QStringLiteral("CW3=150")));
+    QVERIFY(readSettings().contains(QStringLiteral("CORP=ミルテア商事")));
+}
+
+void MainWindowTest::logoOpensLogOnlyInDebug_data() {
+    QTest::addColumn<QString>("debug");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("off") << "0" << false;
+    QTest::newRow("on") << "1" << true;
+    QTest::newRow("five counts as on") << "5" << true;
+}
+
+void MainWindowTest::logoOpensLogOnlyInDebug() {
+    QFETCH(QString, debug);
+    QFETCH(bool, opens);
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SYS]\r\nDEBUG=" + debug.toLatin1() + "\r\n");
+    }
+    TMainForm form(ui_, {dir_->path(), {}});
+    TfmLog log(form.context().log);
+    form.setWindows({nullptr, &log, nullptr, nullptr, nullptr, nullptr});
+    start(form);
+    QTest::mouseDClick(form.imgZEP, Qt::LeftButton);
+    QCOMPARE(log.isVisible(), opens);
+    if (opens) {
+        // With DEBUG on the session logs its statements; closing the log keeps its lines.
+        QVERIFY(log.memo()->toPlainText().contains(QStringLiteral("(SQL)CREATE TABLE")));
+        QVERIFY(!log.close());
+        log.pbtCloseClick();
+        QVERIFY(!log.isVisible());
+        form.imgZEPDblClick();
+        QVERIFY(log.memo()->toPlainText().contains(QStringLiteral("(SQL)CREATE TABLE")));
+    }
+    form.pbtCloseClick();
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
