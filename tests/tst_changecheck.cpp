@@ -1,0 +1,263 @@
+#include "core/changecheck.h"
+#include "core/context.h"
+#include "core/datetext.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Calls = QList<QPair<int, int>>;
+
+// Creates `path` with some content and the given last-write time (local time).
+bool makeFile(const QString &path, const QDateTime &written) {
+    QFile file(path);
+    // Flushed first: a write still buffered at close would set the time again.
+    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n") < 0 || !file.flush())
+        return false;
+    return file.setFileTime(written, QFileDevice::FileModificationTime);
+}
+
+bool setWritten(const QString &path, const QDateTime &written) {
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime);
+}
+
+QDateTime at(int h, int m, int s) { return QDateTime(QDate(2024, 4, 30), QTime(h, m, s)); }
+
+den_data document(const QString &name, const QString &stamp) {
+    den_data rec;
+    rec.SFNA = name;
+    rec.FTSP = stamp;
+    return rec;
+}
+
+} // namespace
+
+class TestChangeCheck : public QObject {
+    Q_OBJECT
+    QTemporaryDir tmp;
+    QString saved; // the saved folder as a setting in its Windows form
+
+private slots:
+    void init();
+
+    void fileTimeStamp_data();
+    void fileTimeStamp();
+    void sameTwoSecondStepIsNotDetected();
+    void unreadableGivesEmptyStamp_data();
+    void unreadableGivesEmptyStamp();
+
+    void checkMarksRows();
+    void checkOfEmptyList();
+    void progressText();
+
+    void releaseChange_data();
+    void releaseChange();
+    void failedWriteKeepsRowChanged();
+};
+
+void TestChangeCheck::init() {
+    QVERIFY(tmp.isValid());
+    QDir(tmp.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(tmp.path() + QStringLiteral("/Data/保存")));
+    saved = tmp.path() + QStringLiteral("\\Data\\保存\\");
+}
+
+void TestChangeCheck::fileTimeStamp_data() {
+    QTest::addColumn<QDateTime>("written");
+    QTest::addColumn<QString>("stamp");
+
+    QTest::newRow("even second") << at(10, 15, 2) << "2024/04/30 10:15:02";
+    QTest::newRow("odd second drops") << at(10, 15, 3) << "2024/04/30 10:15:02";
+    QTest::newRow("59 gives 58") << at(23, 59, 59) << "2024/04/30 23:59:58";
+    QTest::newRow("one-digit hour") << at(9, 5, 7) << "2024/04/30 9:05:06";
+    QTest::newRow("midnight") << at(0, 0, 1) << "2024/04/30 0:00:00";
+    QTest::newRow("one-digit month and day") << QDateTime(QDate(2025, 1, 2), QTime(12, 0, 0)) << "2025/01/02 12:00:00";
+    QTest::newRow("sub-second dropped") << QDateTime(QDate(2024, 4, 30), QTime(10, 15, 3, 999)) << "2024/04/30 10:15:02";
+}
+
+void TestChangeCheck::fileTimeStamp() {
+    QFETCH(QDateTime, written);
+    QFETCH(QString, stamp);
+    const QString path = tmp.filePath(QStringLiteral("a.pdf"));
+    QVERIFY(makeFile(path, written));
+    QCOMPARE(FileTimeStamp(path), stamp);
+}
+
+void TestChangeCheck::sameTwoSecondStepIsNotDetected() {
+    const QString path = tmp.filePath(QStringLiteral("a.pdf"));
+    QVERIFY(makeFile(path, at(10, 15, 2)));
+    const QString recorded = FileTimeStamp(path);
+    QVERIFY(setWritten(path, at(10, 15, 3)));
+    QCOMPARE(FileTimeStamp(path), recorded);
+    QVERIFY(setWritten(path, at(10, 15, 4)));
+    QVERIFY(FileTimeStamp(path) != recorded);
+}
+
+void TestChangeCheck::unreadableGivesEmptyStamp_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("folder in place of the file") << "folder";
+    QTest::newRow("no read permission") << "unreadable";
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("empty path") << "empty";
+}
+
+void TestChangeCheck::unreadableGivesEmptyStamp() {
+    QFETCH(QString, kind);
+    QString path = tmp.filePath(QStringLiteral("a.pdf"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("unreadable")) {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QVERIFY(makeFile(path, at(10, 0, 0)));
+        QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("empty")) {
+        path.clear();
+    }
+    QCOMPARE(FileTimeStamp(path), QString());
+}
+
+void TestChangeCheck::checkMarksRows() {
+    const QString folder = tmp.path() + QStringLiteral("/Data/保存/");
+    QVERIFY(makeFile(folder + QStringLiteral("same.pdf"), at(10, 15, 2)));
+    QVERIFY(makeFile(folder + QStringLiteral("saved again.pdf"), at(11, 0, 0)));
+    QVERIFY(makeFile(folder + QStringLiteral("odd second.pdf"), at(10, 15, 3)));
+    // A file outside the saved folder that a stored name could point at.
+    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/outside.pdf"), at(10, 15, 2)));
+
+    QList<den_data> list{
+        document(QStringLiteral("same.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+        document(QStringLiteral("saved again.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+        document(QStringLiteral("odd second.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+        document(QStringLiteral("gone.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+        document(QStringLiteral("gone too.pdf"), QString()),
+        document(QStringLiteral("..\\outside.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+        document(QStringLiteral("../outside.pdf"), QString()),
+        document(QString(), QString()),
+    };
+    list[0].changed = true; // left from an earlier check
+    const QList<bool> expected{false, true, false, true, false, true, false, false};
+
+    Calls calls;
+    CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
+
+    for (int i = 0; i < list.size(); ++i)
+        QVERIFY2(list[i].changed == expected[i], qPrintable(list[i].SFNA));
+    QCOMPARE(calls.size(), list.size());
+    for (int i = 0; i < calls.size(); ++i)
+        QCOMPARE(calls[i], qMakePair(i + 1, int(list.size())));
+    // The check records nothing.
+    QCOMPARE(list[1].FTSP, QStringLiteral("2024/04/30 10:15:02"));
+}
+
+void TestChangeCheck::checkOfEmptyList() {
+    QList<den_data> list;
+    Calls calls;
+    CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
+    QVERIFY(calls.isEmpty());
+    CheckTimeStamps(list, saved, {}); // no progress wanted
+}
+
+void TestChangeCheck::progressText() {
+    QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )"));
+}
+
+void TestChangeCheck::releaseChange_data() {
+    QTest::addColumn<bool>("deletedList");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("refill");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("released");
+
+    QTest::newRow("deleted list ticked") << true << 0 << true << true << false << false << false << false;
+    QTest::newRow("row not changed") << false << 0 << false << true << false << false << true << false;
+    QTest::newRow("declined") << false << 0 << true << false << true << true << false << false;
+    QTest::newRow("confirmed") << false << 0 << true << true << true << true << false << true;
+    QTest::newRow("index past the end") << false << 1 << true << true << false << false << false << false;
+    QTest::newRow("negative index") << false << -1 << true << true << false << false << false << false;
+}
+
+void TestChangeCheck::releaseChange() {
+    QFETCH(bool, deletedList);
+    QFETCH(int, index);
+    QFETCH(bool, changed);
+    QFETCH(bool, answer);
+    QFETCH(bool, refill);
+    QFETCH(bool, asked);
+    QFETCH(bool, warned);
+    QFETCH(bool, released);
+
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+    ctx.sys.data_path = saved;
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+
+    const QString name = QStringLiteral("20240430_5500_Rock'n商会_1_a.pdf");
+    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/") + name, at(14, 30, 11)));
+    den_data rec = document(name, QStringLiteral("2024/04/30 10:15:02"));
+    rec.DATE = QStringLiteral("2024/04/30");
+    rec.AITE = QStringLiteral("Rock'n商会");
+    QVERIFY(InsertDocument(ctx.sql, rec));
+    rec.changed = changed;
+    ctx.result_list = {rec};
+    ui.confirms.clear();
+    ui.messages.clear();
+    ui.confirmAnswers = {answer};
+
+    QCOMPARE(ReleaseChange(ctx, index, deletedList), refill);
+
+    QCOMPARE(ui.confirms, asked ? QStringList{name + QStringLiteral("の改変を解除しますか？")} : QStringList{});
+    QCOMPARE(ui.messages.size(), warned ? 1 : 0);
+    if (warned) {
+        QCOMPARE(ui.messages[0].text, QStringLiteral("「変更ﾁｪｯｸ」を実行後、赤く表示された行で行ってください"));
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("エラー"));
+    }
+
+    const den_data &now = ctx.result_list.first();
+    const QString ftsp = released ? QStringLiteral("2024/04/30 14:30:10") : rec.FTSP;
+    const QString cdte = released ? datetext::today() : QString();
+    QCOMPARE(now.FTSP, ftsp);
+    QCOMPARE(now.CDTE, cdte);
+    QCOMPARE(now.changed, released ? false : changed);
+    QCOMPARE(now.AITE, rec.AITE);
+
+    ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE,AITE FROM SD WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(SqlText(ctx.sql, 0, 0), ftsp);
+    QCOMPARE(SqlText(ctx.sql, 1, 0), cdte);
+    QCOMPARE(SqlText(ctx.sql, 2, 0), rec.AITE);
+    SqlClose(ctx.sql);
+}
+
+void TestChangeCheck::failedWriteKeepsRowChanged() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui); // no register open: every statement fails
+    ctx.sys.data_path = saved;
+    den_data rec = document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02"));
+    rec.changed = true;
+    ctx.result_list = {rec};
+
+    QVERIFY(ReleaseChange(ctx, 0, false));
+    QCOMPARE(ui.confirms.size(), 1);
+    QVERIFY(ctx.result_list[0].changed);
+    QCOMPARE(ctx.result_list[0].FTSP, rec.FTSP);
+    QVERIFY(ctx.result_list[0].CDTE.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestChangeCheck)
+#include "tst_changecheck.moc"
