@@ -226,8 +226,8 @@ void TMainForm::buildStatusBar() {
     SBar = new QStatusBar(this);
     SBar->setObjectName(QStringLiteral("SBar"));
     SBar->setSizeGripEnabled(false);
-    SBar->setPalette(QApplication::palette());
-    SBar->setAutoFillBackground(true);
+    look::setBackground(SBar, QColor(240, 240, 240));
+    look::setForeground(SBar, Qt::black);
     const int widths[4] = {80, 200, 80, 50};
     for (int i = 0; i < 4; ++i) {
         auto *panel = new QLabel(SBar);

@@ -1,0 +1,264 @@
+#include "core/changecheck.h"
+#include "core/context.h"
+#include "db/document_table.h"
+#include "fakeinteraction.h"
+#include "mainwin/mainform.h"
+#include "mainwin/resultmodel.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QtTest>
+
+// The main window's search, result grid and change check as a user drives them.
+class ResultGridTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void searchFillsGrid();
+    void colours();
+    void outputMarks();
+    void rowMenu();
+    void openDocument_data();
+    void openDocument();
+    void emptyListReactsToNothing();
+    void failedSearchKeepsList();
+    void changeCheckAndRelease();
+
+private:
+    den_data addDocument(int jita, int invo, const QString &aite, bool withFile = true);
+    QPoint cellCentre(int row, int column) const;
+    void search();
+
+    QTemporaryDir *dir_ = nullptr;
+    QString oldCwd_;
+    FakeInteraction ui_;
+    TMainForm *form_ = nullptr;
+};
+
+void ResultGridTest::init() {
+    dir_ = new QTemporaryDir;
+    oldCwd_ = QDir::currentPath();
+    QDir::setCurrent(dir_->path());
+    ui_ = FakeInteraction();
+    QFile ini(QStringLiteral("ZEP_SET.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[STAT]\r\n0=A\r\n1=B\r\n");
+    ini.close();
+    form_ = new TMainForm(ui_, {dir_->path(), {}});
+    form_->show();
+    QTRY_VERIFY(form_->initialised());
+    ui_.messages.clear();
+    ui_.confirms.clear();
+}
+
+void ResultGridTest::cleanup() {
+    form_->pbtCloseClick();
+    delete form_;
+    QDir::setCurrent(oldCwd_);
+    delete dir_;
+}
+
+den_data ResultGridTest::addDocument(int jita, int invo, const QString &aite, bool withFile) {
+    ZepContext &ctx = form_->context();
+    den_data rec;
+    rec.STAT = 1;
+    rec.DATE = rec.FDTE = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    rec.AITE = aite;
+    rec.JITA = jita;
+    rec.INVO = invo;
+    rec.PRIC = 1234567;
+    rec.SFNA = QStringLiteral("doc_%1.pdf").arg(MaxSdid(ctx.sql) + 1);
+    if (withFile) {
+        QFile file(QStringLiteral("Data/保存/") + rec.SFNA);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write the stored file");
+        file.write("pdf");
+        file.close();
+        rec.FTSP = FileTimeStamp(file.fileName());
+    } else {
+        rec.FTSP = QStringLiteral("2024/01/01 9:00:00"); // recorded, but the file is gone
+    }
+    if (!InsertDocument(ctx.sql, rec))
+        qFatal("insert failed");
+    return rec;
+}
+
+QPoint ResultGridTest::cellCentre(int row, int column) const {
+    return form_->sgL->visualRect(form_->model->index(row, column)).center();
+}
+
+void ResultGridTest::search() { form_->pbtPdfListClick(); }
+
+void ResultGridTest::searchFillsGrid() {
+    addDocument(0, 0, QStringLiteral("山田商事"));
+    addDocument(1, 1, QStringLiteral("Rock'n商会"));
+    addDocument(0, 0, QStringLiteral("佐藤"));
+    search();
+    QCOMPARE(form_->model->rowCount(), 3);
+    QCOMPARE(form_->statusText(0), QStringLiteral("3件"));
+    // Newest first; amounts with separators and a blank.
+    QCOMPARE(form_->model->index(0, 0).data().toString(), QStringLiteral("3"));
+    QCOMPARE(form_->model->index(1, 3).data().toString(), QStringLiteral("Rock'n商会"));
+    QCOMPARE(form_->model->index(0, 5).data().toString(), QStringLiteral("1,234,567 "));
+    QCOMPARE(form_->model->index(0, 1).data().toString(), QStringLiteral("B"));
+
+    form_->chbAite->setChecked(true);
+    form_->edAite->setText(QStringLiteral("'n"));
+    search();
+    QCOMPARE(form_->context().result_list.size(), 1);
+    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+
+    // The deleted list renames column 4.
+    form_->chbAite->setChecked(false);
+    form_->chbIncDel->setChecked(true);
+    search();
+    QCOMPARE(form_->model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("削除理由"));
+    QCOMPARE(form_->model->rowCount(), 1); // one blank row
+    QCOMPARE(form_->statusText(0), QStringLiteral("0件"));
+}
+
+void ResultGridTest::colours() {
+    addDocument(0, 1, QStringLiteral("他社"));
+    addDocument(1, 0, QStringLiteral("自社"));
+    search();
+    ResultModel *m = form_->model;
+    auto bg = [m](int r, int c) { return m->index(r, c).data(Qt::BackgroundRole).value<QColor>(); };
+    auto fg = [m](int r, int c) { return m->index(r, c).data(Qt::ForegroundRole).value<QColor>(); };
+    QCOMPARE(bg(0, 0), QColor(128, 0, 0));       // marked
+    QCOMPARE(bg(0, 3), QColor(192, 255, 192));   // current row
+    QCOMPARE(bg(1, 3), QColor(255, 251, 240));   // another company
+    QCOMPARE(fg(1, 1), QColor(0, 0, 255));       // invoice
+    form_->context().result_list[1].changed = true;
+    form_->FillResultGrid();
+    QCOMPARE(fg(1, 1), QColor(0, 0, 255)); // blue wins over red
+    QCOMPARE(fg(1, 3), QColor(255, 0, 0));
+    form_->sgL->setCurrentIndex(m->index(1, 3));
+    QCOMPARE(fg(1, 1), QColor(255, 0, 0)); // on the current row the type name is red too
+    QCOMPARE(bg(0, 3), QColor(230, 230, 255)); // own company
+    QCOMPARE(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(58, 87, 117));
+}
+
+void ResultGridTest::outputMarks() {
+    addDocument(0, 0, QStringLiteral("a"));
+    addDocument(0, 0, QStringLiteral("b"));
+    search();
+    QList<den_data> &list = form_->context().result_list;
+    QVERIFY(list[0].mark && list[1].mark);
+    QTest::mouseClick(form_->sgL->viewport(), Qt::RightButton, {}, cellCentre(1, 0));
+    QVERIFY(list[0].mark && !list[1].mark);
+    QVERIFY(!form_->PopupMenu->isVisible()); // column 0 never opens the menu
+    QTest::mouseClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(1, 0));
+    QVERIFY(list[1].mark);
+
+    QHeaderView *header = form_->sgL->horizontalHeader();
+    const QPoint headerCell(header->sectionViewportPosition(0) + 10, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, headerCell);
+    QVERIFY(!list[0].mark && !list[1].mark);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerCell);
+    QVERIFY(list[0].mark && list[1].mark);
+}
+
+void ResultGridTest::rowMenu() {
+    for (int i = 0; i < 5; ++i)
+        addDocument(0, 0, QStringLiteral("相手%1").arg(i));
+    search();
+    QTest::mouseClick(form_->sgL->viewport(), Qt::RightButton, {}, cellCentre(4, 3));
+    QCOMPARE(form_->sgL->currentIndex().row(), 4);
+    QCOMPARE(form_->context().work_data.SDID, form_->context().result_list[4].SDID);
+    QVERIFY(form_->PopupMenu->isVisible());
+    QStringList items;
+    for (QAction *a : form_->PopupMenu->actions())
+        items << a->text();
+    QCOMPARE(items, (QStringList{QStringLiteral("データの編集"), QStringLiteral("データの削除"), QStringLiteral("変更解除")}));
+    form_->PopupMenu->hide();
+}
+
+void ResultGridTest::openDocument_data() {
+    QTest::addColumn<bool>("deletedList");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("saved") << false << "./Data/保存/";
+    QTest::newRow("deleted") << true << "./Data/削除/";
+}
+
+void ResultGridTest::openDocument() {
+    QFETCH(bool, deletedList);
+    QFETCH(QString, folder);
+    den_data rec = addDocument(0, 0, QStringLiteral("x"));
+    if (deletedList) {
+        rec.FDEL = true;
+        QVERIFY(UpdateDocument(form_->context().sql, rec));
+    }
+    form_->chbIncDel->setChecked(deletedList);
+    search();
+    QTest::mouseClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    QTest::mouseDClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    QCOMPARE(ui_.opened, QStringList{folder + rec.SFNA});
+}
+
+void ResultGridTest::emptyListReactsToNothing() {
+    search();
+    QCOMPARE(form_->model->rowCount(), 1);
+    QCOMPARE(form_->model->index(0, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(128, 128, 128));
+    QTest::mouseClick(form_->sgL->viewport(), Qt::RightButton, {}, cellCentre(0, 3));
+    QTest::mouseClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    QTest::mouseDClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(0, 3));
+    QVERIFY(!form_->PopupMenu->isVisible());
+    QVERIFY(ui_.opened.isEmpty());
+    form_->N3Click();
+    QVERIFY(ui_.messages.isEmpty());
+}
+
+void ResultGridTest::failedSearchKeepsList() {
+    addDocument(0, 0, QStringLiteral("a"));
+    search();
+    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+    SqlClose(form_->context().sql); // every statement now fails
+    search();
+    QCOMPARE(form_->context().result_list.size(), 1);
+    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+}
+
+void ResultGridTest::changeCheckAndRelease() {
+    const den_data kept = addDocument(0, 0, QStringLiteral("kept"));
+    const den_data touched = addDocument(0, 0, QStringLiteral("touched"));
+    addDocument(0, 0, QStringLiteral("missing"), false);
+    search(); // newest first: missing, touched, kept
+    QList<den_data> &list = form_->context().result_list;
+    QFile file(QStringLiteral("Data/保存/") + touched.SFNA);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    form_->pbtCheckTimeStampClick();
+    QCOMPARE(form_->statusText(1), QString());
+    QVERIFY(list[0].changed); // a missing file has no stamp: red
+    QVERIFY(list[1].changed);
+    QVERIFY(!list[2].changed);
+    QCOMPARE(form_->model->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+
+    form_->sgL->setCurrentIndex(form_->model->index(2, 3));
+    form_->N3Click(); // not red: refused
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("エラー"));
+
+    form_->sgL->setCurrentIndex(form_->model->index(1, 3));
+    form_->N3Click();
+    QCOMPARE(ui_.confirms.last(), touched.SFNA + QStringLiteral("の改変を解除しますか？"));
+    QVERIFY(!list[1].changed);
+    QCOMPARE(list[1].CDTE, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    form_->pbtCheckTimeStampClick();
+    QVERIFY(!list[1].changed);
+    // The release reached the table: a new search and check find it unchanged.
+    search();
+    form_->pbtCheckTimeStampClick();
+    QVERIFY(!list[1].changed);
+    QCOMPARE(list[1].SDID, touched.SDID);
+    QCOMPARE(list[2].SDID, kept.SDID);
+}
+
+QTEST_MAIN(ResultGridTest)
+#include "tst_resultgrid.moc"

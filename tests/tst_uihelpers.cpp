@@ -1,0 +1,103 @@
+#include "ui/editbehaviour.h"
+#include "ui/look.h"
+#include "ui/panelbutton.h"
+#include "ui/qtinteraction.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+// Widget behaviour every window shares.
+class UiHelpersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void confirmAnswers_data();
+    void confirmAnswers();
+    void panelButton_data();
+    void panelButton();
+    void enterCycleAndFocusColours();
+    void fontSubstitution();
+};
+
+void UiHelpersTest::confirmAnswers_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("enter chooses OK") << int(Qt::Key_Return) << true;
+    QTest::newRow("escape cancels") << int(Qt::Key_Escape) << false;
+    QTest::newRow("close box cancels") << 0 << false;
+}
+
+void UiHelpersTest::confirmAnswers() {
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QString caption;
+    QTimer::singleShot(0, [key, &caption] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        caption = box->windowTitle();
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->close();
+    });
+    QtInteraction ui;
+    QCOMPARE(ui.Confirm(QStringLiteral("電子データDBを新規に作成します")), answer);
+    QCOMPARE(caption, QStringLiteral("ミルテア"));
+}
+
+void UiHelpersTest::panelButton_data() {
+    QTest::addColumn<QPoint>("release");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("released over the panel") << QPoint(10, 10) << 1;
+    QTest::newRow("released outside") << QPoint(200, 10) << 0;
+}
+
+void UiHelpersTest::panelButton() {
+    QFETCH(QPoint, release);
+    QFETCH(int, clicks);
+    QWidget window;
+    PanelButton button(QStringLiteral("検索"), 81, 57, &window);
+    window.show();
+    QSignalSpy clicked(&button, &PanelButton::clicked);
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(button.colour(), look::kPressed);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, release);
+    QCOMPARE(button.colour(), look::kButton);
+    QCOMPARE(clicked.count(), clicks);
+}
+
+void UiHelpersTest::enterCycleAndFocusColours() {
+    QWidget window;
+    auto *a = new QLineEdit(&window);
+    auto *b = new QLineEdit(&window);
+    auto *c = new QLineEdit(&window);
+    EditBehaviour edits;
+    edits.setCycle({a, b, c});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    a->setFocus();
+    QTRY_COMPARE(a->palette().color(QPalette::Base), look::kFocus);
+    QTest::keyClick(a, Qt::Key_Return);
+    QTRY_VERIFY(b->hasFocus());
+    QCOMPARE(a->palette().color(QPalette::Base), QColor(Qt::white));
+    QCOMPARE(b->palette().color(QPalette::Base), look::kFocus);
+    QTest::keyClick(b, Qt::Key_Enter);
+    QTRY_VERIFY(c->hasFocus());
+    QTest::keyClick(c, Qt::Key_Return);
+    QTRY_VERIFY(a->hasFocus()); // the cycle closes
+    QCOMPARE(a->text(), QString());
+    QTest::keyClick(a, Qt::Key_X);
+    QCOMPARE(a->text(), QStringLiteral("x")); // other keys pass through
+}
+
+void UiHelpersTest::fontSubstitution() {
+    look::installFontSubstitutions();
+    // The Windows font names of the forms resolve to the installed Noto CJK fonts.
+    QCOMPARE(QFontInfo(look::meiryo(16)).family(), QStringLiteral("Noto Sans CJK JP"));
+    QCOMPARE(QFontInfo(QFont(look::kGothic)).family(), QStringLiteral("Noto Sans Mono CJK JP"));
+}
+
+QTEST_MAIN(UiHelpersTest)
+#include "tst_uihelpers.moc"
