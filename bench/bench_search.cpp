@@ -1,0 +1,145 @@
+// The main window's search against the sqlite3 shell on the same register.
+//   bench_search <folder> [runs]   "search" line: the search until the grid's model is ready,
+//                                  against `sqlite3 <file> "<statement>" > /dev/null`
+//   bench_search --memory <folder> "search-memory" line: peak resident size of one search
+//                                  above the size of the process with the register open
+// <folder> holds ZEP_DB.SDB (made by bench_generate).
+#include "core/context.h"
+#include "core/resultcells.h"
+#include "core/searchquery.h"
+#include "db/document_table.h"
+#include "measure.h"
+#include "mainwin/resultmodel.h"
+#include "sampledata.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+// Rows of the first screen of the grid: what the view asks for before anything shows.
+const int kScreenRows = 40;
+
+// The search conditions of a user who looks at the whole register: every box clear, the
+// slip-date range over all ten years, default sort (slip date, descending).
+SearchConditions wholeRange() {
+    SearchConditions c;
+    c.start = bench::kFirstDay;
+    c.end = bench::kLastDay;
+    return c;
+}
+
+// Opens the register the way the main window does at start-up.
+bool openRegister(ZepContext &ctx, const QString &folder) {
+    ctx.sys.db_path = bench::FolderSetting(folder);
+    ctx.sys.stat_name = bench::SampleTypeNames();
+    ctx.sys.jita = true;
+    return OpenDatabase(ctx.sql, ctx.sys, *ctx.ui) && EnsureSearchIndexes(ctx.sql);
+}
+
+// What the 検索 button does: the search into result_list, then the grid's model reset and
+// filled, and the first screen of cells read as the view reads them. False when the
+// search fails.
+bool searchUntilModelReady(ZepContext &ctx, ResultModel &model) {
+    const SearchConditions c = wholeRange();
+    ctx.sys.del_list = c.incDel ? 1 : 0;
+    if (!RunSearch(ctx.sql, c, ctx.result_list))
+        return false;
+    model.reload();
+    model.refresh();
+    const QString count = ResultCountText(ctx.result_list.size());
+    const int rows = qMin(model.rowCount(), kScreenRows);
+    int touched = count.size();
+    for (int column = 0; column < model.columnCount(); ++column)
+        touched += model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().size();
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            touched += model.data(index, Qt::DisplayRole).toString().size();
+            touched += model.data(index, Qt::TextAlignmentRole).toInt();
+            touched += model.data(index, Qt::BackgroundRole).isValid();
+            touched += model.data(index, Qt::ForegroundRole).isValid();
+        }
+    }
+    return touched > 0;
+}
+
+int tableRows(ZepContext &ctx) {
+    ctx.sql.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    return SqlExec(ctx.sql) ? SqlInt(ctx.sql, 0, 0) : 0;
+}
+
+int speed(ZepContext &ctx, const QString &folder, int runs) {
+    ResultModel model(ctx.result_list, ctx.sys);
+    const QString file = bench::FolderSetting(folder) + kDatabaseFile;
+    const QString statement = BuildSearchStatement(wholeRange());
+    const QString shell = QStringLiteral("sqlite3");
+    const int rows = tableRows(ctx);
+
+    // One untimed round of each, so both start from the same warm file cache.
+    if (!searchUntilModelReady(ctx, model) || bench::RunQuietlyMs(shell, {file, statement}) < 0) {
+        std::fprintf(stderr, "bench_search: the search or the sqlite3 shell failed\n");
+        return 1;
+    }
+    QList<double> ours, theirs;
+    for (int run = 0; run < runs; ++run) {
+        // Alternate which goes first, so neither always runs right after the other.
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((run + turn) % 2 == 0) {
+                const double start = bench::NowMs();
+                searchUntilModelReady(ctx, model);
+                ours << bench::NowMs() - start;
+            } else {
+                theirs << bench::RunQuietlyMs(shell, {file, statement});
+            }
+        }
+    }
+    const double oursMs = bench::Median(ours);
+    const double shellMs = bench::Median(theirs);
+    std::printf("search rows=%d hits=%lld ours_ms=%s shell_ms=%s ratio=%s\n", rows,
+                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(oursMs)),
+                qPrintable(bench::Figure(shellMs)), qPrintable(bench::Figure(oursMs / shellMs)));
+    return 0;
+}
+
+int memory(ZepContext &ctx) {
+    const int rows = tableRows(ctx);
+    ResultModel model(ctx.result_list, ctx.sys);
+    const double idle = bench::PeakResidentMb();
+    if (!searchUntilModelReady(ctx, model)) {
+        std::fprintf(stderr, "bench_search: the search failed\n");
+        return 1;
+    }
+    const double peak = bench::PeakResidentMb();
+    const double delta = peak - idle;
+    std::printf("search-memory rows=%d hits=%lld idle_mb=%s peak_mb=%s delta_mb=%s ratio=%s\n", rows,
+                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(idle)),
+                qPrintable(bench::Figure(peak)), qPrintable(bench::Figure(delta)),
+                qPrintable(bench::Figure(delta / 100.0)));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const bool memoryRun = !args.isEmpty() && args.first() == QLatin1String("--memory");
+    if (memoryRun)
+        args.removeFirst();
+    const QString folder = args.value(0);
+    const int runs = args.size() > 1 ? args.value(1).toInt() : 7;
+    if (folder.isEmpty() || runs < 1 || !QFileInfo::exists(bench::FolderSetting(folder) + kDatabaseFile)) {
+        std::fprintf(stderr, "usage: bench_search [--memory] <folder with ZEP_DB.SDB> [runs]\n");
+        return 2;
+    }
+
+    bench::AnswerOk ui;
+    ZepContext ctx(&ui);
+    if (!openRegister(ctx, folder)) {
+        std::fprintf(stderr, "bench_search: cannot open the register in %s\n", qPrintable(folder));
+        return 1;
+    }
+    return memoryRun ? memory(ctx) : speed(ctx, folder, runs);
+}
