@@ -280,8 +280,8 @@ void TMainForm::deferredShow(bool first) {
     edStdt->setText(datetext::shortDate(datetext::yearBefore(today)).left(10));
     edEndt->setText(datetext::shortDate(today).left(10));
 
-    edPricSt->setAlignment(Qt::AlignRight);
-    edPricEn->setAlignment(Qt::AlignRight);
+    AlignRight(edPricSt);
+    AlignRight(edPricEn);
 
     sys.version = VersionText();
     SetStatusText(3, QStringLiteral("(C) ミルテア開発 Ver") + sys.version + QStringLiteral("   ."));

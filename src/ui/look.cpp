@@ -1,4 +1,5 @@
 #include "ui/look.h"
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
@@ -33,3 +34,5 @@ void setForeground(QWidget *widget, const QColor &colour) {
 }
 
 } // namespace look
+
+void AlignRight(QLineEdit *edit) { edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter); }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 
 // Colours and fonts the windows share.
@@ -27,3 +28,6 @@ void setBackground(QWidget *widget, const QColor &colour);
 void setForeground(QWidget *widget, const QColor &colour);
 
 } // namespace look
+
+// Right-aligns the text of a one-line edit field (amounts and numbers); it still takes any text.
+void AlignRight(QLineEdit *edit);
