@@ -80,7 +80,8 @@ void TestChangeCheck::fileTimeStamp_data() {
     QTest::newRow("one-digit hour") << at(9, 5, 7) << "2024/04/30 9:05:06";
     QTest::newRow("midnight") << at(0, 0, 1) << "2024/04/30 0:00:00";
     QTest::newRow("one-digit month and day") << QDateTime(QDate(2025, 1, 2), QTime(12, 0, 0)) << "2025/01/02 12:00:00";
-    QTest::newRow("sub-second dropped") << QDateTime(QDate(2024, 4, 30), QTime(10, 15, 3, 999)) << "2024/04/30 10:15:02";
+    QTest::newRow("sub-second dropped") << QDateTime(QDate(2024, 4, 30), QTime(10, 15, 3, 999))
+                                        << "2024/04/30 10:15:02";
 }
 
 void TestChangeCheck::fileTimeStamp() {
@@ -169,9 +170,7 @@ void TestChangeCheck::checkOfEmptyList() {
     CheckTimeStamps(list, saved, {}); // no progress wanted
 }
 
-void TestChangeCheck::progressText() {
-    QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )"));
-}
+void TestChangeCheck::progressText() { QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )")); }
 
 void TestChangeCheck::releaseChange_data() {
     QTest::addColumn<bool>("deletedList");

@@ -58,11 +58,12 @@ struct Register {
     }
     // A live row with the given slip date and counterparty.
     bool add(int sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
-        return run(QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
-                       .arg(sdid)
-                       .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
-                       .arg(pric)
-                       .arg(fdel));
+        return run(
+            QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
+                .arg(sdid)
+                .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
+                .arg(pric)
+                .arg(fdel));
     }
     int rowCount() { return run(QStringLiteral("SELECT COUNT(*) FROM SD;")) ? SqlInt(s, 0, 0) : -1; }
 };
@@ -82,6 +83,7 @@ private slots:
     void hostileTextsFindWhatTheySay_data();
     void hostileTextsFindWhatTheySay();
     void rowsBecomeRecords();
+    void repeatedValuesStayWithTheirRows();
     void filtersAndOrderOnARealTable_data();
     void filtersAndOrderOnARealTable();
     void failedQueryLeavesListUntouched();
@@ -152,8 +154,9 @@ void TestSearch::statement_data() {
     QTest::newRow("quote doubled") << c << kHead + QStringLiteral(" AND AITE LIKE '%%Rock''n商会%%'") + kTail;
 
     c.aite = QStringLiteral("x'); DROP TABLE SD; --");
-    QTest::newRow("statement in a text")
-        << c << kHead + QStringLiteral(" AND AITE LIKE '%%x''); DROP TABLE SD; --%%'") + kTail;
+    QTest::newRow("statement in a text") << c
+                                         << kHead + QStringLiteral(" AND AITE LIKE '%%x''); DROP TABLE SD; --%%'") +
+                                                kTail;
 
     c = base();
     c.start = QStringLiteral("2022/01/05' OR '1'='1");
@@ -243,7 +246,8 @@ void TestSearch::defaultsAreTheStartUpState() {
     const QDate today = QDate::currentDate();
     QCOMPARE(c.start, datetext::shortDate(today.addYears(-1)));
     QCOMPARE(c.end, datetext::shortDate(today));
-    QCOMPARE(BuildSearchStatement(c), QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '%1' AND '%2'").arg(c.start, c.end) + kTail);
+    QCOMPARE(BuildSearchStatement(c),
+             QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '%1' AND '%2'").arg(c.start, c.end) + kTail);
     QCOMPARE(c.pricSt, QStringLiteral("0"));
     QCOMPARE(c.pricEn, QStringLiteral("0"));
 }
@@ -285,23 +289,40 @@ void TestSearch::hostileTextsFindWhatTheySay_data() {
     QTest::addColumn<Ids>("hits");
 
     // Counterparties of the table below, by SDID.
-    QTest::newRow("quote") << "aite" << "'" << Ids{6, 1};
-    QTest::newRow("name with quote") << "aite" << "Rock'n" << Ids{1};
-    QTest::newRow("ASCII ignores case") << "aite" << "ROCK" << Ids{1};
-    QTest::newRow("percent is a wildcard") << "aite" << "%" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
-    QTest::newRow("percent inside") << "aite" << "100%商" << Ids{2};
-    QTest::newRow("underscore is a wildcard") << "aite" << "A_B" << Ids{4, 3};
-    QTest::newRow("backslash is plain") << "aite" << "C:\\" << Ids{5};
-    QTest::newRow("Japanese") << "aite" << "テスト" << Ids{7};
-    QTest::newRow("statement text") << "aite" << "x'); DROP TABLE SD; --" << Ids{6};
-    QTest::newRow("closing the literal") << "aite" << "' OR '1'='1" << Ids{};
-    QTest::newRow("comment") << "aite" << "--" << Ids{6};
-    QTest::newRow("double quote") << "aite" << "\"q\"" << Ids{8};
-    QTest::newRow("empty text passes every row") << "aite" << "" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
-    QTest::newRow("file name") << "sfna" << "3." << Ids{3};
-    QTest::newRow("remark") << "titl" << "Rock'n" << Ids{1};
-    QTest::newRow("start date closing the literal") << "start" << "x' OR '1'='1" << Ids{};
-    QTest::newRow("end date closing the literal") << "end" << "2000/01/01' OR ''='" << Ids{};
+    QTest::newRow("quote") << "aite"
+                           << "'" << Ids{6, 1};
+    QTest::newRow("name with quote") << "aite"
+                                     << "Rock'n" << Ids{1};
+    QTest::newRow("ASCII ignores case") << "aite"
+                                        << "ROCK" << Ids{1};
+    QTest::newRow("percent is a wildcard") << "aite"
+                                           << "%" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("percent inside") << "aite"
+                                    << "100%商" << Ids{2};
+    QTest::newRow("underscore is a wildcard") << "aite"
+                                              << "A_B" << Ids{4, 3};
+    QTest::newRow("backslash is plain") << "aite"
+                                        << "C:\\" << Ids{5};
+    QTest::newRow("Japanese") << "aite"
+                              << "テスト" << Ids{7};
+    QTest::newRow("statement text") << "aite"
+                                    << "x'); DROP TABLE SD; --" << Ids{6};
+    QTest::newRow("closing the literal") << "aite"
+                                         << "' OR '1'='1" << Ids{};
+    QTest::newRow("comment") << "aite"
+                             << "--" << Ids{6};
+    QTest::newRow("double quote") << "aite"
+                                  << "\"q\"" << Ids{8};
+    QTest::newRow("empty text passes every row") << "aite"
+                                                 << "" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+    QTest::newRow("file name") << "sfna"
+                               << "3." << Ids{3};
+    QTest::newRow("remark") << "titl"
+                            << "Rock'n" << Ids{1};
+    QTest::newRow("start date closing the literal") << "start"
+                                                    << "x' OR '1'='1" << Ids{};
+    QTest::newRow("end date closing the literal") << "end"
+                                                  << "2000/01/01' OR ''='" << Ids{};
 }
 
 void TestSearch::hostileTextsFindWhatTheySay() {
@@ -310,15 +331,10 @@ void TestSearch::hostileTextsFindWhatTheySay() {
     QFETCH(Ids, hits);
 
     Register r;
-    const QStringList names = {QStringLiteral("Rock'n商会"),
-                               QStringLiteral("100%商事"),
-                               QStringLiteral("A_B"),
-                               QStringLiteral("AxB"),
-                               QStringLiteral("C:\\path"),
-                               QStringLiteral("x'); DROP TABLE SD; --"),
-                               QStringLiteral("テスト商事"),
-                               QStringLiteral("\"q\""),
-                               QStringLiteral("丸一")};
+    const QStringList names = {
+        QStringLiteral("Rock'n商会"), QStringLiteral("100%商事"), QStringLiteral("A_B"),
+        QStringLiteral("AxB"),        QStringLiteral("C:\\path"), QStringLiteral("x'); DROP TABLE SD; --"),
+        QStringLiteral("テスト商事"), QStringLiteral("\"q\""),    QStringLiteral("丸一")};
     for (int i = 0; i < names.size(); ++i)
         QVERIFY(r.add(i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
 
@@ -378,6 +394,41 @@ void TestSearch::rowsBecomeRecords() {
     // The rows' texts are not kept once the records stand.
     QVERIFY(r.s.rows.isEmpty());
     QCOMPARE(r.s.row_count, 1);
+}
+
+void TestSearch::repeatedValuesStayWithTheirRows() {
+    Register r;
+    // Neighbouring rows that repeat some texts, also across columns and around empty ones.
+    QVERIFY(r.run(QStringLiteral(
+        "INSERT INTO SD VALUES(1,0,'2024/01/10','a.pdf','2024/01/10','A社','x','経理',1,0,'','s1',0,'',0);"
+        "INSERT INTO SD VALUES(2,0,'2024/01/10','b.pdf','2024/01/10','A社','','経理',2,0,'','s2',0,'',0);"
+        "INSERT INTO SD VALUES(3,0,'2024/01/11','c.pdf','2024/01/10','x','x','総務',3,0,'','s2',0,'',0);")));
+    SearchConditions c = wide();
+    c.sortType = 1;
+    QList<den_data> list;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(idsOf(list), (Ids{1, 2, 3}));
+
+    const QStringList sfna{list[0].SFNA, list[1].SFNA, list[2].SFNA};
+    QCOMPARE(sfna, (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    const QStringList aite{list[0].AITE, list[1].AITE, list[2].AITE};
+    QCOMPARE(aite, (QStringList{"A社", "A社", "x"}));
+    const QStringList titl{list[0].TITL, list[1].TITL, list[2].TITL};
+    QCOMPARE(titl, (QStringList{"x", "", "x"}));
+    const QStringList user{list[0].USER, list[1].USER, list[2].USER};
+    QCOMPARE(user, (QStringList{"経理", "経理", "総務"}));
+    const QStringList fdte{list[0].FDTE, list[1].FDTE, list[2].FDTE};
+    QCOMPARE(fdte, (QStringList{"2024/01/10", "2024/01/10", "2024/01/11"}));
+    const QStringList ftsp{list[0].FTSP, list[1].FTSP, list[2].FTSP};
+    QCOMPARE(ftsp, (QStringList{"s1", "s2", "s2"}));
+    QCOMPARE(list[2].PRIC, 3);
+
+    // Each record's texts are its own: editing one leaves its neighbours as they were.
+    list[0].AITE += QStringLiteral("（変更）");
+    list[1].DATE.clear();
+    QCOMPARE(list[1].AITE, QStringLiteral("A社"));
+    QCOMPARE(list[0].DATE, QStringLiteral("2024/01/10"));
+    QCOMPARE(list[2].DATE, QStringLiteral("2024/01/10"));
 }
 
 void TestSearch::filtersAndOrderOnARealTable_data() {
@@ -441,6 +492,7 @@ void TestSearch::filtersAndOrderOnARealTable() {
     QVERIFY(r.add(5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
     QVERIFY(r.add(6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
     QVERIFY(r.run(QStringLiteral("UPDATE SD SET INVO=1,JITA=1,STAT=4 WHERE SDID=6;")));
+    QVERIFY(EnsureSearchIndexes(r.s)); // the results stay the same with the program's indexes
 
     QList<den_data> list;
     QVERIFY(RunSearch(r.s, conditions, list));
@@ -525,23 +577,26 @@ void TestSearch::oddStoredRowsParse() {
 
 void TestSearch::indexesServeTheSearch_data() {
     QTest::addColumn<SearchConditions>("conditions");
-    QTest::addColumn<QString>("index");
-    QTest::addColumn<bool>("sorted");
+    QTest::addColumn<QString>("index"); // empty: the table is scanned
+    QTest::addColumn<bool>("sorted");   // the order comes from the index, no sort step
 
     SearchConditions c = base();
-    QTest::newRow("default") << c << "SD_FDEL_DATE" << true;
-    c.sortType = 1;
-    QTest::newRow("default ascending") << c << "SD_FDEL_DATE" << true;
+    QTest::newRow("live list scans the table") << c << "" << false;
+    c.dateKind = 1;
+    QTest::newRow("live list by registration date") << c << "" << false;
     c = base();
     c.incDel = true;
-    QTest::newRow("deleted list") << c << "SD_FDEL_DATE" << true;
-    c = base();
+    QTest::newRow("deleted list") << c << "SD_DELETED_DATE" << true;
+    c.sortType = 1;
+    QTest::newRow("deleted list ascending") << c << "SD_DELETED_DATE" << true;
     c.dateKind = 1;
     c.sortKey = 1;
-    QTest::newRow("registration date") << c << "SD_FDEL_FDTE" << true;
+    QTest::newRow("deleted list by registration date") << c << "SD_DELETED_FDTE" << true;
     c = base();
-    c.sortKey = 2;
-    QTest::newRow("other order still filters by index") << c << "SD_FDEL_DATE" << false;
+    c.incDel = true;
+    c.sortKey = 3;
+    c.invo = true;
+    QTest::newRow("deleted list in another order") << c << "SD_DELETED_DATE" << false;
 }
 
 void TestSearch::indexesServeTheSearch() {
@@ -557,7 +612,10 @@ void TestSearch::indexesServeTheSearch() {
     QString plan;
     for (int row = 0; row < r.s.row_count; ++row)
         plan += SqlText(r.s, 3, row) + QLatin1Char('\n');
-    QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
+    if (index.isEmpty())
+        QVERIFY2(plan.contains(QStringLiteral("SCAN SD")) && !plan.contains(QStringLiteral("INDEX")), qPrintable(plan));
+    else
+        QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
     QCOMPARE(plan.contains(QStringLiteral("TEMP B-TREE")), !sorted);
 }
 

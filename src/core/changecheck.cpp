@@ -44,7 +44,8 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         return false;
     den_data &rec = ctx.result_list[index];
     if (!rec.changed) {
-        ctx.ui->ShowMsg(QStringLiteral("「変更ﾁｪｯｸ」を実行後、赤く表示された行で行ってください"), QStringLiteral("エラー"));
+        ctx.ui->ShowMsg(QStringLiteral("「変更ﾁｪｯｸ」を実行後、赤く表示された行で行ってください"),
+                        QStringLiteral("エラー"));
         return false;
     }
     if (ctx.ui->Confirm(rec.SFNA + QStringLiteral("の改変を解除しますか？"))) {

@@ -1,5 +1,6 @@
 #include "core/searchquery.h"
 #include "db/session.h"
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -31,37 +32,70 @@ int intValue(const char *begin, const char *end) {
     return error == std::errc() && stop == end ? value : 0;
 }
 
-// Fills `rec` from one result row of the session: every value followed by a NUL byte.
-// The row is walked once instead of once per column.
-void fillFromRow(const QByteArray &row, den_data &rec) {
-    const char *p = row.constData();
-    const char *const end = p + row.size();
-    for (int column = 0; column < 15; ++column) {
-        const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\0', size_t(end - p))) : nullptr;
-        if (!stop)
-            stop = end;
-        switch (column) {
-        case 0: rec.SDID = intValue(p, stop); break;
-        case 1: rec.STAT = intValue(p, stop); break;
-        case 2: rec.FDTE = QString::fromUtf8(p, stop - p); break;
-        case 3: rec.SFNA = QString::fromUtf8(p, stop - p); break;
-        case 4: rec.DATE = QString::fromUtf8(p, stop - p); break;
-        case 5: rec.AITE = QString::fromUtf8(p, stop - p); break;
-        case 6: rec.TITL = QString::fromUtf8(p, stop - p); break;
-        case 7: rec.USER = QString::fromUtf8(p, stop - p); break;
-        case 8: rec.PRIC = intValue(p, stop); break;
-        case 9: rec.JITA = intValue(p, stop); break;
-        case 10: rec.CDTE = QString::fromUtf8(p, stop - p); break;
-        case 11: rec.FTSP = QString::fromUtf8(p, stop - p); break;
-        case 12: rec.INVO = intValue(p, stop); break;
-        case 13: rec.CHMM = QString::fromUtf8(p, stop - p); break;
-        case 14: rec.FDEL = intValue(p, stop) != 0; break;
+// The text fields of den_data by column of SD; integer columns have none.
+using TextField = QString den_data::*;
+constexpr TextField kTextFields[15] = {nullptr,         nullptr,         &den_data::FDTE, &den_data::SFNA,
+                                       &den_data::DATE, &den_data::AITE, &den_data::TITL, &den_data::USER,
+                                       nullptr,         nullptr,         &den_data::CDTE, &den_data::FTSP,
+                                       nullptr,         &den_data::CHMM, nullptr};
+
+// Reads the session's result rows (every value followed by a NUL byte) into records, walking
+// each row once. Consecutive rows often repeat a text (the sort column, the operator, an
+// empty reason): such a value shares the text of the row above instead of getting its own
+// copy, which saves most of the time and memory of a large result.
+class RowReader {
+public:
+    void read(const QByteArray &row, den_data &rec) {
+        const char *p = row.constData();
+        const char *const end = p + row.size();
+        for (int column = 0; column < 15; ++column) {
+            const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\0', size_t(end - p))) : nullptr;
+            if (!stop)
+                stop = end;
+            const QByteArrayView value(p, stop);
+            if (const TextField field = kTextFields[column]) {
+                if (!previousRow.isNull() && value == previousValue[column]) {
+                    rec.*field = previousText[column];
+                } else {
+                    rec.*field = QString::fromUtf8(value);
+                    previousText[column] = rec.*field;
+                }
+                previousValue[column] = value;
+            } else {
+                const int number = intValue(p, stop);
+                switch (column) {
+                case 0:
+                    rec.SDID = number;
+                    break;
+                case 1:
+                    rec.STAT = number;
+                    break;
+                case 8:
+                    rec.PRIC = number;
+                    break;
+                case 9:
+                    rec.JITA = number;
+                    break;
+                case 12:
+                    rec.INVO = number;
+                    break;
+                default:
+                    rec.FDEL = number != 0;
+                    break;
+                }
+            }
+            p = stop < end ? stop + 1 : end;
         }
-        p = stop < end ? stop + 1 : end;
+        previousRow = row; // keeps the bytes that previousValue points into
+        rec.mark = true;
+        rec.changed = false;
     }
-    rec.mark = true;
-    rec.changed = false;
-}
+
+private:
+    QByteArray previousRow;
+    std::array<QByteArrayView, 15> previousValue;
+    std::array<QString, 15> previousText;
+};
 
 } // namespace
 
@@ -106,7 +140,7 @@ QString BuildSearchStatement(const SearchConditions &c) {
 den_data DocumentFromRow(const sql_data &s, int row) {
     den_data rec;
     if (row >= 0 && row < s.rows.size())
-        fillFromRow(s.rows.at(row), rec);
+        RowReader().read(s.rows.at(row), rec);
     return rec;
 }
 
@@ -121,8 +155,9 @@ bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list) {
     list = QList<den_data>();
     const qsizetype n = s.rows.size();
     list.reserve(n);
+    RowReader reader;
     for (qsizetype r = 0; r < n; ++r) {
-        fillFromRow(s.rows.at(r), list.emplace_back());
+        reader.read(s.rows.at(r), list.emplace_back());
         s.rows[r] = QByteArray();
     }
     SqlClear(s);
@@ -130,11 +165,13 @@ bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list) {
 }
 
 bool EnsureSearchIndexes(sql_data &s) {
-    // FDEL first: every search asks for one of its two values, then a range of one date
-    // column. The rowid (SDID) ends every index, so the default order DATE, SDID in either
-    // direction is read straight from the index without a sort.
-    s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_FDEL_DATE ON SD(FDEL,DATE);"
-                           "CREATE INDEX IF NOT EXISTS SD_FDEL_FDTE ON SD(FDEL,FDTE);");
+    // Only the deleted list gets indexes: its few rows are found at once, in date order. The
+    // live list is served best by a table scan and a sort: an index on FDEL and the date
+    // would be used for every search and fetches each hit of a year or more through it, which
+    // is slower than reading the table through. The partial indexes below are never chosen
+    // for live searches, and deleted rows are few, so they cost little to keep.
+    s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
+                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;");
     const bool ok = SqlExec(s);
     SqlClear(s);
     return ok;

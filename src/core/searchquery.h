@@ -13,7 +13,7 @@ struct sql_data;
 struct SearchConditions {
     int dateKind = 0; // cmbDate: 0 slip date (DATE), 1 registration date (FDTE)
     QString start = datetext::shortDate(datetext::yearBefore(QDate::currentDate())); // edStdt as shown
-    QString end = datetext::today();                                                  // edEndt as shown
+    QString end = datetext::today();                                                 // edEndt as shown
     bool useStat = false;
     int stat = 0; // cmbStat: type number 0 to 9
     bool useJita = false;
@@ -52,6 +52,7 @@ den_data DocumentFromRow(const sql_data &s, int row);
 // holds one record per hit (possibly none) and the session's rows are freed.
 bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list);
 
-// Creates, when missing, the indexes that serve the search's date range on live or deleted
-// documents. Table SD itself is left as it is. True when both exist afterwards.
+// Creates, when missing, the indexes that serve the deleted list (partial indexes on DATE
+// and FDTE over the rows with FDEL=1). Table SD itself is left as it is, and live searches
+// keep their table scan. True when both exist afterwards.
 bool EnsureSearchIndexes(sql_data &s);
