@@ -52,26 +52,31 @@ int main(int argc, char **argv) {
 
     int shown = 0;
     int changed = check(list, dataPath, &shown);
-    if (bench::RunQuietlyMs(QStringLiteral("find"), findArgs) < 0) {
+    if (bench::RunQuietly(QStringLiteral("find"), findArgs).wallMs < 0) {
         std::fprintf(stderr, "bench_changecheck: find failed\n");
         return 1;
     }
-    QList<double> ours, theirs;
+    QList<double> ours, oursCpu, theirs, theirsCpu;
     for (int run = 0; run < runs; ++run) {
         for (int turn = 0; turn < 2; ++turn) {
             if ((run + turn) % 2 == 0) {
                 const double start = bench::NowMs();
+                const double startCpu = bench::CpuMs();
                 changed = check(list, dataPath, &shown);
                 ours << bench::NowMs() - start;
+                oursCpu << bench::CpuMs() - startCpu;
             } else {
-                theirs << bench::RunQuietlyMs(QStringLiteral("find"), findArgs);
+                const bench::Timing findRun = bench::RunQuietly(QStringLiteral("find"), findArgs);
+                theirs << findRun.wallMs;
+                theirsCpu << findRun.cpuMs;
             }
         }
     }
     const double oursMs = bench::Median(ours);
     const double findMs = bench::Median(theirs);
-    std::printf("change-check files=%d changed=%d ours_ms=%s find_ms=%s ratio=%s\n", count, changed,
-                qPrintable(bench::Figure(oursMs)), qPrintable(bench::Figure(findMs)),
-                qPrintable(bench::Figure(oursMs / findMs)));
+    std::printf("change-check files=%d changed=%d ours_cpu_ms=%s find_cpu_ms=%s ours_ms=%s find_ms=%s ratio=%s\n",
+                count, changed, qPrintable(bench::Figure(bench::Median(oursCpu))),
+                qPrintable(bench::Figure(bench::Median(theirsCpu))), qPrintable(bench::Figure(oursMs)),
+                qPrintable(bench::Figure(findMs)), qPrintable(bench::Figure(oursMs / findMs)));
     return 0;
 }

@@ -3,7 +3,8 @@
 //                                  against `sqlite3 <file> "<statement>" > /dev/null`
 //   bench_search --memory <folder> "search-memory" line: peak resident size of one search
 //                                  above the size of the process with the register open
-// <folder> holds ZEP_DB.SDB (made by bench_generate).
+// <folder> holds ZEP_DB.SDB (a copy of one made by bench_generate). It is opened as the
+// program opens it, which makes the program's indexes; the shell runs after that.
 #include "core/context.h"
 #include "core/resultcells.h"
 #include "core/searchquery.h"
@@ -77,33 +78,37 @@ int speed(ZepContext &ctx, const QString &folder, int runs) {
     const int rows = tableRows(ctx);
 
     // One untimed round of each, so both start from the same warm file cache.
-    if (!searchUntilModelReady(ctx, model) || bench::RunQuietlyMs(shell, {file, statement}) < 0) {
+    if (!searchUntilModelReady(ctx, model) || bench::RunQuietly(shell, {file, statement}).wallMs < 0) {
         std::fprintf(stderr, "bench_search: the search or the sqlite3 shell failed\n");
         return 1;
     }
-    QList<double> ours, theirs;
+    QList<double> ours, oursCpu, theirs, theirsCpu;
     for (int run = 0; run < runs; ++run) {
         // Alternate which goes first, so neither always runs right after the other.
         for (int turn = 0; turn < 2; ++turn) {
             if ((run + turn) % 2 == 0) {
                 const double start = bench::NowMs();
+                const double startCpu = bench::CpuMs();
                 searchUntilModelReady(ctx, model);
                 ours << bench::NowMs() - start;
+                oursCpu << bench::CpuMs() - startCpu;
             } else {
-                theirs << bench::RunQuietlyMs(shell, {file, statement});
+                const bench::Timing shellRun = bench::RunQuietly(shell, {file, statement});
+                theirs << shellRun.wallMs;
+                theirsCpu << shellRun.cpuMs;
             }
         }
     }
     const double oursMs = bench::Median(ours);
     const double shellMs = bench::Median(theirs);
-    std::printf("search rows=%d hits=%lld ours_ms=%s shell_ms=%s ratio=%s\n", rows,
-                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(oursMs)),
+    std::printf("search rows=%d hits=%lld ours_cpu_ms=%s shell_cpu_ms=%s ours_ms=%s shell_ms=%s ratio=%s\n", rows,
+                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(bench::Median(oursCpu))),
+                qPrintable(bench::Figure(bench::Median(theirsCpu))), qPrintable(bench::Figure(oursMs)),
                 qPrintable(bench::Figure(shellMs)), qPrintable(bench::Figure(oursMs / shellMs)));
     return 0;
 }
 
 int memory(ZepContext &ctx) {
-    const int rows = tableRows(ctx);
     ResultModel model(ctx.result_list, ctx.sys);
     const double idle = bench::PeakResidentMb();
     if (!searchUntilModelReady(ctx, model)) {
@@ -112,6 +117,7 @@ int memory(ZepContext &ctx) {
     }
     const double peak = bench::PeakResidentMb();
     const double delta = peak - idle;
+    const int rows = tableRows(ctx); // after the figures: counting reads the whole table
     std::printf("search-memory rows=%d hits=%lld idle_mb=%s peak_mb=%s delta_mb=%s ratio=%s\n", rows,
                 static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(idle)),
                 qPrintable(bench::Figure(peak)), qPrintable(bench::Figure(delta)),

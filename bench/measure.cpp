@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <vector>
@@ -25,7 +26,20 @@ double Median(QList<double> samples) {
     return samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
 }
 
-double RunQuietlyMs(const QString &program, const QStringList &args) {
+namespace {
+double cpuMs(const struct rusage &usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+} // namespace
+
+double CpuMs() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuMs(usage);
+}
+
+Timing RunQuietly(const QString &program, const QStringList &args) {
     QList<QByteArray> texts{QFile::encodeName(program)};
     for (const QString &arg : args)
         texts << arg.toUtf8();
@@ -42,12 +56,15 @@ double RunQuietlyMs(const QString &program, const QStringList &args) {
     const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
-        return -1;
+        return {};
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
+    struct rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
     const double elapsed = NowMs() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {elapsed, cpuMs(usage)};
 }
 
 double PeakResidentMb() {

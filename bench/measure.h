@@ -12,10 +12,20 @@ double NowMs();
 // The median of the samples; 0 for none.
 double Median(QList<double> samples);
 
-// Wall time in milliseconds of running `program` (found through PATH) with `args`, its
-// standard output going to /dev/null, from the start of the process to its end; negative
-// when it cannot be started or does not exit with 0.
-double RunQuietlyMs(const QString &program, const QStringList &args);
+// CPU time (user and system) this process has used so far, in milliseconds. On a busy
+// machine it moves less than the wall clock, so it shows where the work is.
+double CpuMs();
+
+// Wall and CPU time of one run, in milliseconds; negative when the run failed.
+struct Timing {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+// Runs `program` (found through PATH) with `args`, its standard output going to /dev/null,
+// and times it from the start of the process to its end. Failed when it cannot be started
+// or does not exit with 0.
+Timing RunQuietly(const QString &program, const QStringList &args);
 
 // The peak resident size of this process so far (VmHWM), in MiB.
 double PeakResidentMb();

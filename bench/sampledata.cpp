@@ -1,7 +1,6 @@
 #include "sampledata.h"
 #include "core/context.h"
 #include "core/datetext.h"
-#include "core/searchquery.h"
 #include "db/document_table.h"
 #include <QDate>
 #include <QDateTime>
@@ -208,8 +207,6 @@ bool WriteSampleRegister(const QString &folder, int total, QString *error) {
     sqlite3_finalize(insert);
     if (sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(error, QString::fromUtf8(sqlite3_errmsg(db)));
-    if (!EnsureSearchIndexes(ctx.sql))
-        return fail(error, QStringLiteral("cannot create the search indexes"));
     if (!SqlClose(ctx.sql))
         return fail(error, QStringLiteral("cannot close the register"));
     return true;

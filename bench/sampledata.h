@@ -23,9 +23,10 @@ den_data SampleDocument(int sdid, int total);
 std::array<QString, 10> SampleTypeNames();
 
 // Writes ZEP_DB.SDB with `total` documents into the existing folder `folder` (an OS path):
-// the program's own OpenDatabase creates the file and table, the rows go in through one
-// prepared statement inside one transaction, and the search indexes are made the way the
-// program makes them at start-up. False, with `error` set, on failure.
+// the program's own OpenDatabase creates the file and table, and the rows go in through one
+// prepared statement inside one transaction. No index is made: the program makes its own
+// when it opens the register, so a copy of this file serves whatever indexes it makes.
+// False, with `error` set, on failure.
 bool WriteSampleRegister(const QString &folder, int total, QString *error);
 
 // Writes the stored files of documents 1 to `count` into the existing folder `folder`, each
