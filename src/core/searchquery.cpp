@@ -152,7 +152,7 @@ bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list) {
     }
     // The old records go first, then each row's text is released as soon as its record
     // stands, so a large result is not held twice at any moment.
-    list = QList<den_data>();
+    list.clear(); // keeps the list's storage for the new records
     const qsizetype n = s.rows.size();
     list.reserve(n);
     RowReader reader;
@@ -160,6 +160,8 @@ bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list) {
         reader.read(s.rows.at(r), list.emplace_back());
         s.rows[r] = QByteArray();
     }
+    if (list.capacity() > 2 * n + 1024)
+        list.squeeze(); // a small result does not keep a large search's storage
     SqlClear(s);
     return true;
 }

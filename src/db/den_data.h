@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QTypeInfo>
 
 // One document: the fifteen columns of table SD plus three flags of the in-memory lists.
 struct den_data {
@@ -22,3 +23,6 @@ struct den_data {
     bool changed = false;  // result list: the change check found a different stamp
     bool to_print = false; // result list: still to be printed
 };
+
+// Its members are all relocatable, so lists of records grow by moving memory.
+Q_DECLARE_TYPEINFO(den_data, Q_RELOCATABLE_TYPE);
