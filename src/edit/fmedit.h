@@ -3,7 +3,7 @@
 
 struct ZepContext;
 
-// データ編集
+// The edit dialog (データ編集) for the current document.
 class TfmEdit : public ZepWindow {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 
 struct ZepContext;
 
-// 候補一覧
+// The candidate list (候補一覧) of past counterparties and remarks.
 class TfmList : public ZepWindow {
     Q_OBJECT
 public:

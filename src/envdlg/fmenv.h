@@ -3,7 +3,7 @@
 
 struct ZepContext;
 
-// 環境設定
+// The settings dialog (環境設定).
 class TfmEnv : public ZepWindow {
     Q_OBJECT
 public:

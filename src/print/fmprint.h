@@ -3,7 +3,7 @@
 
 struct ZepContext;
 
-// 一覧印刷
+// The printing window (一覧印刷); it owns the parts of a print job and is never shown.
 class TfmPrint : public ZepWindow {
     Q_OBJECT
 public:

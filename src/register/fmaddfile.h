@@ -3,7 +3,7 @@
 
 struct ZepContext;
 
-// ファイル登録
+// The registration window (ファイル登録) over the files waiting in the unprocessed folder.
 class TfmAddFile : public ZepWindow {
     Q_OBJECT
 public:
