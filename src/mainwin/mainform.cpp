@@ -217,6 +217,7 @@ void TMainForm::buildGrid() {
     sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgL->horizontalHeader()->setHighlightSections(false);
     sgL->setWordWrap(false);
+    sgL->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
     sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     look::setBackground(sgL, QColor(128, 128, 128));
     wireGrid();
