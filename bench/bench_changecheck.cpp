@@ -56,27 +56,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_changecheck: find failed\n");
         return 1;
     }
-    QList<double> ours, oursCpu, theirs, theirsCpu;
-    for (int run = 0; run < runs; ++run) {
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((run + turn) % 2 == 0) {
-                const double start = bench::NowMs();
-                const double startCpu = bench::CpuMs();
-                changed = check(list, dataPath, &shown);
-                ours << bench::NowMs() - start;
-                oursCpu << bench::CpuMs() - startCpu;
-            } else {
-                const bench::Timing findRun = bench::RunQuietly(QStringLiteral("find"), findArgs);
-                theirs << findRun.wallMs;
-                theirsCpu << findRun.cpuMs;
-            }
-        }
-    }
-    const double oursMs = bench::Median(ours);
-    const double findMs = bench::Median(theirs);
+    const bench::Comparison t = bench::Interleave(
+        runs, [&] { changed = check(list, dataPath, &shown); }, QStringLiteral("find"), findArgs);
     std::printf("change-check files=%d changed=%d ours_cpu_ms=%s find_cpu_ms=%s ours_ms=%s find_ms=%s ratio=%s\n",
-                count, changed, qPrintable(bench::Figure(bench::Median(oursCpu))),
-                qPrintable(bench::Figure(bench::Median(theirsCpu))), qPrintable(bench::Figure(oursMs)),
-                qPrintable(bench::Figure(findMs)), qPrintable(bench::Figure(oursMs / findMs)));
+                count, changed, qPrintable(bench::Figure(t.oursCpuMs)), qPrintable(bench::Figure(t.theirsCpuMs)),
+                qPrintable(bench::Figure(t.oursMs)), qPrintable(bench::Figure(t.theirsMs)),
+                qPrintable(bench::Figure(t.oursMs / t.theirsMs)));
     return 0;
 }

@@ -82,29 +82,12 @@ int speed(ZepContext &ctx, const QString &folder, int runs) {
         std::fprintf(stderr, "bench_search: the search or the sqlite3 shell failed\n");
         return 1;
     }
-    QList<double> ours, oursCpu, theirs, theirsCpu;
-    for (int run = 0; run < runs; ++run) {
-        // Alternate which goes first, so neither always runs right after the other.
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((run + turn) % 2 == 0) {
-                const double start = bench::NowMs();
-                const double startCpu = bench::CpuMs();
-                searchUntilModelReady(ctx, model);
-                ours << bench::NowMs() - start;
-                oursCpu << bench::CpuMs() - startCpu;
-            } else {
-                const bench::Timing shellRun = bench::RunQuietly(shell, {file, statement});
-                theirs << shellRun.wallMs;
-                theirsCpu << shellRun.cpuMs;
-            }
-        }
-    }
-    const double oursMs = bench::Median(ours);
-    const double shellMs = bench::Median(theirs);
+    const bench::Comparison t =
+        bench::Interleave(runs, [&] { searchUntilModelReady(ctx, model); }, shell, {file, statement});
     std::printf("search rows=%d hits=%lld ours_cpu_ms=%s shell_cpu_ms=%s ours_ms=%s shell_ms=%s ratio=%s\n", rows,
-                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(bench::Median(oursCpu))),
-                qPrintable(bench::Figure(bench::Median(theirsCpu))), qPrintable(bench::Figure(oursMs)),
-                qPrintable(bench::Figure(shellMs)), qPrintable(bench::Figure(oursMs / shellMs)));
+                static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(t.oursCpuMs)),
+                qPrintable(bench::Figure(t.theirsCpuMs)), qPrintable(bench::Figure(t.oursMs)),
+                qPrintable(bench::Figure(t.theirsMs)), qPrintable(bench::Figure(t.oursMs / t.theirsMs)));
     return 0;
 }
 

@@ -80,4 +80,25 @@ double PeakResidentMb() {
 
 QString Figure(double value) { return QString::number(value, 'f', 2); }
 
+Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program,
+                      const QStringList &args) {
+    QList<double> oursMs, oursCpu, theirsMs, theirsCpu;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((run + turn) % 2 == 0) {
+                const double start = NowMs();
+                const double startCpu = CpuMs();
+                ours();
+                oursMs << NowMs() - start;
+                oursCpu << CpuMs() - startCpu;
+            } else {
+                const Timing theirs = RunQuietly(program, args);
+                theirsMs << theirs.wallMs;
+                theirsCpu << theirs.cpuMs;
+            }
+        }
+    }
+    return {Median(oursMs), Median(oursCpu), Median(theirsMs), Median(theirsCpu)};
+}
+
 } // namespace bench

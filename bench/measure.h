@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Timing and memory figures for the benchmarks.
 namespace bench {
@@ -26,6 +27,19 @@ struct Timing {
 // and times it from the start of the process to its end. Failed when it cannot be started
 // or does not exit with 0.
 Timing RunQuietly(const QString &program, const QStringList &args);
+
+// Medians of an interleaved comparison of our work against a reference command.
+struct Comparison {
+    double oursMs = 0;
+    double oursCpuMs = 0;
+    double theirsMs = 0;
+    double theirsCpuMs = 0;
+};
+
+// Times `ours` (in this process) and `program` with `args` (as RunQuietly does) `runs` times
+// each, alternating which goes first so that neither always runs right after the other.
+Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program,
+                      const QStringList &args);
 
 // The peak resident size of this process so far (VmHWM), in MiB.
 double PeakResidentMb();

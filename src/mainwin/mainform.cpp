@@ -13,7 +13,6 @@
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
