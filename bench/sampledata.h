@@ -1,5 +1,5 @@
 #pragma once
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "db/den_data.h"
 #include <QString>
 #include <array>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include <QList>
 #include <QStringList>
 

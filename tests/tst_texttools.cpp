@@ -19,6 +19,8 @@ private slots:
     void yearBefore_data();
     void yearBefore();
     void stampLayout();
+    void checkDateText_data();
+    void checkDateText();
     void cellTexts_data();
     void cellTexts();
 };
@@ -113,6 +115,36 @@ void TextToolsTest::yearBefore() {
     QFETCH(QDate, today);
     QFETCH(QString, start);
     QCOMPARE(datetext::shortDate(datetext::yearBefore(today)), start);
+}
+
+void TextToolsTest::checkDateText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << "2024/03/05" << true;
+    QTest::newRow("leap day") << "2024/02/29" << true;
+    QTest::newRow("no leap day") << "2023/02/29" << false;
+    QTest::newRow("century not leap") << "1900/02/29" << false;
+    QTest::newRow("400 years leap") << "2000/02/29" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("mask blanks") << "    /  /  " << false;
+    QTest::newRow("year 0") << "0000/01/01" << false;
+    QTest::newRow("year 1") << "0001/01/01" << true;
+    QTest::newRow("year 9999") << "9999/12/31" << true;
+    QTest::newRow("month 13") << "2024/13/01" << false;
+    QTest::newRow("day 0") << "2024/01/00" << false;
+    QTest::newRow("day 31 of April") << "2024/04/31" << false;
+    QTest::newRow("separators ignored") << "2024-03x05" << true;
+    QTest::newRow("leading blank in day") << "2024/03/ 5" << true;
+    QTest::newRow("trailing blank in day") << "2024/03/5 " << false;
+    QTest::newRow("day missing") << "2024/03/" << false;
+    QTest::newRow("full-width digits") << "２０２４/03/05" << false;
+    QTest::newRow("sign") << "2024/+3/05" << false;
+}
+
+void TextToolsTest::checkDateText() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QCOMPARE(CheckDateText(text), ok);
 }
 
 void TextToolsTest::stampLayout() {

@@ -1,7 +1,7 @@
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/datetext.h"
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "db/document_table.h"
 #include "platform/filetime.h"
 #include "platform/paths.h"

@@ -18,3 +18,35 @@ QDate yearBefore(const QDate &date) {
 }
 
 } // namespace datetext
+
+namespace {
+
+// A part of a date text as a whole number: leading blanks skipped, then decimal digits and
+// nothing else; 0 otherwise.
+int datePart(const QString &text, int from, int length) {
+    const QString part = text.mid(from, length);
+    int i = 0;
+    while (i < part.size() && part[i] == QLatin1Char(' '))
+        ++i;
+    if (i == part.size())
+        return 0;
+    int value = 0;
+    for (; i < part.size(); ++i) {
+        const QChar c = part[i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+bool CheckDateText(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    const int year = datePart(text, 0, 4);
+    const int month = datePart(text, 5, 2);
+    const int day = datePart(text, 8, 2);
+    return year >= 1 && year <= 9999 && QDate::isValid(year, month, day);
+}

@@ -21,3 +21,14 @@ QString today();
 QDate yearBefore(const QDate &date);
 
 } // namespace datetext
+
+// True when a date text of the entry fields (yyyy/mm/dd, ten characters, blanks for empty
+// positions) names a real calendar date: characters 1-4, 6-7 and 9-10 read as whole numbers
+// (leading blanks skipped; anything else, trailing blanks included, counts as 0) form a date of
+// the Gregorian calendar with year 1 to 9999. Positions 5 and 8 are not looked at. An empty
+// text fails.
+bool CheckDateText(const QString &text);
+
+namespace datetext {
+
+} // namespace datetext

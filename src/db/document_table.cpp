@@ -1,5 +1,5 @@
 #include "db/document_table.h"
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "db/session.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"

@@ -2,7 +2,7 @@
 #include "app/clockthread.h"
 #include "core/context.h"
 #include "core/datetext.h"
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "core/searchquery.h"
 #include "core/texttools.h"
 #include "db/document_table.h"

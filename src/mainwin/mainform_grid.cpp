@@ -1,5 +1,5 @@
 #include "core/context.h"
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "db/document_table.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"

@@ -1,5 +1,5 @@
 #include "settings/settings.h"
-#include "core/interaction.h"
+#include "platform/interaction.h"
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/interaction.h"
+#include "platform/interaction.h"
 
 // The real dialogs: Qt message boxes without an owner window, the folder chooser and the
 // desktop's opener.
