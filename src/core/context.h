@@ -23,6 +23,9 @@ struct ZepContext {
     QList<den_data> result_list;
     QList<den_data> pending_list;
     QStringList cand_list;
+    // Record index of the registration grid's current row: the pending record that the edit
+    // dialog writes back to when it edits a pending file (work_data.SDID 0); -1 for none.
+    int pending_index = -1;
     LogBook log{&sys.log_count};
     Interaction *ui;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/searchquery.h"
 #include "ui/zepwindow.h"
 #include <QStringList>
 #include <memory>
@@ -49,6 +50,11 @@ public:
     // Writes the header of column 4, the cells and colours of every row, and the count.
     void FillResultGrid();
 
+    // A new search started by a row-menu command (edit, delete): like 検索, but the current
+    // row stays on the same document when it is still listed, else on the same index, and is
+    // scrolled into view.
+    void searchAgain();
+
 public slots:
     void pbtCloseClick();
     void pbtPdfListClick();
@@ -67,6 +73,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Runs the search with the conditions as they stand; see searchAgain for keepRow.
+    void runSearch(bool keepRow);
+    SearchConditions searchConditions() const;
     void buildTop();
     void buildGrid();
     void buildStatusBar();

@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QTableView>
 
-void TMainForm::pbtPdfListClick() {
+void TMainForm::pbtPdfListClick() { runSearch(false); }
+
+void TMainForm::searchAgain() { runSearch(true); }
+
+SearchConditions TMainForm::searchConditions() const {
     SearchConditions c;
     c.dateKind = cmbDate->currentIndex();
     c.start = edStdt->displayText();
@@ -30,12 +34,35 @@ void TMainForm::pbtPdfListClick() {
     c.invo = chbInvo->isChecked();
     c.sortKey = cmbSortKou->currentIndex();
     c.sortType = cmbSortType->currentIndex();
+    return c;
+}
 
-    ctx_->sys.del_list = c.incDel ? 1 : 0;
+void TMainForm::runSearch(bool keepRow) {
+    const SearchConditions c = searchConditions();
+    // Where the user was, so a search after a row command can return there.
+    const int oldIndex = currentRecord();
+    const qint64 oldSdid = oldIndex >= 0 ? qint64(ctx_->result_list[oldIndex].SDID) : -1;
+    const int column = sgL->currentIndex().isValid() ? sgL->currentIndex().column() : 1;
+
     if (!RunSearch(ctx_->sql, c, ctx_->result_list))
-        return; // a failed query leaves the list as it was
+        return; // a failed query leaves the list, the header and the grid as they were
+    ctx_->sys.del_list = c.incDel ? 1 : 0;
     model->reload();
-    sgL->setCurrentIndex(model->index(0, sgL->currentIndex().isValid() ? sgL->currentIndex().column() : 1));
+
+    int row = 0;
+    const int n = int(ctx_->result_list.size());
+    if (keepRow && oldIndex >= 0 && n > 0) {
+        row = qMin(oldIndex, n - 1);
+        for (int i = 0; i < n; ++i) {
+            if (qint64(ctx_->result_list[i].SDID) == oldSdid) {
+                row = i;
+                break;
+            }
+        }
+    }
+    sgL->setCurrentIndex(model->index(row, column));
+    if (keepRow && n > 0)
+        sgL->scrollTo(model->index(row, column));
     FillResultGrid();
     if (!ctx_->result_list.isEmpty())
         sgL->setFocus();
