@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "core/context.h"
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
@@ -9,12 +10,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 // The main window's life: deferred set-up, command-line intake, close rules, settings at exit.
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startUp();
@@ -22,6 +27,9 @@ private slots:
     void noArgumentsNoMessage();
     void onlyCloseButtonEnds();
     void savedPlacementApplied();
+    void smallSavedSizeKept();
+    void offScreenPositionBroughtBack();
+    void closeEndsProgramWithLogOpen();
     void logoOpensLogOnlyInDebug_data();
     void logoOpensLogOnlyInDebug();
 
@@ -34,6 +42,11 @@ private:
     QString oldCwd_;
     FakeInteraction ui_;
 };
+
+void MainWindowTest::initTestCase() {
+    // The program's own look, so the titles below are what a user sees.
+    ZepApplication::SetUpLook();
+}
 
 void MainWindowTest::init() {
     dir_ = new QTemporaryDir;
@@ -155,9 +168,59 @@ void MainWindowTest::savedPlacementApplied() {
     QCOMPARE(form.sgL->columnWidth(3), 150);
     QCOMPARE(form.sgL->columnWidth(0), 64);
     QCOMPARE(form.windowTitle(), QStringLiteral("ミルテア ミルテア商事"));
+    QVERIFY(form.windowHandle());
+    QCOMPARE(form.windowHandle()->title(), QStringLiteral("ミルテア ミルテア商事"));
     form.pbtCloseClick();
     QVERIFY(readSettings().contains(QStringLiteral("CW3=150")));
     QVERIFY(readSettings().contains(QStringLiteral("CORP=ミルテア商事")));
+}
+
+void MainWindowTest::smallSavedSizeKept() {
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[FORM]\r\nHEIGHT=500\r\nWIDTH=700\r\n");
+    }
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    QCOMPARE(form.size(), QSize(700, 500));
+    form.pbtCloseClick();
+    QVERIFY(readSettings().contains(QStringLiteral("WIDTH=700\r\n")));
+    QVERIFY(readSettings().contains(QStringLiteral("HEIGHT=500\r\n")));
+}
+
+void MainWindowTest::offScreenPositionBroughtBack() {
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // Saved on a second monitor that is gone now.
+        f.write("[FORM]\r\nTOP=300\r\nLEFT=5000\r\nHEIGHT=400\r\nWIDTH=500\r\n");
+    }
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(screen.contains(form.frameGeometry().topLeft()), qPrintable(QString::number(form.x())));
+    QCOMPARE(form.size(), QSize(500, 400));
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::closeEndsProgramWithLogOpen() {
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[SYS]\r\nDEBUG=1\r\n");
+    }
+    TMainForm form(ui_, {dir_->path(), {}});
+    TfmLog log(form.context().log);
+    form.setWindows({nullptr, &log, nullptr, nullptr, nullptr, nullptr});
+    QSignalSpy ended(&form, &TMainForm::ended);
+    start(form);
+    form.imgZEPDblClick();
+    QVERIFY(log.isVisible());
+    QVERIFY(!form.close()); // refused before 終了
+    QCOMPARE(ended.count(), 0);
+    form.pbtCloseClick();
+    QCOMPARE(ended.count(), 1); // the program's end, though the log window is still open
 }
 
 void MainWindowTest::logoOpensLogOnlyInDebug_data() {

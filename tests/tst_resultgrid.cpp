@@ -26,6 +26,9 @@ private slots:
     void openDocument();
     void emptyListReactsToNothing();
     void failedSearchKeepsList();
+    void headerClickKeepsRow_data();
+    void headerClickKeepsRow();
+    void searchAgainKeepsRow();
     void changeCheckAndRelease();
 
 private:
@@ -214,12 +217,88 @@ void ResultGridTest::emptyListReactsToNothing() {
 
 void ResultGridTest::failedSearchKeepsList() {
     addDocument(0, 0, QStringLiteral("a"));
+    addDocument(0, 0, QStringLiteral("b"));
     search();
-    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+    form_->sgL->setCurrentIndex(form_->model->index(1, 3));
+    QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
     SqlClose(form_->context().sql); // every statement now fails
+    // Ticking the deleted list would rename column 4 and the folder of double-clicks.
+    form_->chbIncDel->setChecked(true);
     search();
-    QCOMPARE(form_->context().result_list.size(), 1);
-    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+    QCOMPARE(form_->context().result_list.size(), 2);
+    QCOMPARE(form_->context().sys.del_list, 0);
+    QCOMPARE(form_->model->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("備考"));
+    QCOMPARE(form_->model->rowCount(), 2);
+    QCOMPARE(form_->model->index(1, 3).data().toString(), QStringLiteral("a"));
+    QCOMPARE(form_->sgL->currentIndex(), form_->model->index(1, 3));
+    QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+}
+
+void ResultGridTest::headerClickKeepsRow_data() {
+    QTest::addColumn<int>("column");
+    for (int c = 1; c < 10; ++c)
+        QTest::addRow("column %d", c) << c;
+}
+
+void ResultGridTest::headerClickKeepsRow() {
+    QFETCH(int, column);
+    for (int i = 0; i < 40; ++i)
+        addDocument(0, 0, QStringLiteral("相手%1").arg(i));
+    search();
+    form_->sgL->setCurrentIndex(form_->model->index(30, 3));
+    form_->sgL->scrollTo(form_->model->index(30, 3));
+    QList<den_data> &list = form_->context().result_list;
+    QHeaderView *header = form_->sgL->horizontalHeader();
+    const QPoint cell(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseClick(header->viewport(), Qt::RightButton, {}, cell);
+    QCOMPARE(form_->sgL->currentIndex(), form_->model->index(30, 3));
+    QVERIFY(list[0].mark && list[39].mark);
+}
+
+void ResultGridTest::searchAgainKeepsRow() {
+    for (int i = 0; i < 60; ++i)
+        addDocument(0, 0, QStringLiteral("相手%1").arg(i));
+    search();
+    ZepContext &ctx = form_->context();
+    const QList<den_data> &list = ctx.result_list;
+    auto currentSdid = [this, &list] { return list[form_->sgL->currentIndex().row()].SDID; };
+    auto rowShown = [this](int row) {
+        return form_->sgL->viewport()->rect().intersects(form_->sgL->visualRect(form_->model->index(row, 3)));
+    };
+
+    // A row command's search keeps the same document; a newer document above moves its row.
+    form_->sgL->setCurrentIndex(form_->model->index(45, 3));
+    form_->sgL->scrollToTop();
+    const qint64 sdid = currentSdid();
+    addDocument(0, 0, QStringLiteral("新しい"));
+    form_->searchAgain();
+    QCOMPARE(form_->sgL->currentIndex().row(), 46);
+    QCOMPARE(currentSdid(), sdid);
+    QCOMPARE(form_->sgL->currentIndex().column(), 3);
+    QVERIFY(rowShown(46));
+
+    // The document left the list: the row at the same index.
+    den_data gone = list[46];
+    gone.FDEL = true;
+    QVERIFY(UpdateDocument(ctx.sql, gone));
+    form_->searchAgain();
+    QCOMPARE(form_->sgL->currentIndex().row(), 46);
+    QVERIFY(currentSdid() != sdid);
+    QVERIFY(rowShown(46));
+
+    // The last rows left the list: the last row.
+    form_->sgL->setCurrentIndex(form_->model->index(59, 3));
+    form_->chbAite->setChecked(true);
+    form_->edAite->setText(QStringLiteral("相手1"));
+    form_->searchAgain();
+    QCOMPARE(form_->sgL->currentIndex().row(), list.size() - 1);
+
+    // 検索 itself goes to the top.
+    form_->chbAite->setChecked(false);
+    form_->sgL->setCurrentIndex(form_->model->index(20, 3));
+    search();
+    QCOMPARE(form_->sgL->currentIndex().row(), 0);
 }
 
 void ResultGridTest::changeCheckAndRelease() {

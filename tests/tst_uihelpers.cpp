@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 // Widget behaviour every window shares.
@@ -15,6 +16,8 @@ class UiHelpersTest : public QObject {
 private slots:
     void confirmAnswers_data();
     void confirmAnswers();
+    void messageTitles_data();
+    void messageTitles();
     void panelButton_data();
     void panelButton();
     void enterCycleAndFocusColours();
@@ -36,7 +39,8 @@ void UiHelpersTest::confirmAnswers() {
     QTimer::singleShot(0, [key, &caption] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
-        caption = box->windowTitle();
+        // What the window system shows, not only the widget's own title.
+        caption = box->windowHandle() ? box->windowHandle()->title() : QString();
         if (key)
             QTest::keyClick(box, Qt::Key(key));
         else
@@ -45,6 +49,37 @@ void UiHelpersTest::confirmAnswers() {
     QtInteraction ui;
     QCOMPARE(ui.Confirm(QStringLiteral("電子データDBを新規に作成します")), answer);
     QCOMPARE(caption, QStringLiteral("ミルテア"));
+}
+
+void UiHelpersTest::messageTitles_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("caption as given") << "新規作成" << "新規作成" << int(QMessageBox::NoIcon);
+    QTest::newRow("no caption: the program's title") << "" << "ミルテア" << int(QMessageBox::NoIcon);
+    QTest::newRow("warning") << "エラー" << "エラー" << int(QMessageBox::Warning);
+    QTest::newRow("error") << "ミルテア" << "ミルテア" << int(QMessageBox::Critical);
+}
+
+void UiHelpersTest::messageTitles() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    QFETCH(int, icon);
+    QString title;
+    int boxIcon = -1;
+    QTimer::singleShot(0, [&title, &boxIcon] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowHandle() ? box->windowHandle()->title() : QString();
+        boxIcon = int(box->icon());
+        box->close();
+    });
+    const Interaction::Icon asked = icon == QMessageBox::Warning    ? Interaction::Icon::Warning
+                                    : icon == QMessageBox::Critical ? Interaction::Icon::Error
+                                                                    : Interaction::Icon::None;
+    QtInteraction().ShowMsg(QStringLiteral("データベースを作成しました"), caption, asked);
+    QCOMPARE(title, shown);
+    QCOMPARE(boxIcon, icon);
 }
 
 void UiHelpersTest::panelButton_data() {

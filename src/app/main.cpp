@@ -8,29 +8,31 @@
 #include "print/fmprint.h"
 #include "register/fmaddfile.h"
 #include "ui/fmlog.h"
-#include "ui/look.h"
 #include "ui/qtinteraction.h"
-#include <QStyleFactory>
 
 int main(int argc, char *argv[]) {
     ZepApplication app(argc, argv);
     QtInteraction ui;
+    app.setInteraction(&ui);
 
     platform::InstanceLock lock(QStringLiteral("_ZEP_PROGRAM_"));
-    if (!lock.tryLock()) {
+    switch (lock.lock()) {
+    case platform::InstanceLock::Result::Locked:
+        break;
+    case platform::InstanceLock::Result::Held:
         ui.ShowMsg(QStringLiteral("ZEPは既に起動しています"), QString());
+        return 1;
+    case platform::InstanceLock::Result::Unusable:
+        ui.ShowMsg(QStringLiteral("起動の確認に使うファイルを使用できません\n") + lock.lockFilePath(),
+                   QStringLiteral("エラー"), Interaction::Icon::Error);
         return 1;
     }
 
-    QApplication::setApplicationDisplayName(QStringLiteral("ミルテア"));
-    QApplication::setApplicationName(QStringLiteral("ミルテア"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    look::installFontSubstitutions();
-    QApplication::setFont(look::meiryo(13));
+    ZepApplication::SetUpLook();
 
     TMainForm::StartOptions options;
     options.exeDir = QCoreApplication::applicationDirPath();
-    options.files = QCoreApplication::arguments().mid(1);
+    options.files = app.files();
 
     TMainForm mainForm(ui, options);
     ZepContext &ctx = mainForm.context();
@@ -41,6 +43,8 @@ int main(int argc, char *argv[]) {
     TfmList fmList(ctx);
     TfmPrint fmPrint(ctx);
     mainForm.setWindows({&fmAddFile, &fmLog, &fmEdit, &fmEnv, &fmList, &fmPrint});
+    // Closing the main window ends the program, whatever other window is still open.
+    QObject::connect(&mainForm, &TMainForm::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     mainForm.show();
     return app.exec();

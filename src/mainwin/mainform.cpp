@@ -5,6 +5,7 @@
 #include "platform/interaction.h"
 #include "core/searchquery.h"
 #include "core/texttools.h"
+#include "core/windowplace.h"
 #include "db/document_table.h"
 #include "mainwin/resultmodel.h"
 #include "platform/fileops.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -88,8 +91,11 @@ TMainForm::TMainForm(Interaction &ui, StartOptions options, QWidget *parent)
     setWindowTitle(QStringLiteral("ミルテア"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     look::setBackground(this, look::kWindow);
-    resize(900, 680);
-    move(0, 0);
+    const MainPlacement designed;
+    resize(designed.width, designed.height);
+    move(designed.left, designed.top);
+    // A small sane minimum; any saved size above it is honoured.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     buildTop();
     buildGrid();
@@ -116,7 +122,6 @@ void TMainForm::buildTop() {
     pnlTop = new QWidget(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
     pnlTop->setFixedHeight(121);
-    pnlTop->setMinimumWidth(799);
     look::setBackground(pnlTop, look::kWindow);
 
     imgZEP = new QLabel(pnlTop);
@@ -266,8 +271,8 @@ void TMainForm::deferredShow(bool first) {
     sys.exe_dir = exeDir;
 
     const MainPlacement placement = LoadSettings(sys);
-    move(placement.left, placement.top);
     resize(placement.width, placement.height);
+    placeOnScreen(QPoint(placement.left, placement.top));
     for (int c = 0; c < 10; ++c)
         sgL->setColumnWidth(c, placement.columnWidths[c]);
 
@@ -345,6 +350,14 @@ void TMainForm::FormClose() {
         placement.columnWidths[c] = sgL->columnWidth(c);
     SaveSettings(ctx_->sys, placement);
     SqlClose(ctx_->sql);
+    emit ended();
+}
+
+void TMainForm::placeOnScreen(const QPoint &saved) {
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    move(PlaceOnScreens(QRect(saved, frameGeometry().size()), screens));
 }
 
 void TMainForm::imgZEPDblClick() {

@@ -37,6 +37,9 @@ public:
         ZepWindow *print = nullptr;
     };
 
+    static constexpr int kMinimumWidth = 320;
+    static constexpr int kMinimumHeight = 240;
+
     TMainForm(Interaction &ui, StartOptions options, QWidget *parent = nullptr);
     ~TMainForm() override;
 
@@ -54,6 +57,11 @@ public:
     // row stays on the same document when it is still listed, else on the same index, and is
     // scrolled into view.
     void searchAgain();
+
+signals:
+    // The window has closed by 終了: the settings are saved and the register is closed. The
+    // program ends on it, whatever other window is still open.
+    void ended();
 
 public slots:
     void pbtCloseClick();
@@ -80,6 +88,9 @@ private:
     void buildGrid();
     void buildStatusBar();
     void takeCommandLineFiles();
+    // Moves the window to the saved position, brought back onto the nearest screen when no
+    // screen shows enough of it (a monitor removed since).
+    void placeOnScreen(const QPoint &saved);
     void wireGrid();
     // The output marks of column 0 and the row menu; true when the press was handled.
     bool sgLMouseDown(Qt::MouseButton button, const QPoint &pos);

@@ -22,6 +22,9 @@ void TMainForm::wireGrid() {
     sgL->setSelectionMode(QAbstractItemView::NoSelection);
     sgL->viewport()->installEventFilter(this);
     sgL->horizontalHeader()->viewport()->installEventFilter(this);
+    // Only column 0's header has an action (handled in headerMouseDown); a click on any other
+    // header cell changes nothing, the current row included.
+    sgL->horizontalHeader()->setSectionsClickable(false);
     sgL->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
                        " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));

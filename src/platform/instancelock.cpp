@@ -43,34 +43,36 @@ InstanceLock::~InstanceLock() {
         ::close(fd_);
 }
 
-bool InstanceLock::tryLock() {
+InstanceLock::Result InstanceLock::lock() {
     if (fd_ >= 0)
-        return true;
+        return Result::Locked;
     const QByteArray osPath = QFile::encodeName(path_);
     const int fd = ::open(osPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         qWarning("InstanceLock: cannot open %s: %s", osPath.constData(), strerror(errno));
-        return false;
+        return Result::Unusable;
     }
     // In a shared temp folder the file could have been planted by someone else.
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         qWarning("InstanceLock: %s is not a lock file of this user", osPath.constData());
         ::close(fd);
-        return false;
+        return Result::Unusable;
     }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        if (errno != EWOULDBLOCK)
-            qWarning("InstanceLock: cannot lock %s: %s", osPath.constData(), strerror(errno));
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return Result::Held;
+        qWarning("InstanceLock: cannot lock %s: %s", osPath.constData(), strerror(error));
+        return Result::Unusable;
     }
     fd_ = fd;
-    return true;
+    return Result::Locked;
 }
 
 } // namespace platform

@@ -13,9 +13,15 @@ public:
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
 
-    // True when this process now holds the lock; false when another process holds it, or when
-    // the lock file cannot be opened or belongs to another user (a warning is logged then).
-    bool tryLock();
+    enum class Result {
+        Locked,   // this process now holds the lock
+        Held,     // another process holds it
+        Unusable, // the lock file cannot be opened or locked, is no regular file or belongs to
+                  // another user: nothing is known about other copies
+    };
+    Result lock();
+    // True when this process now holds the lock.
+    bool tryLock() { return lock() == Result::Locked; }
     QString lockFilePath() const { return path_; }
 
 private:

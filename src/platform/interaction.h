@@ -6,7 +6,7 @@
 // implementation; tests install a scripted fake, so no test ever blocks on a dialog.
 class Interaction {
 public:
-    enum class Icon { None, Warning };
+    enum class Icon { None, Warning, Error };
 
     virtual ~Interaction() = default;
 
@@ -14,7 +14,8 @@ public:
     // button. True only for OK; Esc and the close box answer false.
     virtual bool Confirm(const QString &text) = 0;
 
-    // Message box with an OK button and no owner window; returns when it is closed.
+    // Message box with an OK button and no owner window; returns when it is closed. An empty
+    // caption shows the program's title "ミルテア".
     virtual void ShowMsg(const QString &text, const QString &caption, Icon icon = Icon::None) = 0;
 
     // Folder chooser; empty when the user cancels. `start` is an OS path.

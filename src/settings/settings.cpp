@@ -24,11 +24,12 @@ QString SettingsPath(const system_data &sys) { return platform::osPath(sys.exe_d
 
 MainPlacement LoadSettings(system_data &sys) {
     const IniFile ini(SettingsPath(sys));
+    const MainPlacement designed;
     MainPlacement placement;
-    placement.top = ini.readInteger("FORM", "TOP", 0);
-    placement.left = ini.readInteger("FORM", "LEFT", 0);
-    placement.height = ini.readInteger("FORM", "HEIGHT", 680);
-    placement.width = ini.readInteger("FORM", "WIDTH", 900);
+    placement.top = ini.readInteger("FORM", "TOP", designed.top);
+    placement.left = ini.readInteger("FORM", "LEFT", designed.left);
+    placement.height = ini.readInteger("FORM", "HEIGHT", designed.height);
+    placement.width = ini.readInteger("FORM", "WIDTH", designed.width);
 
     sys.debug = flag(ini, "SYS", "DEBUG");
     sys.non_path = ini.readString("SYS", "NONPATH", kNonPath);
@@ -49,7 +50,7 @@ MainPlacement LoadSettings(system_data &sys) {
     for (int i = 0; i < 10; ++i)
         sys.stat_name[i] = ini.readString("STAT", QString::number(i), QString());
     for (int c = 0; c < 10; ++c)
-        placement.columnWidths[c] = ini.readInteger("SGL", "CW" + QString::number(c), 64);
+        placement.columnWidths[c] = ini.readInteger("SGL", "CW" + QString::number(c), designed.columnWidths[c]);
     return placement;
 }
 

@@ -6,6 +6,7 @@
 class Interaction;
 
 // The main window's part of the settings file: its geometry and the grid's column widths.
+// The defaults are the designed window: the screen's top-left corner, 900 x 680, columns 64.
 struct MainPlacement {
     int top = 0;
     int left = 0;

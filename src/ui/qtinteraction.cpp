@@ -17,8 +17,10 @@ bool QtInteraction::Confirm(const QString &text) {
 }
 
 void QtInteraction::ShowMsg(const QString &text, const QString &caption, Icon icon) {
-    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, caption, text,
-                    QMessageBox::Ok);
+    const QMessageBox::Icon shown = icon == Icon::Warning ? QMessageBox::Warning
+                                    : icon == Icon::Error ? QMessageBox::Critical
+                                                          : QMessageBox::NoIcon;
+    QMessageBox box(shown, caption.isEmpty() ? QStringLiteral("ミルテア") : caption, text, QMessageBox::Ok);
     box.exec();
 }
 
