@@ -182,7 +182,7 @@ bool WriteSampleRegister(const QString &folder, int total, QString *error) {
         return fail(error, QString::fromUtf8(sqlite3_errmsg(db)));
     for (int sdid = 1; sdid <= total; ++sdid) {
         const den_data rec = SampleDocument(sdid, total);
-        sqlite3_bind_int(insert, 1, rec.SDID);
+        sqlite3_bind_int64(insert, 1, rec.SDID);
         sqlite3_bind_int(insert, 2, rec.STAT);
         bindText(insert, 3, rec.FDTE);
         bindText(insert, 4, rec.SFNA);
@@ -190,7 +190,7 @@ bool WriteSampleRegister(const QString &folder, int total, QString *error) {
         bindText(insert, 6, rec.AITE);
         bindText(insert, 7, rec.TITL);
         bindText(insert, 8, rec.USER);
-        sqlite3_bind_int(insert, 9, rec.PRIC);
+        sqlite3_bind_int64(insert, 9, rec.PRIC);
         sqlite3_bind_int(insert, 10, rec.JITA);
         bindText(insert, 11, rec.CDTE);
         bindText(insert, 12, rec.FTSP);

@@ -1,6 +1,7 @@
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/datetext.h"
+#include "core/searchquery.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
@@ -61,6 +62,7 @@ private slots:
     void releaseChange_data();
     void releaseChange();
     void failedWriteKeepsRowChanged();
+    void releaseWritesOnlyStampAndDate();
 };
 
 void TestChangeCheck::init() {
@@ -167,7 +169,13 @@ void TestChangeCheck::checkOfEmptyList() {
     Calls calls;
     CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
     QVERIFY(calls.isEmpty());
-    CheckTimeStamps(list, saved, {}); // no progress wanted
+    // Without a progress callback the check still marks every row.
+    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/a.pdf"), at(10, 15, 2)));
+    list = {document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02")),
+            document(QStringLiteral("gone.pdf"), QStringLiteral("2024/04/30 10:15:02"))};
+    CheckTimeStamps(list, saved, {});
+    QVERIFY(!list[0].changed);
+    QVERIFY(list[1].changed);
 }
 
 void TestChangeCheck::progressText() { QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )")); }
@@ -256,6 +264,59 @@ void TestChangeCheck::failedWriteKeepsRowChanged() {
     QVERIFY(ctx.result_list[0].changed);
     QCOMPARE(ctx.result_list[0].FTSP, rec.FTSP);
     QVERIFY(ctx.result_list[0].CDTE.isEmpty());
+}
+
+void TestChangeCheck::releaseWritesOnlyStampAndDate() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+    ctx.sys.data_path = saved;
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/x.pdf"), at(14, 30, 11)));
+    // Rows another program wrote: a number beyond 32 bits, a text with a NUL byte, bytes that
+    // are no UTF-8, an amount beyond 32 bits; and a row 0 that must stay untouched.
+    const QString columns = QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,USER,PRIC,CHMM,FTSP");
+    ctx.sql.sql = QStringLiteral(
+        "INSERT INTO SD(%1) VALUES(1099511627776,3,'x.pdf','2024/04/30',CAST(X'FF41' AS TEXT),"
+        "CAST(X'610062' AS TEXT),'u',9999999999,CAST(X'C328' AS TEXT),'2024/01/01 9:00:00');"
+        "INSERT INTO SD(%1) VALUES(0,0,'x.pdf','2024/04/30','zero','','',1,'','2024/01/01 9:00:00');")
+                      .arg(columns);
+    QVERIFY(SqlExec(ctx.sql));
+    const QString dump = QStringLiteral("SELECT SDID,hex(STAT),hex(SFNA),hex(DATE),hex(AITE),hex(TITL),hex(USER),"
+                                        "hex(PRIC),hex(JITA),hex(INVO),hex(CHMM),hex(FDEL),hex(FDTE) "
+                                        "FROM SD ORDER BY SDID;");
+    auto rows = [&ctx, &dump] {
+        ctx.sql.sql = dump;
+        if (!SqlExec(ctx.sql))
+            return QStringList();
+        QStringList all;
+        for (int r = 0; r < ctx.sql.row_count; ++r)
+            for (int c = 0; c < 13; ++c)
+                all << SqlText(ctx.sql, c, r);
+        return all;
+    };
+    const QStringList before = rows();
+    QCOMPARE(before.size(), 26);
+
+    SearchConditions c;
+    c.start = QStringLiteral("2024/01/01");
+    c.end = QStringLiteral("2024/12/31");
+    c.sortType = 1;
+    QVERIFY(RunSearch(ctx.sql, c, ctx.result_list));
+    QCOMPARE(ctx.result_list.size(), 2);
+    QCOMPARE(ctx.result_list[1].SDID, Q_INT64_C(1099511627776));
+    ctx.result_list[1].changed = true;
+    QVERIFY(ReleaseChange(ctx, 1, false));
+    QVERIFY(!ctx.result_list[1].changed);
+
+    QCOMPARE(rows(), before);
+    ctx.sql.sql = QStringLiteral("SELECT SDID,FTSP,CDTE FROM SD ORDER BY SDID;");
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(SqlText(ctx.sql, 1, 0), QStringLiteral("2024/01/01 9:00:00")); // row 0 untouched
+    QCOMPARE(SqlText(ctx.sql, 2, 0), QString());
+    QCOMPARE(SqlText(ctx.sql, 1, 1), QStringLiteral("2024/04/30 14:30:10"));
+    QCOMPARE(SqlText(ctx.sql, 2, 1), datetext::today());
+    SqlClose(ctx.sql);
 }
 
 QTEST_GUILESS_MAIN(TestChangeCheck)

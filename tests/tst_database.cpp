@@ -388,7 +388,13 @@ void TestDatabase::sqlInt_data() {
     QTest::newRow("fraction") << QStringLiteral("1.5") << 0;
     QTest::newRow("empty text") << QStringLiteral("''") << 0;
     QTest::newRow("NULL") << QStringLiteral("NULL") << 0;
-    QTest::newRow("leading blank") << QStringLiteral("' 7'") << 0;
+    QTest::newRow("leading blanks") << QStringLiteral("'  7'") << 7;
+    QTest::newRow("leading blank and sign") << QStringLiteral("' -7'") << -7;
+    QTest::newRow("plus sign") << QStringLiteral("'+7'") << 7;
+    QTest::newRow("trailing blank") << QStringLiteral("'7 '") << 0;
+    QTest::newRow("blank inside") << QStringLiteral("'- 7'") << 0;
+    QTest::newRow("only blanks") << QStringLiteral("'  '") << 0;
+    QTest::newRow("tab before") << QStringLiteral("char(9)||'7'") << 0;
 }
 
 void TestDatabase::sqlInt() {

@@ -7,12 +7,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 
 Q_DECLARE_METATYPE(SearchConditions)
 
 namespace {
 
-using Ids = QList<int>;
+using Ids = QList<qint64>;
 
 // The conditions of the usual example: everything clear, range 2022/01/05 to 2023/01/05.
 SearchConditions base() {
@@ -90,6 +91,7 @@ private slots:
     void noHitsEmptiesTheList();
     void oddStoredRowsParse();
 
+    void sixtyFourBitNumbers();
     void indexesServeTheSearch_data();
     void indexesServeTheSearch();
     void indexesLeaveTableAlone();
@@ -266,7 +268,10 @@ void TestSearch::amountValue_data() {
     QTest::newRow("far too large") << "99999999999" << 0;
     QTest::newRow("thousands separator") << "1,000" << 0;
     QTest::newRow("empty") << "" << 0;
-    QTest::newRow("leading blank") << " 12" << 0;
+    QTest::newRow("leading blank") << " 12" << 12;
+    QTest::newRow("leading blanks and sign") << "   -12" << -12;
+    QTest::newRow("blank after the sign") << "- 12" << 0;
+    QTest::newRow("blanks only") << "   " << 0;
     QTest::newRow("trailing blank") << "12 " << 0;
     QTest::newRow("exponent") << "1e3" << 0;
     QTest::newRow("decimals") << "12.5" << 0;
@@ -569,10 +574,37 @@ void TestSearch::oddStoredRowsParse() {
     QCOMPARE(list[2].JITA, 0);
     QCOMPARE(list[2].INVO, 7);
     QCOMPARE(list[3].STAT, 0);
-    QCOMPARE(list[3].PRIC, 0);
+    QCOMPARE(list[3].PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
 
     // Reading a row that does not exist gives an empty record.
     QCOMPARE(DocumentFromRow(r.s, 0).SDID, 0);
+}
+
+void TestSearch::sixtyFourBitNumbers() {
+    Register r;
+    QVERIFY(r.run(QStringLiteral(
+        "INSERT INTO SD(SDID,DATE,PRIC) VALUES(2147483648,'2024/01/01',9999999999);"
+        "INSERT INTO SD(SDID,DATE,PRIC) VALUES(9223372036854775807,'2024/01/02',-9223372036854775808);")));
+    QList<den_data> list;
+    SearchConditions c = wide();
+    c.sortType = 1;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(idsOf(list), (Ids{Q_INT64_C(2147483648), std::numeric_limits<qint64>::max()}));
+    QCOMPARE(list[0].PRIC, Q_INT64_C(9999999999));
+    QCOMPARE(list[1].PRIC, std::numeric_limits<qint64>::min());
+
+    // A number column that holds no number: an SDID never reads as another row's number.
+    QVERIFY(r.run(QStringLiteral("SELECT 'x',1,'','','','','','','9999999999999999999999',0,'','',0,'',0;")));
+    const den_data odd = DocumentFromRow(r.s, 0);
+    QCOMPARE(odd.SDID, kNoSdid);
+    QCOMPARE(odd.PRIC, 0);
+    QVERIFY(!UpdateDocument(r.s, odd));
+    QVERIFY(!UpdateChangeStamp(r.s, odd.SDID, QString(), QString()));
+
+    // The next number after the largest possible one does not exist: nothing is inserted.
+    den_data next;
+    QVERIFY(!InsertDocument(r.s, next));
+    QCOMPARE(r.rowCount(), 2);
 }
 
 void TestSearch::indexesServeTheSearch_data() {

@@ -55,7 +55,7 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         released.changed = false;
         // Only a stored release shows as one: when the write fails the row stays red, so the
         // list never claims what the register does not hold.
-        if (UpdateDocument(ctx.sql, released))
+        if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE))
             rec = released;
     }
     return true;

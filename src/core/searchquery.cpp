@@ -1,8 +1,7 @@
 #include "core/searchquery.h"
 #include "db/session.h"
 #include <array>
-#include <charconv>
-#include <cstring>
+#include <climits>
 
 namespace {
 
@@ -24,14 +23,6 @@ QString likeCondition(QLatin1String column, const QString &text) {
            SqlQuote(QLatin1String("%%") + text + QLatin1String("%%"));
 }
 
-// A stored value read as an integer the way SqlInt reads it: the whole value must be a
-// decimal number that fits, else 0.
-int intValue(const char *begin, const char *end) {
-    int value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value, 10);
-    return error == std::errc() && stop == end ? value : 0;
-}
-
 // The text fields of den_data by column of SD; integer columns have none.
 using TextField = QString den_data::*;
 constexpr TextField kTextFields[15] = {nullptr,         nullptr,         &den_data::FDTE, &den_data::SFNA,
@@ -46,13 +37,9 @@ constexpr TextField kTextFields[15] = {nullptr,         nullptr,         &den_da
 class RowReader {
 public:
     void read(const QByteArray &row, den_data &rec) {
-        const char *p = row.constData();
-        const char *const end = p + row.size();
+        SqlRowWalk walk(row);
         for (int column = 0; column < 15; ++column) {
-            const char *stop = p < end ? static_cast<const char *>(std::memchr(p, '\0', size_t(end - p))) : nullptr;
-            if (!stop)
-                stop = end;
-            const QByteArrayView value(p, stop);
+            const QByteArrayView value = walk.next();
             if (const TextField field = kTextFields[column]) {
                 if (!previousRow.isNull() && value == previousValue[column]) {
                     rec.*field = previousText[column];
@@ -62,29 +49,30 @@ public:
                 }
                 previousValue[column] = value;
             } else {
-                const int number = intValue(p, stop);
+                qint64 number = 0;
+                const bool readable = ReadWholeNumber(value, number);
+                const int small = number >= INT_MIN && number <= INT_MAX ? int(number) : 0;
                 switch (column) {
                 case 0:
-                    rec.SDID = number;
+                    rec.SDID = readable ? number : kNoSdid;
                     break;
                 case 1:
-                    rec.STAT = number;
+                    rec.STAT = small;
                     break;
                 case 8:
                     rec.PRIC = number;
                     break;
                 case 9:
-                    rec.JITA = number;
+                    rec.JITA = small;
                     break;
                 case 12:
-                    rec.INVO = number;
+                    rec.INVO = small;
                     break;
                 default:
                     rec.FDEL = number != 0;
                     break;
                 }
             }
-            p = stop < end ? stop + 1 : end;
         }
         previousRow = row; // keeps the bytes that previousValue points into
         rec.mark = true;
@@ -101,13 +89,10 @@ private:
 
 int AmountValue(const QString &text) {
     // A character outside Latin-1 becomes "?", which like every non-digit makes it no number.
-    const QByteArray bytes = text.toLatin1();
-    const char *begin = bytes.constData();
-    const char *const end = begin + bytes.size();
-    // from_chars takes "-" but not "+"; a "+" is a sign only when a digit follows it.
-    if (begin < end && *begin == '+' && begin + 1 < end && begin[1] >= '0' && begin[1] <= '9')
-        ++begin;
-    return intValue(begin, end);
+    qint64 value = 0;
+    if (!ReadWholeNumber(text.toLatin1(), value) || value < INT_MIN || value > INT_MAX)
+        return 0;
+    return int(value);
 }
 
 QString BuildSearchStatement(const SearchConditions &c) {

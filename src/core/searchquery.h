@@ -33,9 +33,8 @@ struct SearchConditions {
     int sortType = 0;    // cmbSortType: 0 descending, 1 ascending
 };
 
-// An amount field read as a whole 32-bit number: an optional sign and decimal digits and
-// nothing else (no blanks, no separators, no exponent); anything else, or a number out of
-// range, counts as 0.
+// An amount field read as a whole 32-bit number (ReadWholeNumber: leading blanks, an optional
+// sign and decimal digits, nothing else); anything else, or a number out of range, counts as 0.
 int AmountValue(const QString &text);
 
 // The SELECT of the search. Every text from a field is written as a quoted literal, so no
@@ -45,7 +44,8 @@ int AmountValue(const QString &text);
 QString BuildSearchStatement(const SearchConditions &c);
 
 // The record of result row `row` of the session, columns by position in the order of SD;
-// `mark` set, `changed` cleared. Values that are no whole number read as 0.
+// `mark` set, `changed` cleared. Values that are no whole number read as 0, but an SDID that
+// is none reads as kNoSdid.
 den_data DocumentFromRow(const sql_data &s, int row);
 
 // Runs the search. On failure returns false and leaves `list` as it was. On success the list

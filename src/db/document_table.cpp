@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 namespace {
 
@@ -26,7 +27,7 @@ const QString kCreateTable = QStringLiteral("CREATE TABLE [SD] ([SDID] INTEGER D
                                             "[FDEL] INTEGER DEFAULT '0',"
                                             "PRIMARY KEY([SDID]));");
 
-QString number(int value) { return QString::number(value); }
+QString number(qint64 value) { return QString::number(value); }
 
 } // namespace
 
@@ -58,15 +59,25 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     return true;
 }
 
-int MaxSdid(sql_data &s) {
+qint64 MaxSdid(sql_data &s) {
     s.sql = QStringLiteral("SELECT MAX(SDID) FROM SD;");
-    return SqlExec(s) ? SqlInt(s, 0, 0) : 0;
+    if (!SqlExec(s))
+        return 0;
+    qint64 value = 0;
+    if (SqlText(s, 0, 0).isEmpty())
+        return 0; // an empty table
+    if (!SqlWholeNumber(s, 0, 0, value)) {
+        s.ok = false; // a number that cannot be read must not become another row's number
+        return 0;
+    }
+    return value;
 }
 
 bool InsertDocument(sql_data &s, den_data &rec) {
-    rec.SDID = MaxSdid(s) + 1;
-    if (!s.ok)
+    const qint64 max = MaxSdid(s);
+    if (!s.ok || max == std::numeric_limits<qint64>::max())
         return false; // without the current number there is nothing safe to insert
+    rec.SDID = max + 1;
     const QChar comma = QLatin1Char(',');
     s.sql = QStringLiteral("INSERT INTO SD VALUES(") + number(rec.SDID) + comma + number(rec.STAT) + comma +
             SqlQuote(rec.FDTE) + comma + SqlQuote(rec.SFNA) + comma + SqlQuote(rec.DATE) + comma + SqlQuote(rec.AITE) +
@@ -77,6 +88,8 @@ bool InsertDocument(sql_data &s, den_data &rec) {
 }
 
 bool UpdateDocument(sql_data &s, const den_data &rec) {
+    if (rec.SDID == kNoSdid)
+        return false;
     s.sql = QStringLiteral("UPDATE SD SET STAT=") + number(rec.STAT) + QStringLiteral(",FDTE=") + SqlQuote(rec.FDTE) +
             QStringLiteral(",SFNA=") + SqlQuote(rec.SFNA) + QStringLiteral(",DATE=") + SqlQuote(rec.DATE) +
             QStringLiteral(",AITE=") + SqlQuote(rec.AITE) + QStringLiteral(",TITL=") + SqlQuote(rec.TITL) +
@@ -85,6 +98,14 @@ bool UpdateDocument(sql_data &s, const den_data &rec) {
             QStringLiteral(",FTSP=") + SqlQuote(rec.FTSP) + QStringLiteral(",INVO=") + number(rec.INVO) +
             QStringLiteral(",CHMM=") + SqlQuote(rec.CHMM) + QStringLiteral(",FDEL=") + number(rec.FDEL ? 1 : 0) +
             QStringLiteral(" WHERE SDID=") + number(rec.SDID) + QLatin1Char(';');
+    return SqlExec(s);
+}
+
+bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte) {
+    if (sdid == kNoSdid)
+        return false;
+    s.sql = QStringLiteral("UPDATE SD SET FTSP=") + SqlQuote(ftsp) + QStringLiteral(",CDTE=") + SqlQuote(cdte) +
+            QStringLiteral(" WHERE SDID=") + number(sdid) + QLatin1Char(';');
     return SqlExec(s);
 }
 

@@ -11,11 +11,16 @@ inline const QString kDatabaseFile = QStringLiteral("ZEP_DB.SDB");
 
 // Opens the register, asking before it creates a missing one; true when it is open.
 bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui);
-// Largest SDID in SD; 0 for an empty table or a failed query.
-int MaxSdid(sql_data &s);
+// Largest SDID in SD; 0 for an empty table or a failed query. A largest value that is no
+// whole number fails the query (s.ok false).
+qint64 MaxSdid(sql_data &s);
 // Inserts the record as the next number (rec.SDID is set); true when the row was inserted.
+// Fails when the current number cannot be read or no larger number exists.
 bool InsertDocument(sql_data &s, den_data &rec);
-// Writes every column but SDID from the record to its row.
+// Writes every column but SDID from the record to its row; a record read with kNoSdid fails.
 bool UpdateDocument(sql_data &s, const den_data &rec);
+// Writes only the file stamp FTSP and the change date CDTE of row `sdid`, so every other value
+// of the row stays exactly as stored (a change release). kNoSdid fails.
+bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte);
 // Copies every field, list flags included.
 void CopyDocument(const den_data &src, den_data &dst);

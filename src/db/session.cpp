@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -43,19 +44,21 @@ int collectRow(void *arg, int columns, char **values, char **) {
 }
 
 // The bytes of value `column` of row `row`; empty when either does not exist.
-QByteArrayView valueBytes(const sql_data &s, int column, int row) {
+QByteArrayView valueBytes(const sql_data &s, int column, int row, bool *exists = nullptr) {
+    if (exists)
+        *exists = false;
     if (row < 0 || row >= s.rows.size() || column < 0)
         return {};
+    SqlRowWalk walk(s.rows.at(row));
     const QByteArray &bytes = s.rows.at(row);
-    const char *p = bytes.constData();
-    const char *end = p + bytes.size();
-    for (; column > 0; --column) {
-        p = static_cast<const char *>(std::memchr(p, '\0', size_t(end - p)));
-        if (!p || ++p >= end)
-            return {};
-    }
-    const char *stop = static_cast<const char *>(std::memchr(p, '\0', size_t(end - p)));
-    return QByteArrayView(p, stop ? stop : end);
+    // A row holds one NUL-terminated value per column; count them to know the column exists.
+    const qsizetype columns = bytes.count('\0');
+    QByteArrayView value;
+    for (int c = 0; c <= column; ++c)
+        value = walk.next();
+    if (exists)
+        *exists = column < columns;
+    return column < columns ? value : QByteArrayView();
 }
 
 } // namespace
@@ -114,12 +117,49 @@ QString SqlText(const sql_data &s, int column, int row) {
     return QString::fromUtf8(bytes.data(), bytes.size());
 }
 
+QByteArrayView SqlRowWalk::next() {
+    if (p_ >= end_)
+        return {};
+    const char *stop = static_cast<const char *>(std::memchr(p_, '\0', size_t(end_ - p_)));
+    if (!stop)
+        stop = end_;
+    const QByteArrayView value(p_, stop);
+    p_ = stop < end_ ? stop + 1 : end_;
+    return value;
+}
+
+bool ReadWholeNumber(QByteArrayView text, qint64 &value) {
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    // from_chars takes "-" but not "+"; a "+" is a sign only when a digit follows it.
+    if (p < end && *p == '+' && p + 1 < end && p[1] >= '0' && p[1] <= '9')
+        ++p;
+    if (p == end)
+        return false;
+    qint64 number = 0;
+    const auto [stop, error] = std::from_chars(p, end, number, 10);
+    if (error != std::errc() || stop != end)
+        return false;
+    value = number;
+    return true;
+}
+
+bool SqlWholeNumber(const sql_data &s, int column, int row, qint64 &value) {
+    bool exists = false;
+    const QByteArrayView bytes = valueBytes(s, column, row, &exists);
+    return exists && ReadWholeNumber(bytes, value);
+}
+
+qint64 SqlInt64(const sql_data &s, int column, int row) {
+    qint64 value = 0;
+    return SqlWholeNumber(s, column, row, value) ? value : 0;
+}
+
 int SqlInt(const sql_data &s, int column, int row) {
-    const QByteArrayView bytes = valueBytes(s, column, row);
-    const char *end = bytes.data() + bytes.size();
-    int value = 0;
-    const auto [stop, error] = std::from_chars(bytes.data(), end, value, 10);
-    return error == std::errc() && stop == end ? value : 0;
+    const qint64 value = SqlInt64(s, column, row);
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() ? int(value) : 0;
 }
 
 QString SqlQuote(const QString &text) {

@@ -31,8 +31,29 @@ bool SqlExec(sql_data &s);
 void SqlClear(sql_data &s);
 // Value of column `column` of row `row`; empty when the row or column does not exist.
 QString SqlText(const sql_data &s, int column, int row);
-// The same value read as a decimal integer; 0 when it is no whole number or does not exist.
+// The same value read as a whole number (ReadWholeNumber); 0 when it is none, does not exist
+// or lies outside the type's range.
 int SqlInt(const sql_data &s, int column, int row);
+qint64 SqlInt64(const sql_data &s, int column, int row);
+// The same, telling a stored 0 from a value that is no whole number or does not exist.
+bool SqlWholeNumber(const sql_data &s, int column, int row, qint64 &value);
+
+// A decimal whole number as the form library converts text: leading blanks skipped, then an
+// optional "+" or "-" and decimal digits, nothing else (no trailing blanks, no separators, no
+// exponent), within the 64-bit range. False otherwise, and `value` is left alone.
+bool ReadWholeNumber(QByteArrayView text, qint64 &value);
+
+// Walks the values of one result row of the session (`rows`) in column order, without
+// copying them. Past the last value it gives empty values.
+class SqlRowWalk {
+public:
+    explicit SqlRowWalk(const QByteArray &row) : p_(row.constData()), end_(p_ + row.size()) {}
+    QByteArrayView next();
+
+private:
+    const char *p_;
+    const char *end_;
+};
 
 // The one quoting helper for text values: an SQL string literal with every single quote doubled.
 QString SqlQuote(const QString &text);
