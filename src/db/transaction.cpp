@@ -1,35 +1,30 @@
 #include "db/transaction.h"
 #include "db/session.h"
-#include <sqlite3.h>
 
-SqlTransaction::SqlTransaction(sql_data &s) : s_(s) {
-    s_.sql = QStringLiteral("BEGIN IMMEDIATE;");
-    active_ = SqlExec(s_);
+SqlTransaction::SqlTransaction(sql_data &s) : s_(s) { active_ = run("BEGIN IMMEDIATE;"); }
+
+SqlTransaction::~SqlTransaction() {
+    if (active_)
+        rollback();
 }
 
-SqlTransaction::~SqlTransaction() { rollback(); }
+bool SqlTransaction::run(const char *statement) {
+    s_.sql = QString::fromLatin1(statement);
+    return SqlExec(s_);
+}
 
 bool SqlTransaction::commit() {
     if (!active_)
         return false;
-    s_.sql = QStringLiteral("COMMIT;");
-    if (SqlExec(s_)) {
-        active_ = false;
-        return true;
-    }
-    rollback();
-    return false;
+    if (!run("COMMIT;"))
+        return false;
+    active_ = false;
+    return true;
 }
 
-void SqlTransaction::rollback() {
+bool SqlTransaction::rollback() {
     if (!active_)
-        return;
+        return false;
     active_ = false;
-    // A failed COMMIT may already have ended the transaction; a ROLLBACK then has nothing to do.
-    if (s_.opened && !sqlite3_get_autocommit(s_.db)) {
-        s_.sql = QStringLiteral("ROLLBACK;");
-        const bool ok = s_.ok;
-        SqlExec(s_);
-        s_.ok = ok;
-    }
+    return run("ROLLBACK;");
 }

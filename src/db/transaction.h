@@ -2,9 +2,9 @@
 
 struct sql_data;
 
-// One unit of work on the register: begun with the write lock taken at once (BEGIN IMMEDIATE),
-// so no other program writes between our reads and our writes; rolled back when it goes out
-// of scope uncommitted.
+// A write transaction on the session, rolled back unless committed. It begins IMMEDIATE, so
+// a register that another program holds, or one that cannot be written, fails at once here
+// rather than half-way through the unit of work.
 class SqlTransaction {
 public:
     explicit SqlTransaction(sql_data &s);
@@ -12,13 +12,16 @@ public:
     SqlTransaction(const SqlTransaction &) = delete;
     SqlTransaction &operator=(const SqlTransaction &) = delete;
 
-    // True when the transaction was begun (the register is open and not locked by another program).
+    // True while the transaction is open.
     bool active() const { return active_; }
-    // Commits; false when it could not be begun or the commit failed (everything is rolled back then).
+    // Makes the work permanent; false (and still open, for the destructor to roll back) when
+    // the commit fails.
     bool commit();
+    // Takes the work back; true when the rollback went through.
+    bool rollback();
 
 private:
-    void rollback();
+    bool run(const char *statement);
 
     sql_data &s_;
     bool active_ = false;

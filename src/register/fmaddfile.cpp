@@ -7,6 +7,7 @@
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 #include "register/pendingmodel.h"
+#include "settings/columnwidths.h"
 #include "settings/windowplacement.h"
 #include "ui/keeppainted.h"
 #include "ui/look.h"
@@ -25,11 +26,12 @@ namespace {
 const QString kSection = QStringLiteral("ADDFORM");
 constexpr int kColumns = 9;
 
+constexpr int kDefaultColumnWidth = 64;
+
 WindowPlacement defaultPlacement() {
     WindowPlacement placement;
     placement.width = 800;
     placement.height = 500;
-    placement.columnWidths = QList<int>(kColumns, 64);
     return placement;
 }
 
@@ -158,11 +160,12 @@ void TfmAddFile::deferredShow(bool first) {
     if (!first)
         return;
     if (!ctx_.sys.exe_dir.isEmpty()) {
-        const WindowPlacement placement = LoadWindowPlacement(ctx_.sys, kSection, defaultPlacement());
+        const WindowPlacement placement = LoadWindowPlacement(ctx_.sys, kSection, defaultPlacement(), true);
         move(placement.left, placement.top);
         resize(placement.width, placement.height);
+        const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, kDefaultColumnWidth);
         for (int c = 0; c < kColumns; ++c)
-            sgL->setColumnWidth(c, placement.columnWidths.value(c, 64));
+            sgL->setColumnWidth(c, widths[c]);
     }
     sgL->setFocus();
 }
@@ -181,9 +184,11 @@ void TfmAddFile::FormClose() {
     placement.top = y();
     placement.width = width();
     placement.height = height();
+    SaveWindowPlacement(ctx_.sys, kSection, placement, true);
+    QList<int> widths;
     for (int c = 0; c < kColumns; ++c)
-        placement.columnWidths << sgL->columnWidth(c);
-    SaveWindowPlacement(ctx_.sys, kSection, placement);
+        widths << sgL->columnWidth(c);
+    SaveColumnWidths(ctx_.sys, kSection, widths);
 }
 
 void TfmAddFile::pbtSelAllClick() {
