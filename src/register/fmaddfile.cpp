@@ -105,7 +105,8 @@ void TfmAddFile::buildGrid() {
     sgL->horizontalHeader()->setHighlightSections(false);
     sgL->horizontalHeader()->setStretchLastSection(false);
     sgL->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
+        QStringLiteral("QHeaderView { background-color: rgb(75, 75, 75); }"
+                       " QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
                        " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
     sgL->setShowGrid(true);
     sgL->setWordWrap(false);
