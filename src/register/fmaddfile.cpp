@@ -2,6 +2,7 @@
 #include "core/context.h"
 #include "core/pendingscan.h"
 #include "core/registration.h"
+#include "core/windowplace.h"
 #include "core/storedfile.h"
 #include "db/document_table.h"
 #include "platform/fileops.h"
@@ -14,10 +15,12 @@
 #include "ui/panelbutton.h"
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -162,8 +165,12 @@ void TfmAddFile::deferredShow(bool first) {
         return;
     if (!ctx_.sys.exe_dir.isEmpty()) {
         const WindowPlacement placement = LoadWindowPlacement(ctx_.sys, kSection, defaultPlacement(), true);
-        move(placement.left, placement.top);
         resize(placement.width, placement.height);
+        // A position saved on a screen that is gone would leave the window out of reach.
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        move(PlaceOnScreens(QRect(QPoint(placement.left, placement.top), frameGeometry().size()), screens));
         const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, kDefaultColumnWidth);
         for (int c = 0; c < kColumns; ++c)
             sgL->setColumnWidth(c, widths[c]);
