@@ -42,6 +42,7 @@ int main(int argc, char *argv[]) {
     TfmEnv fmEnv(ctx);
     TfmList fmList(ctx);
     TfmPrint fmPrint(ctx);
+    fmAddFile.setEditDialog(&fmEdit);
     mainForm.setWindows({&fmAddFile, &fmLog, &fmEdit, &fmEnv, &fmList, &fmPrint});
     // Closing the main window ends the program, whatever other window is still open.
     QObject::connect(&mainForm, &TMainForm::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);

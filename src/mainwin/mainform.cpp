@@ -205,6 +205,7 @@ void TMainForm::buildTop() {
                      cmbSortType, cmbJita});
 
     connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
+    connect(pbtPdfInput, &PanelButton::clicked, this, &TMainForm::pbtPdfInputClick);
     connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
     connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
 }

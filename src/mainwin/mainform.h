@@ -65,6 +65,7 @@ signals:
 
 public slots:
     void pbtCloseClick();
+    void pbtPdfInputClick();
     void pbtPdfListClick();
     void pbtCheckTimeStampClick();
     void sgLClick();

@@ -1,9 +1,290 @@
 #include "register/fmaddfile.h"
 #include "core/context.h"
+#include "core/pendingscan.h"
+#include "core/registration.h"
+#include "core/windowplace.h"
+#include "core/storedfile.h"
+#include "db/document_table.h"
+#include "platform/fileops.h"
+#include "platform/interaction.h"
+#include "register/pendingmodel.h"
+#include "settings/columnwidths.h"
+#include "settings/windowplacement.h"
+#include "ui/keeppainted.h"
+#include "ui/look.h"
+#include "ui/panelbutton.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("ADDFORM");
+constexpr int kColumns = 9;
+
+constexpr int kDefaultColumnWidth = 64;
+
+WindowPlacement defaultPlacement() {
+    WindowPlacement placement;
+    placement.width = 800;
+    placement.height = 500;
+    return placement;
+}
+
+PanelButton *makeButton(const QString &caption, int width, QWidget *parent, int left, const char *name) {
+    auto *button = new PanelButton(caption, width, 29, parent);
+    button->move(left, 12);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+} // namespace
 
 TfmAddFile::TfmAddFile(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("fmAddFile"));
     setWindowTitle(QStringLiteral("ファイル登録"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFont(look::meiryo(13));
+    look::setBackground(this, look::kWindow);
+    resize(800, 500);
+
+    buildTop();
+    buildGrid();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTop);
+    layout->addWidget(sgL, 1);
 }
 
-void TfmAddFile::deferredShow(bool) {}
+void TfmAddFile::buildTop() {
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setFixedHeight(49);
+    look::setBackground(pnlTop, look::kWindow);
+
+    pbtSelAll = makeButton(QStringLiteral("全選択"), 89, pnlTop, 12, "pbtSelAll");
+    pbtAllClear = makeButton(QStringLiteral("全解除"), 89, pnlTop, 108, "pbtAllClear");
+    pbtReList = makeButton(QStringLiteral("再検索"), 89, pnlTop, 204, "pbtReList");
+    pbtExec = makeButton(QStringLiteral("登録実行"), 113, pnlTop, 300, "pbtExec");
+    pbtClose = makeButton(QStringLiteral("閉じる"), 89, pnlTop, 700, "pbtClose");
+
+    // Kept from the form: never shown and never ticked, so the run always checks the dates.
+    chbNonChkDate = new QCheckBox(QStringLiteral("取込時に日付を検査しない"), pnlTop);
+    chbNonChkDate->setObjectName(QStringLiteral("chbNonChkDate"));
+    chbNonChkDate->setGeometry(420, 16, 220, 20);
+    chbNonChkDate->setFont(look::meiryo(12));
+    look::setForeground(chbNonChkDate, Qt::white);
+    chbNonChkDate->setFocusPolicy(Qt::NoFocus);
+    chbNonChkDate->hide();
+
+    keepAtRightEdge(pbtClose);
+
+    connect(pbtSelAll, &PanelButton::clicked, this, &TfmAddFile::pbtSelAllClick);
+    connect(pbtAllClear, &PanelButton::clicked, this, &TfmAddFile::pbtAllClearClick);
+    connect(pbtReList, &PanelButton::clicked, this, &TfmAddFile::pbtReListClick);
+    connect(pbtExec, &PanelButton::clicked, this, &TfmAddFile::pbtExecClick);
+    connect(pbtClose, &PanelButton::clicked, this, &TfmAddFile::pbtCloseClick);
+}
+
+void TfmAddFile::buildGrid() {
+    model = new PendingModel(ctx_.pending_list, ctx_.sys, this);
+    sgL = new QTableView(this);
+    sgL->setObjectName(QStringLiteral("sgL"));
+    sgL->setModel(model);
+    sgL->verticalHeader()->hide();
+    sgL->verticalHeader()->setDefaultSectionSize(22);
+    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgL->horizontalHeader()->setDefaultSectionSize(64);
+    sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    sgL->horizontalHeader()->setHighlightSections(false);
+    sgL->horizontalHeader()->setStretchLastSection(false);
+    sgL->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView { background-color: rgb(75, 75, 75); }"
+                       " QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
+                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
+    sgL->setShowGrid(true);
+    sgL->setWordWrap(false);
+    sgL->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
+    sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgL->setSelectionMode(QAbstractItemView::NoSelection);
+    look::setBackground(sgL, QColor(0x4B, 0x4B, 0x4B));
+    sgL->viewport()->installEventFilter(this);
+    sgL->installEventFilter(this);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    N1 = PopupMenu->addAction(QStringLiteral("未処理データの編集"), this, &TfmAddFile::N1Click);
+    N2 = PopupMenu->addAction(QStringLiteral("未処理データの削除"), this, &TfmAddFile::N2Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+
+    connect(sgL, &QTableView::clicked, this, &TfmAddFile::sgLClick);
+    connect(sgL, &QTableView::doubleClicked, this, &TfmAddFile::sgLDblClick);
+    connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : 0); });
+}
+
+void TfmAddFile::currentRowChanged(int row) {
+    model->setCurrentRow(row);
+    ctx_.pending_index = row < ctx_.pending_list.size() ? row : -1;
+}
+
+void TfmAddFile::FillGrid() {
+    // The cell cursor stays where it was while that row exists.
+    const QModelIndex was = sgL->currentIndex();
+    model->reload();
+    const int row = was.isValid() && was.row() < model->rowCount() ? was.row() : 0;
+    const int column = was.isValid() ? was.column() : 1;
+    sgL->setCurrentIndex(model->index(row, column));
+    currentRowChanged(row);
+}
+
+void TfmAddFile::rescan() {
+    model->reload([this] { ScanUnprocessed(ctx_.pending_list, ctx_.sys.non_path, KeepPainted()); });
+    FillGrid();
+}
+
+void TfmAddFile::showEvent(QShowEvent *event) {
+    // The list may have been rebuilt while the window was hidden (the main window scans first).
+    FillGrid();
+    ZepWindow::showEvent(event);
+}
+
+void TfmAddFile::deferredShow(bool first) {
+    FillGrid();
+    if (!first)
+        return;
+    if (!ctx_.sys.exe_dir.isEmpty()) {
+        const WindowPlacement placement = LoadWindowPlacement(ctx_.sys, kSection, defaultPlacement(), true);
+        resize(placement.width, placement.height);
+        // A position saved on a screen that is gone would leave the window out of reach.
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        move(PlaceOnScreens(QRect(QPoint(placement.left, placement.top), frameGeometry().size()), screens));
+        const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, kDefaultColumnWidth);
+        for (int c = 0; c < kColumns; ++c)
+            sgL->setColumnWidth(c, widths[c]);
+    }
+    sgL->setFocus();
+}
+
+void TfmAddFile::closeEvent(QCloseEvent *event) {
+    ZepWindow::closeEvent(event);
+    if (event->isAccepted())
+        FormClose();
+}
+
+void TfmAddFile::FormClose() {
+    if (ctx_.sys.exe_dir.isEmpty())
+        return;
+    WindowPlacement placement;
+    placement.left = x();
+    placement.top = y();
+    placement.width = width();
+    placement.height = height();
+    SaveWindowPlacement(ctx_.sys, kSection, placement, true);
+    QList<int> widths;
+    for (int c = 0; c < kColumns; ++c)
+        widths << sgL->columnWidth(c);
+    SaveColumnWidths(ctx_.sys, kSection, widths);
+}
+
+void TfmAddFile::pbtSelAllClick() {
+    for (den_data &rec : ctx_.pending_list)
+        rec.mark = true;
+    model->refresh();
+}
+
+void TfmAddFile::pbtAllClearClick() {
+    for (den_data &rec : ctx_.pending_list)
+        rec.mark = false;
+    model->refresh();
+}
+
+void TfmAddFile::pbtReListClick() {
+    rescan();
+    sgL->setFocus();
+}
+
+void TfmAddFile::pbtExecClick() {
+    model->reload([this] { RegisterPending(ctx_); });
+    FillGrid();
+    sgL->setFocus();
+}
+
+void TfmAddFile::pbtCloseClick() { close(); }
+
+void TfmAddFile::sgLClick() { sgL->viewport()->update(); }
+
+void TfmAddFile::sgLDblClick() {
+    const int i = ctx_.pending_index;
+    if (i < 0 || i >= ctx_.pending_list.size())
+        return;
+    const QString path = StoredFilePath(ctx_.sys.non_path, ctx_.pending_list[i].SFNA);
+    if (!path.isEmpty())
+        ctx_.ui->OpenDocument(path);
+}
+
+void TfmAddFile::sgLMouseUp(Qt::MouseButton button, const QPoint &pos) {
+    const QModelIndex cell = sgL->indexAt(pos);
+    if (!cell.isValid() || cell.row() >= ctx_.pending_list.size())
+        return;
+    const int i = cell.row();
+    if (cell.column() == 0) {
+        if (button == Qt::LeftButton || button == Qt::RightButton)
+            ctx_.pending_list[i].mark = button == Qt::LeftButton;
+        model->refresh();
+        return;
+    }
+    if (button == Qt::LeftButton)
+        return; // the cell cursor has moved already
+    sgL->setCurrentIndex(cell);
+    CopyDocument(ctx_.pending_list[i], ctx_.work_data);
+    PopupMenu->popup(sgL->viewport()->mapToGlobal(pos));
+}
+
+bool TfmAddFile::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == sgL->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        sgLMouseUp(mouse->button(), mouse->position().toPoint());
+    } else if (watched == sgL && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return ZepWindow::eventFilter(watched, event);
+}
+
+void TfmAddFile::N1Click() {
+    ctx_.work_data.SDID = 0; // tells the edit dialog that it edits a pending file
+    ctx_.pending_index = model->currentRow() < ctx_.pending_list.size() ? model->currentRow() : -1;
+    if (editDialog_ && ctx_.pending_index >= 0) {
+        ctx_.sys.edit_ok = false;
+        editDialog_->exec();
+        if (ctx_.sys.edit_ok)
+            ctx_.work_data.mark = true;
+    }
+    model->refresh();
+}
+
+void TfmAddFile::N2Click() {
+    const QString name = ctx_.work_data.SFNA;
+    if (ctx_.ui->Confirm(name + QStringLiteral("を削除しますか？"))) {
+        const QString from = StoredFilePath(ctx_.sys.non_path, name);
+        const QString to = StoredFilePath(ctx_.sys.del_path, name);
+        const bool moved = !from.isEmpty() && !to.isEmpty() && platform::moveNoReplace(from, to);
+        ctx_.ui->ShowMsg(moved ? QStringLiteral("データ削除完了") : QStringLiteral("データの移動に失敗しました"),
+                         QStringLiteral("削除"));
+    }
+    pbtReListClick();
+}

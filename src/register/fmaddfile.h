@@ -1,17 +1,67 @@
 #pragma once
 #include "ui/zepwindow.h"
+#include <QPointer>
 
 struct ZepContext;
+class PanelButton;
+class PendingModel;
+class QAction;
+class QCheckBox;
+class QMenu;
+class QTableView;
 
-// The registration window (ファイル登録) over the files waiting in the unprocessed folder.
+// The registration window (ファイル登録) over the files waiting in the unprocessed folder:
+// marks in column 0, the edit dialog and deletion from the row menu, and the registration run.
+// The main window scans the folder before it shows this window; every scan made here, and
+// every showing, refills the grid.
 class TfmAddFile : public ZepWindow {
     Q_OBJECT
 public:
     explicit TfmAddFile(ZepContext &ctx, QWidget *parent = nullptr);
 
+    // The edit dialog that 未処理データの編集 shows for the current row's pending record.
+    void setEditDialog(QDialog *dialog) { editDialog_ = dialog; }
+
+    // Shows pending_list in the grid.
+    void FillGrid();
+    // Rebuilds pending_list from the unprocessed folder and shows it.
+    void rescan();
+
+public slots:
+    void pbtSelAllClick();
+    void pbtAllClearClick();
+    void pbtReListClick();
+    void pbtExecClick();
+    void pbtCloseClick();
+    void sgLClick();
+    void sgLDblClick();
+    void N1Click();
+    void N2Click();
+
 protected:
     void deferredShow(bool first) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void buildTop();
+    void buildGrid();
+    // The mark of column 0 and the row menu; what a mouse release over the grid does.
+    void sgLMouseUp(Qt::MouseButton button, const QPoint &pos);
+    void currentRowChanged(int row);
+    void FormClose();
+
     ZepContext &ctx_;
+    QPointer<QDialog> editDialog_;
+
+public:
+    // Controls, named as the form names them.
+    QWidget *pnlTop;
+    PanelButton *pbtSelAll, *pbtAllClear, *pbtReList, *pbtExec, *pbtClose;
+    QCheckBox *chbNonChkDate;
+    QTableView *sgL;
+    PendingModel *model;
+    QMenu *PopupMenu;
+    QAction *N1, *N2;
 };

@@ -1,0 +1,495 @@
+#include "core/changecheck.h"
+#include "core/context.h"
+#include "core/datetext.h"
+#include "core/pendingscan.h"
+#include "core/registration.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime kWritten(QDate(2024, 4, 30), QTime(10, 15, 3));
+
+bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n") {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.flush())
+        return false;
+    return file.setFileTime(kWritten, QFileDevice::FileModificationTime);
+}
+
+QByteArray contentOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList sortedNames(const QList<den_data> &list) {
+    QStringList names;
+    for (const den_data &rec : list)
+        names << rec.SFNA;
+    names.sort();
+    return names;
+}
+
+QStringList entriesOf(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// The scan of the unprocessed folder, the stored-name rule and the registration run against
+// real folders and a real register.
+class TestRegistration : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    FakeInteraction ui;
+    ZepContext *ctx = nullptr;
+    QString unprocessed; // OS paths of the working folders
+    QString saved;
+
+private slots:
+    void init();
+    void cleanup();
+
+    void scan_data();
+    void scan();
+    void scanOfMissingFolder();
+
+    void storedName_data();
+    void storedName();
+
+    void registersSelectedFiles();
+    void numbersFollowTheRegister();
+    void fileNameRule();
+    void preCheckStopsEverything_data();
+    void preCheckStopsEverything();
+    void invalidDateSkipsOnlyThatFile();
+    void nothingSelected();
+    void refusedMoveLeavesFile_data();
+    void refusedMoveLeavesFile();
+    void failedInsertMovesFileBack();
+    void unavailableRegisterMovesNothing_data();
+    void unavailableRegisterMovesNothing();
+
+private:
+    // Puts the files into the unprocessed folder and scans it; every record is selected and
+    // given a valid slip date and a counterparty.
+    void prepare(const QStringList &names);
+    den_data &pending(const QString &name);
+    QStringList messages() const;
+    // "SDID|SFNA|FTSP" of every row, by SDID.
+    QStringList rows();
+};
+
+void TestRegistration::init() {
+    tmp = new QTemporaryDir;
+    QVERIFY(tmp->isValid());
+    unprocessed = tmp->filePath(QStringLiteral("Data/未処理"));
+    saved = tmp->filePath(QStringLiteral("Data/保存"));
+    QVERIFY(QDir().mkpath(unprocessed));
+    QVERIFY(QDir().mkpath(saved));
+    ui = FakeInteraction();
+    ctx = new ZepContext(&ui);
+    ctx->sys.non_path = tmp->path() + QStringLiteral("\\Data\\未処理\\");
+    ctx->sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
+    ctx->sys.db_path = tmp->path() + QStringLiteral("\\");
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    ui.messages.clear();
+}
+
+void TestRegistration::cleanup() {
+    SqlClose(ctx->sql);
+    delete ctx;
+    delete tmp;
+}
+
+void TestRegistration::prepare(const QStringList &names) {
+    for (const QString &name : names)
+        QVERIFY(makeFile(unprocessed + QLatin1Char('/') + name, name.toUtf8()));
+    ScanUnprocessed(ctx->pending_list, ctx->sys.non_path);
+    for (den_data &rec : ctx->pending_list) {
+        rec.mark = true;
+        rec.DATE = QStringLiteral("2024/03/05");
+        rec.AITE = QStringLiteral("取引先A");
+        rec.PRIC = 12000;
+    }
+}
+
+den_data &TestRegistration::pending(const QString &name) {
+    auto it = std::find_if(ctx->pending_list.begin(), ctx->pending_list.end(),
+                           [&](const den_data &rec) { return rec.SFNA == name; });
+    Q_ASSERT(it != ctx->pending_list.end());
+    return *it;
+}
+
+QStringList TestRegistration::messages() const {
+    QStringList texts;
+    for (const FakeInteraction::Message &m : ui.messages)
+        texts << m.text + QLatin1Char('/') + m.caption;
+    return texts;
+}
+
+QStringList TestRegistration::rows() {
+    ctx->sql.sql = QStringLiteral("SELECT SDID, SFNA, FTSP FROM SD ORDER BY SDID;");
+    if (!SqlExec(ctx->sql))
+        return {QStringLiteral("query failed")};
+    QStringList result;
+    for (int r = 0; r < ctx->sql.row_count; ++r)
+        result << SqlText(ctx->sql, 0, r) + QLatin1Char('|') + SqlText(ctx->sql, 1, r) + QLatin1Char('|') +
+                      SqlText(ctx->sql, 2, r);
+    return result;
+}
+
+void TestRegistration::scan_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("empty folder") << QStringList() << QStringList() << QStringList();
+    QTest::newRow("only Thumbs.db counts as empty") << QStringList{"Thumbs.db"} << QStringList() << QStringList();
+    QTest::newRow("other spellings of Thumbs.db are listed")
+        << QStringList{"Thumbs.db", "thumbs.db", "THUMBS.DB", "Thumbs.db.pdf"} << QStringList()
+        << QStringList{"THUMBS.DB", "Thumbs.db.pdf", "thumbs.db"};
+    QTest::newRow("sub-folder is listed") << QStringList{"a.pdf"} << QStringList{"sub"}
+                                          << QStringList{"a.pdf", "sub"};
+    QTest::newRow("hidden, Japanese and odd names")
+        << QStringList{".hidden", "請求書 2024.pdf", "a'b%_|.pdf", "back\\slash.pdf"} << QStringList()
+        << QStringList{".hidden", "a'b%_|.pdf", "back\\slash.pdf", "請求書 2024.pdf"};
+}
+
+void TestRegistration::scan() {
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, listed);
+    for (const QString &name : files)
+        QVERIFY(makeFile(unprocessed + QLatin1Char('/') + name));
+    for (const QString &name : folders)
+        QVERIFY(QDir(unprocessed).mkdir(name));
+    ctx->pending_list.append(den_data()); // a scan starts from an empty list
+
+    int calls = 0;
+    ScanUnprocessed(ctx->pending_list, ctx->sys.non_path, [&] { ++calls; });
+
+    QCOMPARE(sortedNames(ctx->pending_list), listed);
+    QCOMPARE(calls, listed.size());
+    den_data expected;
+    expected.FDTE = datetext::today();
+    for (const den_data &rec : ctx->pending_list) {
+        expected.SFNA = rec.SFNA;
+        QCOMPARE(rec.FDTE.size(), 10);
+        QVERIFY(rec.FDTE == expected.FDTE && rec.DATE.isEmpty() && rec.AITE.isEmpty() && rec.TITL.isEmpty() &&
+                rec.USER.isEmpty() && rec.SDID == 0 && rec.STAT == 0 && rec.PRIC == 0 && rec.JITA == 0 &&
+                rec.INVO == 0 && !rec.mark && rec.FTSP.isEmpty());
+    }
+}
+
+void TestRegistration::scanOfMissingFolder() {
+    ctx->pending_list.append(den_data());
+    ScanUnprocessed(ctx->pending_list, tmp->path() + QStringLiteral("\\nowhere\\"));
+    QVERIFY(ctx->pending_list.isEmpty());
+    ScanUnprocessed(ctx->pending_list, QString());
+    QVERIFY(ctx->pending_list.isEmpty());
+}
+
+void TestRegistration::storedName_data() {
+    QTest::addColumn<bool>("fnarule");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("rule on") << true << "2024/03/05" << 12000 << "取引先A" << qint64(17) << "scan.pdf"
+                             << "20240305_12000_取引先A_17_scan.pdf";
+    QTest::newRow("rule off") << false << "2024/03/05" << 12000 << "取引先A" << qint64(17) << "scan.pdf"
+                              << "17_scan.pdf";
+    QTest::newRow("first number, rule off") << false << "" << 0 << "" << qint64(1) << "a.pdf" << "1_a.pdf";
+    QTest::newRow("negative amount") << true << "2023/12/31" << -500 << "B" << qint64(3) << "x.pdf"
+                                     << "20231231_-500_B_3_x.pdf";
+    QTest::newRow("number beyond 32 bits") << false << "" << 0 << "" << qint64(4294967296) << "a.pdf"
+                                           << "4294967296_a.pdf";
+    QTest::newRow("quotes and percent kept") << true << "2024/02/29" << 0 << "O'Neil 100%" << qint64(9)
+                                             << "a_b.pdf" << "20240229_0_O'Neil 100%_9_a_b.pdf";
+}
+
+void TestRegistration::storedName() {
+    QFETCH(bool, fnarule);
+    QFETCH(QString, date);
+    QFETCH(int, amount);
+    QFETCH(QString, counterparty);
+    QFETCH(qint64, n);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    den_data rec;
+    rec.DATE = date;
+    rec.PRIC = amount;
+    rec.AITE = counterparty;
+    rec.SFNA = name;
+    QCOMPARE(StoredName(rec, n, fnarule), stored);
+}
+
+void TestRegistration::registersSelectedFiles() {
+    prepare({"a.pdf", "b.pdf", "c.pdf"});
+    pending(QStringLiteral("b.pdf")).mark = false;
+    // Registration keeps the order of the list, whatever order the folder gave.
+    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
+              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    pending(QStringLiteral("c.pdf")).TITL = QStringLiteral("'; DROP TABLE SD; --");
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 2);
+    QCOMPARE(messages(), QStringList{"2件取込完了/取込実行"});
+    QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "2_c.pdf"}));
+    QCOMPARE(contentOf(saved + QStringLiteral("/2_c.pdf")), QByteArray("c.pdf"));
+    const QString stamp = QStringLiteral("2024/04/30 10:15:02");
+    QCOMPARE(FileTimeStamp(saved + QStringLiteral("/1_a.pdf")), stamp);
+    QCOMPARE(rows(), (QStringList{"1|1_a.pdf|" + stamp, "2|2_c.pdf|" + stamp}));
+    ctx->sql.sql = QStringLiteral("SELECT TITL, DATE, AITE, PRIC, FDTE FROM SD WHERE SDID=2;");
+    QVERIFY(SqlExec(ctx->sql));
+    QCOMPARE(SqlText(ctx->sql, 0, 0), QStringLiteral("'; DROP TABLE SD; --"));
+    QCOMPARE(SqlText(ctx->sql, 2, 0), QStringLiteral("取引先A"));
+    QCOMPARE(SqlInt(ctx->sql, 3, 0), 12000);
+    QCOMPARE(SqlText(ctx->sql, 4, 0), datetext::today());
+
+    const QString from = ctx->sys.non_path + QStringLiteral("a.pdf");
+    QVERIFY(ctx->log.lines().contains(QStringLiteral("Rename ") + from + QStringLiteral("→") + ctx->sys.data_path +
+                                      QStringLiteral("1_a.pdf")));
+    // The list is the folder again: what is left, unselected.
+    QCOMPARE(sortedNames(ctx->pending_list), QStringList{"b.pdf"});
+    QVERIFY(!ctx->pending_list[0].mark);
+}
+
+void TestRegistration::numbersFollowTheRegister() {
+    ctx->sql.sql = QStringLiteral("INSERT INTO SD (SDID, SFNA) VALUES (41, 'old.pdf');");
+    QVERIFY(SqlExec(ctx->sql));
+    prepare({"a.pdf", "b.pdf"});
+    QCOMPARE(RegisterPending(*ctx).registered, 2);
+    QStringList names = rows();
+    QCOMPARE(names.size(), 3);
+    for (const QString &row : names.mid(1)) {
+        const QString sdid = row.section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(row.section(QLatin1Char('|'), 1, 1).startsWith(sdid + QLatin1Char('_')), qPrintable(row));
+    }
+    QCOMPARE(names[1].left(3), QStringLiteral("42|"));
+    QCOMPARE(names[2].left(3), QStringLiteral("43|"));
+}
+
+void TestRegistration::fileNameRule() {
+    ctx->sys.fnarule = true;
+    prepare({"scan.pdf"});
+    pending(QStringLiteral("scan.pdf")).PRIC = -500;
+    QCOMPARE(RegisterPending(*ctx).registered, 1);
+    QCOMPARE(entriesOf(saved), QStringList{"20240305_-500_取引先A_1_scan.pdf"});
+    QCOMPARE(rows().value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("1|20240305_-500_取引先A_1_scan.pdf"));
+}
+
+void TestRegistration::preCheckStopsEverything_data() {
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("counterparty");
+    QTest::newRow("never edited") << "" << "";
+    QTest::newRow("blank date field") << "    /  /  " << "A";
+    QTest::newRow("no 29 February in 2023") << "2023/02/29" << "A";
+    QTest::newRow("year 0") << "0000/01/01" << "A";
+    QTest::newRow("no counterparty") << "2024/02/29" << "";
+}
+
+void TestRegistration::preCheckStopsEverything() {
+    QFETCH(QString, date);
+    QFETCH(QString, counterparty);
+    ctx->sys.fnarule = true;
+    prepare({"a.pdf", "b.pdf", "c.pdf"});
+    den_data &bad = pending(QStringLiteral("b.pdf"));
+    bad.DATE = date;
+    bad.AITE = counterparty;
+    const QList<den_data> before = ctx->pending_list;
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QVERIFY(outcome.stopped);
+    QCOMPARE(messages(), QStringList{"不正な日付、相手先があります/入力エラー"});
+    QCOMPARE(entriesOf(unprocessed).size(), 3);
+    QVERIFY(entriesOf(saved).isEmpty());
+    QVERIFY(rows().isEmpty());
+    // Nothing is rescanned: typed data and marks stay.
+    QCOMPARE(sortedNames(ctx->pending_list), sortedNames(before));
+    QCOMPARE(pending(QStringLiteral("b.pdf")).DATE, date);
+    QVERIFY(pending(QStringLiteral("a.pdf")).mark);
+
+    // An unselected record is not looked at.
+    ui.messages.clear();
+    pending(QStringLiteral("b.pdf")).mark = false;
+    QCOMPARE(RegisterPending(*ctx).registered, 2);
+}
+
+void TestRegistration::invalidDateSkipsOnlyThatFile() {
+    prepare({"a.pdf", "b.pdf", "c.pdf"});
+    pending(QStringLiteral("a.pdf")).DATE.clear();
+    pending(QStringLiteral("c.pdf")).FDTE = QStringLiteral("2023/02/29");
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.skipped, 2);
+    QCOMPARE(messages(), (QStringList{"有効でない日付のデータがあります/取込実行",
+                                      "有効でない日付のデータがあります/取込実行", "1件取込完了/取込実行"}));
+    QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
+    QCOMPARE(sortedNames(ctx->pending_list), (QStringList{"a.pdf", "c.pdf"}));
+}
+
+void TestRegistration::nothingSelected() {
+    prepare({"a.pdf", "b.pdf"});
+    for (den_data &rec : ctx->pending_list)
+        rec.mark = false;
+    ctx->pending_list.removeLast(); // the rescan shows what is in the folder
+    QCOMPARE(RegisterPending(*ctx).registered, 0);
+    QCOMPARE(messages(), QStringList{"0件取込完了/取込実行"});
+    QCOMPARE(entriesOf(unprocessed).size(), 2);
+    QCOMPARE(ctx->pending_list.size(), 2);
+}
+
+void TestRegistration::refusedMoveLeavesFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("stored name taken") << "taken" << "a.pdf";
+    QTest::newRow("file vanished") << "vanished" << "a.pdf";
+    QTest::newRow("file replaced by a folder") << "folder" << "a.pdf";
+    QTest::newRow("saved folder missing") << "no saved folder" << "a.pdf";
+    QTest::newRow("counterparty with slash") << "slash" << "a.pdf";
+    QTest::newRow("counterparty with backslash") << "backslash" << "a.pdf";
+    QTest::newRow("counterparty of 300 characters") << "long" << "a.pdf";
+    QTest::newRow("file name with backslash") << "plain" << "a\\b.pdf";
+    QTest::newRow("symbolic link") << "symlink" << "a.pdf";
+    QTest::newRow("named pipe") << "fifo" << "a.pdf";
+    QTest::newRow("sub-folder") << "subfolder" << "sub";
+}
+
+void TestRegistration::refusedMoveLeavesFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    const QString path = unprocessed + QLatin1Char('/') + name;
+    const QString outside = tmp->filePath(QStringLiteral("outside.pdf"));
+    QVERIFY(makeFile(outside, "outside"));
+    if (kind == QLatin1String("symlink")) {
+        QVERIFY(QFile::link(outside, path));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("subfolder")) {
+        QVERIFY(QDir(unprocessed).mkdir(name));
+    } else {
+        QVERIFY(makeFile(path, "mine"));
+    }
+    ScanUnprocessed(ctx->pending_list, ctx->sys.non_path);
+    QCOMPARE(ctx->pending_list.size(), 1);
+    den_data &rec = ctx->pending_list[0];
+    rec.mark = true;
+    rec.DATE = QStringLiteral("2024/03/05");
+    rec.AITE = QStringLiteral("A");
+    ctx->sys.fnarule = true;
+
+    if (kind == QLatin1String("taken")) {
+        QVERIFY(makeFile(saved + QStringLiteral("/20240305_0_A_1_a.pdf"), "theirs"));
+    } else if (kind == QLatin1String("vanished")) {
+        QVERIFY(QFile::remove(path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(unprocessed).mkdir(name));
+    } else if (kind == QLatin1String("no saved folder")) {
+        QVERIFY(QDir(saved).removeRecursively());
+    } else if (kind == QLatin1String("slash")) {
+        rec.AITE = QStringLiteral("../../x");
+    } else if (kind == QLatin1String("backslash")) {
+        rec.AITE = QStringLiteral("..\\..\\x");
+    } else if (kind == QLatin1String("long")) {
+        rec.AITE = QString(300, QChar(0x3042));
+    }
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 0);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + name + ":実行できませんでした/ファイル移動",
+                                      "0件取込完了/取込実行"}));
+    QVERIFY(rows().isEmpty());
+    if (kind == QLatin1String("taken"))
+        QCOMPARE(contentOf(saved + QStringLiteral("/20240305_0_A_1_a.pdf")), QByteArray("theirs"));
+    else if (kind != QLatin1String("no saved folder"))
+        QVERIFY(entriesOf(saved).isEmpty());
+    QCOMPARE(entriesOf(tmp->path()), (QStringList{"Data", "ZEP_DB.SDB", "outside.pdf"}));
+    QCOMPARE(contentOf(outside), QByteArray("outside"));
+    if (kind == QLatin1String("symlink"))
+        QVERIFY(QFileInfo(path).isSymLink());
+    if (kind != QLatin1String("vanished"))
+        QCOMPARE(ctx->pending_list.size(), 1);
+    if (kind == QLatin1String("taken") || kind == QLatin1String("long") || kind == QLatin1String("slash"))
+        QCOMPARE(contentOf(path), QByteArray("mine"));
+}
+
+void TestRegistration::failedInsertMovesFileBack() {
+    // The register refuses rows of one counterparty, as a full disk or a damaged file would.
+    ctx->sql.sql = QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    QVERIFY(SqlExec(ctx->sql));
+    prepare({"a.pdf", "b.pdf"});
+    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
+              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("refused");
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行",
+                                      "1件取込完了/取込実行"}));
+    // Back under its own name, unchanged, with its time; the next file takes number 1.
+    QCOMPARE(contentOf(unprocessed + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
+    QCOMPARE(FileTimeStamp(unprocessed + QStringLiteral("/a.pdf")), QStringLiteral("2024/04/30 10:15:02"));
+    QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
+    QCOMPARE(rows().value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("1|1_b.pdf"));
+    QCOMPARE(sortedNames(ctx->pending_list), QStringList{"a.pdf"});
+}
+
+void TestRegistration::unavailableRegisterMovesNothing_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("register closed") << "closed";
+    QTest::newRow("register locked by another program") << "locked";
+    QTest::newRow("table gone") << "dropped";
+}
+
+void TestRegistration::unavailableRegisterMovesNothing() {
+    QFETCH(QString, kind);
+    prepare({"a.pdf"});
+    sqlite3 *other = nullptr;
+    if (kind == QLatin1String("closed")) {
+        QVERIFY(SqlClose(ctx->sql));
+    } else if (kind == QLatin1String("locked")) {
+        const QByteArray file = QFile::encodeName(tmp->filePath(QStringLiteral("ZEP_DB.SDB")));
+        QCOMPARE(sqlite3_open(file.constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        ctx->sql.sql = QStringLiteral("DROP TABLE SD;");
+        QVERIFY(SqlExec(ctx->sql));
+    }
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+    if (other)
+        sqlite3_close(other);
+
+    QCOMPARE(outcome.registered, 0);
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行",
+                                      "0件取込完了/取込実行"}));
+    QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
+    QVERIFY(entriesOf(saved).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRegistration)
+#include "tst_registration.moc"
