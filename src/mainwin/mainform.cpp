@@ -207,6 +207,7 @@ void TMainForm::buildTop() {
     connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
     connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
     connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
+    connect(pbtPrint, &PanelButton::clicked, this, &TMainForm::pbtPrintClick);
 }
 
 void TMainForm::buildGrid() {
