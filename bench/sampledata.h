@@ -44,6 +44,7 @@ public:
     void ShowMsg(const QString &, const QString &, Icon) override {}
     QString BrowseFolder(const QString &, const QString &) override { return QString(); }
     void OpenDocument(const QString &) override {}
+    void ShowPreview(QDialog &) override {}
 };
 
 } // namespace bench

@@ -2,6 +2,7 @@
 #include "platform/interaction.h"
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 // Scripted stand-in for every dialog and external call: records what was asked and
 // answers from a queue (Confirm answers true when the queue is empty).
@@ -19,6 +20,10 @@ public:
     QString folderAnswer;
     QStringList browsed;
     QStringList opened;
+    // Print previews that were to be shown modally; the hook, when set, sees each one while it
+    // would be showing (a test may show it non-modally, inspect it, print from it).
+    int previews = 0;
+    std::function<void(QDialog &)> previewHook;
 
     bool Confirm(const QString &text) override {
         confirms << text;
@@ -32,4 +37,9 @@ public:
         return folderAnswer;
     }
     void OpenDocument(const QString &path) override { opened << path; }
+    void ShowPreview(QDialog &preview) override {
+        ++previews;
+        if (previewHook)
+            previewHook(preview);
+    }
 };

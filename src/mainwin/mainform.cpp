@@ -208,6 +208,7 @@ void TMainForm::buildTop() {
     connect(pbtPdfInput, &PanelButton::clicked, this, &TMainForm::pbtPdfInputClick);
     connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
     connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
+    connect(pbtPrint, &PanelButton::clicked, this, &TMainForm::pbtPrintClick);
 }
 
 void TMainForm::buildGrid() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/listprint.h"
 #include "core/searchquery.h"
 #include "ui/zepwindow.h"
 #include <QStringList>
@@ -58,6 +59,9 @@ public:
     // scrolled into view.
     void searchAgain();
 
+    // The header texts of a printed list: now, and the search panel as it stands.
+    ListHeader listHeader() const;
+
 signals:
     // The window has closed by 終了: the settings are saved and the register is closed. The
     // program ends on it, whatever other window is still open.
@@ -68,6 +72,7 @@ public slots:
     void pbtPdfInputClick();
     void pbtPdfListClick();
     void pbtCheckTimeStampClick();
+    void pbtPrintClick();
     void sgLClick();
     void sgLDblClick();
     void N1Click();

@@ -127,4 +127,24 @@ QString fromCp932(const QByteArray &bytes) {
 
 int cp932Length(const QString &text) { return static_cast<int>(toCp932(text).size()); }
 
+QString cp932Left(const QString &text, int maxBytes) {
+    if (maxBytes <= 0)
+        return QString();
+    // toCp932 writes exactly one CP932 character per code point (a "?" for one it cannot
+    // show), so the bytes and the code points can be walked side by side.
+    const QByteArray bytes = toCp932(text);
+    if (bytes.size() <= maxBytes)
+        return text;
+    qsizetype byte = 0;
+    qsizetype unit = 0;
+    while (unit < text.size()) {
+        const qsizetype width = isLeadByte(static_cast<unsigned char>(bytes[byte])) ? 2 : 1;
+        if (byte + width > maxBytes)
+            break;
+        byte += width;
+        unit += text[unit].isHighSurrogate() && unit + 1 < text.size() && text[unit + 1].isLowSurrogate() ? 2 : 1;
+    }
+    return text.left(unit);
+}
+
 } // namespace platform

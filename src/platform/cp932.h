@@ -17,4 +17,10 @@ QString fromCp932(const QByteArray &bytes);
 // Length of the text in CP932 bytes.
 int cp932Length(const QString &text);
 
+// The longest start of the text whose CP932 form fits in `maxBytes` bytes. Characters stay
+// whole: a double-byte character that would straddle the limit is left out, never halved.
+// The characters themselves are kept (one the code page cannot show still counts 1 byte, as
+// its "?" would).
+QString cp932Left(const QString &text, int maxBytes);
+
 } // namespace platform

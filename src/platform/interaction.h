@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class QDialog;
+
 // Everything modal or external goes through this one interface: questions, message boxes,
 // the folder browser, the shell's open and the print preview. The windows install the Qt
 // implementation; tests install a scripted fake, so no test ever blocks on a dialog.
@@ -23,4 +25,7 @@ public:
 
     // Opens a document with the program the desktop associates with it.
     virtual void OpenDocument(const QString &path) = 0;
+
+    // Shows a print preview window modally; returns when the user has closed it.
+    virtual void ShowPreview(QDialog &preview) = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/qtinteraction.h"
 #include "platform/shellopen.h"
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,3 +30,5 @@ QString QtInteraction::BrowseFolder(const QString &title, const QString &start) 
 }
 
 void QtInteraction::OpenDocument(const QString &path) { platform::openWithAssociatedProgram(path); }
+
+void QtInteraction::ShowPreview(QDialog &preview) { preview.exec(); }
