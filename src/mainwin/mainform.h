@@ -58,6 +58,10 @@ public:
     // scrolled into view.
     void searchAgain();
 
+    // Function keys released in a search field: F1 in 相手先 or 備考 offers the candidate list.
+    // True when the key was handled.
+    bool EditKeyUp(QWidget *control, int key);
+
 signals:
     // The window has closed by 終了: the settings are saved and the register is closed. The
     // program ends on it, whatever other window is still open.
