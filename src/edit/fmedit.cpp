@@ -187,6 +187,7 @@ void TfmEdit::load(const den_data &rec) {
     cmbStat->setCurrentIndex(f.stat);
     edFdte->setText(f.fdte);
     edDate->setText(f.date);
+    edDate->setCursorPosition(0); // typing starts at the year, also in an empty date
     edAite->setText(f.aite);
     edPric->setText(f.pric);
     edTitl->setText(f.titl);
