@@ -41,6 +41,7 @@ int main(int argc, char *argv[]) {
     TfmEdit fmEdit(ctx);
     TfmEnv fmEnv(ctx);
     TfmList fmList(ctx);
+    fmEdit.setCandidateList(&fmList);
     TfmPrint fmPrint(ctx);
     fmAddFile.setEditDialog(&fmEdit);
     mainForm.setWindows({&fmAddFile, &fmLog, &fmEdit, &fmEnv, &fmList, &fmPrint});

@@ -1,9 +1,276 @@
 #include "edit/fmedit.h"
+#include "core/candidates.h"
 #include "core/context.h"
+#include "edit/candidatepick.h"
+#include "settings/windowplacement.h"
+#include "ui/dateedit.h"
+#include "ui/editbehaviour.h"
+#include "ui/look.h"
+#include "ui/panelbutton.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 
-TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx) {
-    setObjectName(QStringLiteral("fmEdit"));
-    setWindowTitle(QStringLiteral("データ編集"));
+namespace {
+
+const QString kSection = QStringLiteral("EDIT");
+const QColor kLabel{0x00, 0x00, 0x80};
+
+// Rows of the form: a 77 x 32 label at the left, its control to the right.
+constexpr int kFirstRow = 77;
+constexpr int kRowStep = 37;
+constexpr int kLabelX = 8;
+constexpr int kControlX = 89;
+
+int rowY(int row) { return kFirstRow + row * kRowStep; }
+
+QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underlined = false) {
+    auto *label = new QLabel(caption, parent);
+    label->setGeometry(kLabelX, rowY(row), 77, 32);
+    label->setAlignment(Qt::AlignCenter);
+    QFont font = look::meiryo(13);
+    font.setUnderline(underlined);
+    label->setFont(font);
+    look::setBackground(label, kLabel);
+    look::setForeground(label, Qt::white);
+    if (underlined)
+        label->setCursor(Qt::PointingHandCursor);
+    return label;
 }
 
-void TfmEdit::deferredShow(bool) {}
+QLineEdit *makeEdit(QWidget *parent, int row, int width) {
+    auto *edit = new QLineEdit(parent);
+    edit->setGeometry(kControlX, rowY(row), width, 32);
+    return edit;
+}
+
+QComboBox *makeList(const QStringList &items, QWidget *parent, int row, int width, bool editable = false) {
+    auto *combo = new QComboBox(parent);
+    combo->setEditable(editable);
+    if (editable)
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(items);
+    combo->setGeometry(kControlX, rowY(row), width, 32);
+    return combo;
+}
+
+// Fields where the Japanese input method has nothing to do.
+void inputMethodOff(QWidget *widget) { widget->setAttribute(Qt::WA_InputMethodEnabled, false); }
+
+} // namespace
+
+TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_(ctx) {
+    setObjectName(QStringLiteral("fmEdit"));
+    setWindowTitle(QStringLiteral("データ編集"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(415, 450);
+    setFont(look::meiryo(16));
+    look::setBackground(this, look::kWindow);
+
+    pnlTop = new QWidget(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop->setGeometry(0, 0, 415, 77);
+    pbtSet = new PanelButton(QStringLiteral("設定"), 81, 29, pnlTop);
+    pbtSet->move(8, 8);
+    pbtCancel = new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop);
+    pbtCancel->move(415 - 81 - 8, 8);
+    chbSetFtsp = new QCheckBox(QStringLiteral("データ更新設定"), pnlTop);
+    chbSetFtsp->setGeometry(100, 12, 140, 22);
+    chbSetFtsp->hide();
+    lbSfna = new QLabel(QStringLiteral("データ名"), pnlTop);
+    lbSfna->setGeometry(8, 44, 397, 26);
+    lbSfna->setFont(look::meiryo(13));
+    look::setForeground(lbSfna, Qt::white);
+
+    Label7 = makeLabel(QStringLiteral("登録日"), this, 0);
+    edFdte = makeEdit(this, 0, 120);
+    MakeDateField(edFdte);
+    edFdte->setEnabled(false);
+    Label4 = makeLabel(QStringLiteral("発行"), this, 1);
+    cmbJita = makeList({QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
+    Label1 = makeLabel(QStringLiteral("種別"), this, 2);
+    cmbStat = makeList({}, this, 2, 200);
+    Label3 = makeLabel(QStringLiteral("伝票日"), this, 3);
+    edDate = makeEdit(this, 3, 120);
+    MakeDateField(edDate);
+    lbAite = makeLabel(QStringLiteral("相手先(F1)"), this, 4, true);
+    edAite = makeEdit(this, 4, 314);
+    Label2 = makeLabel(QStringLiteral("金額"), this, 5);
+    edPric = makeEdit(this, 5, 150);
+    edPric->setText(QStringLiteral("0"));
+    lbTitl = makeLabel(QStringLiteral("備考(F1)"), this, 6, true);
+    edTitl = makeEdit(this, 6, 313);
+    Label6 = makeLabel(QStringLiteral("処理者名"), this, 7);
+    edUser = makeList({}, this, 7, 200, true);
+    Label5 = makeLabel(QStringLiteral("インボイス"), this, 8);
+    cmbInvo = makeList({QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
+    lbChmm = makeLabel(QStringLiteral("削除理由"), this, 9);
+    edChmm = makeEdit(this, 9, 314);
+    lbChmm->hide();
+    edChmm->hide();
+    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
+                       static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
+        inputMethodOff(w);
+
+    const QList<QPair<QObject *, const char *>> names = {
+        {pbtSet, "pbtSet"},   {pbtCancel, "pbtCancel"}, {chbSetFtsp, "chbSetFtsp"}, {lbSfna, "lbSfna"},
+        {Label7, "Label7"},   {edFdte, "edFdte"},       {Label4, "Label4"},         {cmbJita, "cmbJita"},
+        {Label1, "Label1"},   {cmbStat, "cmbStat"},     {Label3, "Label3"},         {edDate, "edDate"},
+        {lbAite, "lbAite"},   {edAite, "edAite"},       {Label2, "Label2"},         {edPric, "edPric"},
+        {lbTitl, "lbTitl"},   {edTitl, "edTitl"},       {Label6, "Label6"},         {edUser, "edUser"},
+        {Label5, "Label5"},   {cmbInvo, "cmbInvo"},     {lbChmm, "lbChmm"},         {edChmm, "edChmm"}};
+    for (const auto &[object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+
+    // The Enter cycle; controls that cannot take the focus are passed over, so from cmbInvo
+    // it goes on at cmbJita (edChmm is hidden and edFdte disabled in the data layout).
+    edits = new EditBehaviour(this);
+    edits->setCycle({edFdte, cmbJita, cmbStat, edDate, edAite, edPric, edTitl, edUser, cmbInvo, edChmm});
+    edits->setKeyHandler([this](QWidget *control, int key) { return EditKeyUp(control, key); });
+    lbAite->installEventFilter(this);
+    lbTitl->installEventFilter(this);
+
+    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
+    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
+}
+
+void TfmEdit::fillTypeList() {
+    const int current = cmbStat->currentIndex();
+    cmbStat->clear();
+    for (const QString &name : ctx_.sys.stat_name)
+        cmbStat->addItem(name);
+    cmbStat->setCurrentIndex(current);
+}
+
+void TfmEdit::showEvent(QShowEvent *event) {
+    // Every opening starts undecided: the title-bar close then acts as 閉じる.
+    setCloseFlag(false);
+    ctx_.sys.edit_ok = false;
+    ZepWindow::showEvent(event);
+}
+
+void TfmEdit::deferredShow(bool first) {
+    if (first) {
+        const WindowPlacement p = LoadWindowPlacement(ctx_.sys, kSection, {}, false);
+        move(p.left, p.top);
+        fillTypeList();
+        edUser->clear();
+        for (const QString &name : ctx_.sys.user_name)
+            if (!name.isEmpty())
+                edUser->addItem(name);
+    }
+    ctx_.sys.edit_ok = false;
+    chbSetFtsp->setChecked(false);
+    load(ctx_.work_data);
+
+    const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
+    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
+                       static_cast<QWidget *>(edAite), static_cast<QWidget *>(edPric), static_cast<QWidget *>(edTitl),
+                       static_cast<QWidget *>(edUser), static_cast<QWidget *>(cmbInvo)})
+        w->setEnabled(!reason);
+    lbChmm->setVisible(reason);
+    edChmm->setVisible(reason);
+    if (reason)
+        edChmm->setFocus();
+    else
+        cmbJita->setFocus();
+}
+
+void TfmEdit::load(const den_data &rec) {
+    const EditFields f = EditFieldsOf(rec);
+    lbSfna->setText(rec.SFNA);
+    cmbJita->setCurrentIndex(f.jita);
+    cmbStat->setCurrentIndex(f.stat);
+    edFdte->setText(f.fdte);
+    edDate->setText(f.date);
+    edDate->setCursorPosition(0); // typing starts at the year, also in an empty date
+    edAite->setText(f.aite);
+    edPric->setText(f.pric);
+    edTitl->setText(f.titl);
+    edUser->setEditText(f.user);
+    cmbInvo->setCurrentIndex(f.invo);
+    edChmm->setText(f.chmm);
+}
+
+EditFields TfmEdit::fields() const {
+    EditFields f;
+    f.fdte = edFdte->displayText();
+    f.jita = cmbJita->currentIndex();
+    f.stat = cmbStat->currentIndex();
+    f.date = edDate->displayText();
+    f.aite = edAite->text();
+    f.pric = edPric->text();
+    f.titl = edTitl->text();
+    f.user = edUser->currentText();
+    f.invo = cmbInvo->currentIndex();
+    f.chmm = edChmm->text();
+    return f;
+}
+
+void TfmEdit::pbtSetClick() {
+    if (SaveEdit(ctx_, fields()) != EditSave::Saved)
+        return; // the message has been shown; the user's input stays
+    ctx_.sys.edit_ok = true;
+    setCloseFlag(true);
+    close();
+}
+
+void TfmEdit::pbtCancelClick() {
+    ctx_.sys.edit_ok = false;
+    setCloseFlag(true);
+    close();
+}
+
+void TfmEdit::lbAiteClick() {
+    if (PickCandidate(ctx_, list_, kCandidateAite, edAite))
+        edAite->setFocus();
+}
+
+void TfmEdit::lbTitlClick() {
+    if (PickCandidate(ctx_, list_, kCandidateTitl, edTitl))
+        edTitl->setFocus();
+}
+
+bool TfmEdit::EditKeyUp(QWidget *control, int key) {
+    if (key == Qt::Key_F9) {
+        pbtSetClick();
+        return true;
+    }
+    if (key == Qt::Key_F1) {
+        if (control == edAite)
+            lbAiteClick();
+        else if (control == edTitl)
+            lbTitlClick();
+        return true;
+    }
+    return false;
+}
+
+void TfmEdit::closeEvent(QCloseEvent *event) {
+    if (!closeFlag()) {
+        // The title-bar close (and Esc, through reject) does what 閉じる does.
+        ctx_.sys.edit_ok = false;
+        setCloseFlag(true);
+    }
+    ZepWindow::closeEvent(event);
+    if (event->isAccepted())
+        SaveWindowPlacement(ctx_.sys, kSection, {x(), y(), 0, 0}, false);
+}
+
+bool TfmEdit::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == lbAite) {
+            lbAiteClick();
+            return true;
+        }
+        if (watched == lbTitl) {
+            lbTitlClick();
+            return true;
+        }
+    }
+    return ZepWindow::eventFilter(watched, event);
+}

@@ -1,17 +1,61 @@
 #pragma once
+#include "core/editrules.h"
 #include "ui/zepwindow.h"
 
 struct ZepContext;
+class EditBehaviour;
+class PanelButton;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 
-// The edit dialog (データ編集) for the current document.
+// The edit dialog (データ編集) on ctx.work_data, opened modally by the main window (a stored
+// document, SDID not 0) and the registration window (a pending file, SDID 0). 設定 checks and
+// writes back (see SaveEdit) and sets sys.edit_ok; 閉じる, Esc and the title-bar close leave
+// everything as it was with edit_ok clear. A stored document in the deleted list opens in the
+// deletion-reason layout, where only the reason can be changed. Its place lives in [EDIT].
 class TfmEdit : public ZepWindow {
     Q_OBJECT
 public:
     explicit TfmEdit(ZepContext &ctx, QWidget *parent = nullptr);
 
+    // The window that offers candidates for 相手先 and 備考 (F1 and the label clicks).
+    void setCandidateList(QDialog *list) { list_ = list; }
+
+    // Refills the type list from sys.stat_name (empty names keep their place), keeping the
+    // chosen index; called after the type names change.
+    void fillTypeList();
+
+    // The controls' contents as the rules take them.
+    EditFields fields() const;
+
+    // Controls, named as the form names them.
+    QWidget *pnlTop;
+    PanelButton *pbtSet, *pbtCancel;
+    QCheckBox *chbSetFtsp;
+    QLabel *lbSfna;
+    QLabel *Label7, *Label4, *Label1, *Label3, *lbAite, *Label2, *lbTitl, *Label6, *Label5, *lbChmm;
+    QLineEdit *edFdte, *edDate, *edAite, *edPric, *edTitl, *edChmm;
+    QComboBox *cmbJita, *cmbStat, *edUser, *cmbInvo;
+    EditBehaviour *edits;
+
+public slots:
+    void pbtSetClick();
+    void pbtCancelClick();
+    void lbAiteClick();
+    void lbTitlClick();
+
 protected:
     void deferredShow(bool first) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void load(const den_data &rec);
+    bool EditKeyUp(QWidget *control, int key);
+
     ZepContext &ctx_;
+    QDialog *list_ = nullptr;
 };

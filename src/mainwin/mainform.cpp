@@ -11,6 +11,7 @@
 #include "platform/fileops.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
+#include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
@@ -68,8 +69,7 @@ QLabel *makeLabel(const QString &text, QWidget *parent, int x, int y, int w, int
 // A date field with the slashes kept and blanks for unfilled positions (ten characters).
 QLineEdit *makeDateEdit(QWidget *parent, int x, int y) {
     QLineEdit *edit = makeEdit(parent, x, y, 86);
-    edit->setInputMask(QStringLiteral("0000/00/99; "));
-    edit->setMaxLength(10);
+    MakeDateField(edit);
     return edit;
 }
 
@@ -203,6 +203,7 @@ void TMainForm::buildTop() {
     edits = new EditBehaviour(this);
     edits->setCycle({cmbDate, edStdt, edEndt, cmbStat, edAite, edSfna, edTitl, edPricSt, edPricEn, cmbSortKou,
                      cmbSortType, cmbJita});
+    edits->setKeyHandler([this](QWidget *control, int key) { return EditKeyUp(control, key); });
 
     connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
     connect(pbtPdfInput, &PanelButton::clicked, this, &TMainForm::pbtPdfInputClick);

@@ -61,6 +61,9 @@ public:
 
     // The header texts of a printed list: now, and the search panel as it stands.
     ListHeader listHeader() const;
+    // Function keys released in a search field: F1 in 相手先 or 備考 offers the candidate list.
+    // True when the key was handled.
+    bool EditKeyUp(QWidget *control, int key);
 
 signals:
     // The window has closed by 終了: the settings are saved and the register is closed. The

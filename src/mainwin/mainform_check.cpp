@@ -26,7 +26,3 @@ void TMainForm::N3Click() {
     if (ReleaseChange(*ctx_, i, chbIncDel->isChecked()))
         FillResultGrid();
 }
-
-void TMainForm::N1Click() {}
-
-void TMainForm::N2Click() {}

@@ -20,9 +20,18 @@ void EditBehaviour::setCycle(const QList<QWidget *> &cycle) {
 }
 
 QWidget *EditBehaviour::next(QWidget *control) const {
-    for (int i = 0; i < cycle_.size(); ++i)
-        if (cycle_[i] == control)
-            return cycle_[(i + 1) % cycle_.size()];
+    const int n = int(cycle_.size());
+    for (int i = 0; i < n; ++i) {
+        if (cycle_[i] != control)
+            continue;
+        // Controls that cannot take the focus (disabled or hidden) are passed over.
+        for (int step = 1; step < n; ++step) {
+            QWidget *candidate = cycle_[(i + step) % n];
+            if (candidate && candidate->isEnabled() && !candidate->isHidden())
+                return candidate;
+        }
+        return nullptr;
+    }
     return nullptr;
 }
 

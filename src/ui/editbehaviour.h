@@ -21,6 +21,8 @@ public:
     // Called on the release of a function key; returns true when it handled (consumed) it.
     void setKeyHandler(KeyHandler handler) { keyHandler_ = std::move(handler); }
 
+    // The control after `control` in the cycle that can take the focus (enabled, not hidden);
+    // nullptr when there is none.
     QWidget *next(QWidget *control) const;
 
 protected:

@@ -1,0 +1,87 @@
+#include "core/editrules.h"
+#include "core/context.h"
+#include "core/datetext.h"
+#include "core/searchquery.h"
+#include "db/document_table.h"
+#include "platform/interaction.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("データ編集");
+
+void setIndex(int index, int &field) {
+    if (index >= 0)
+        field = index;
+}
+
+} // namespace
+
+EditFields EditFieldsOf(const den_data &rec) {
+    EditFields f;
+    f.fdte = rec.FDTE;
+    f.jita = rec.JITA;
+    f.stat = rec.STAT;
+    f.date = rec.DATE;
+    f.aite = rec.AITE;
+    f.pric = QString::number(rec.PRIC);
+    f.titl = rec.TITL;
+    f.user = rec.USER;
+    f.invo = rec.INVO;
+    f.chmm = rec.CHMM;
+    return f;
+}
+
+void StoreEditFields(const EditFields &fields, den_data &rec) {
+    setIndex(fields.stat, rec.STAT);
+    rec.FDTE = fields.fdte;
+    rec.DATE = fields.date;
+    rec.AITE = fields.aite;
+    rec.PRIC = AmountValue(fields.pric);
+    setIndex(fields.jita, rec.JITA);
+    rec.TITL = fields.titl;
+    rec.USER = fields.user;
+    setIndex(fields.invo, rec.INVO);
+    rec.CHMM = fields.chmm;
+}
+
+bool UsesReasonLayout(const den_data &rec, int delList) { return rec.SDID != 0 && delList != 0; }
+
+bool CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui) {
+    if (!CheckDateText(fields.fdte)) {
+        ui.ShowMsg(QStringLiteral("処理日が有効ではありません"), kCaption);
+        return false;
+    }
+    if (!CheckDateText(fields.date)) {
+        ui.ShowMsg(QStringLiteral("伝票日が有効ではありません"), kCaption);
+        return false;
+    }
+    if (fnarule) {
+        if (AmountValue(fields.pric) == 0 && !ui.Confirm(QStringLiteral("金額を入力しなくて宜しいですか？")))
+            return false;
+        if (fields.aite.isEmpty()) {
+            ui.ShowMsg(QStringLiteral("相手先を入力して下さい"), kCaption);
+            return false;
+        }
+    }
+    return true;
+}
+
+EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
+    if (!CheckEditFields(fields, ctx.sys.fnarule, *ctx.ui))
+        return EditSave::Rejected;
+    den_data edited;
+    CopyDocument(ctx.work_data, edited);
+    StoreEditFields(fields, edited);
+    if (edited.SDID != 0) {
+        if (!UpdateDocument(ctx.sql, edited)) {
+            ctx.ui->ShowMsg(QStringLiteral("データを更新できませんでした"), kCaption);
+            return EditSave::UpdateFailed;
+        }
+    } else if (ctx.pending_index >= 0 && ctx.pending_index < ctx.pending_list.size()) {
+        den_data &pending = ctx.pending_list[ctx.pending_index];
+        CopyDocument(edited, pending);
+        pending.mark = true;
+    }
+    CopyDocument(edited, ctx.work_data);
+    return EditSave::Saved;
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "db/den_data.h"
+#include <QString>
+
+struct ZepContext;
+class Interaction;
+
+// The edit dialog's data as its controls hold it: texts, and list indexes for the issuer,
+// the type and the invoice flag (-1 when a list shows no item).
+struct EditFields {
+    QString fdte; // registration date, yyyy/mm/dd with blanks for unfilled positions
+    int jita = 0;
+    int stat = 0;
+    QString date; // slip date, same form
+    QString aite;
+    QString pric;
+    QString titl;
+    QString user;
+    int invo = 0;
+    QString chmm;
+};
+
+// The controls' contents for a record; the amount in decimal.
+EditFields EditFieldsOf(const den_data &rec);
+
+// Writes the controls' contents into the record. The amount is read by AmountValue (0 when it
+// is no whole number); a list index of -1 leaves its field as it was. SDID, SFNA, CDTE, FTSP,
+// FDEL and the list flags are not touched.
+void StoreEditFields(const EditFields &fields, den_data &rec);
+
+// True when the dialog shows the deletion-reason layout (only the reason can be changed): a
+// stored document while the main window lists deleted documents. A pending file always gets
+// the data layout, so its slip date can be typed.
+bool UsesReasonLayout(const den_data &rec, int delList);
+
+// The checks of 設定, in order: registration date, slip date, and with the file-name rule on
+// a question for a zero amount and a message for an empty counterparty. Messages carry the
+// caption "データ編集". True when the data may be stored.
+bool CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui);
+
+enum class EditSave { Rejected, Saved, UpdateFailed };
+
+// 設定 of the edit dialog on ctx.work_data: the checks, then the fields stored into the record
+// and the record written back. A stored document (SDID not 0) is written to its row; a
+// failed update is reported ("データを更新できませんでした") and leaves work_data as it was. A
+// pending file (SDID 0) is copied into ctx.pending_list at ctx.pending_index and marked for
+// registration; an index outside the list is ignored. Saved when the dialog may close.
+EditSave SaveEdit(ZepContext &ctx, const EditFields &fields);

@@ -1,0 +1,159 @@
+#include "core/context.h"
+#include "core/deletion.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+// Deleting a stored document against a real register and real folders: the row and the file
+// always agree.
+class TestDeletion : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+
+    QString savedFile(const QString &name) const { return tmp->path() + QStringLiteral("/Data/保存/") + name; }
+    QString deletedFile(const QString &name) const { return tmp->path() + QStringLiteral("/Data/削除/") + name; }
+
+private slots:
+    void init();
+    void cleanup();
+    void statement();
+    void deletion_data();
+    void deletion();
+};
+
+void TestDeletion::init() {
+    tmp = new QTemporaryDir;
+    QVERIFY(QDir().mkpath(tmp->path() + QStringLiteral("/Data/保存")));
+    QVERIFY(QDir().mkpath(tmp->path() + QStringLiteral("/Data/削除")));
+}
+
+void TestDeletion::cleanup() {
+    delete tmp;
+    tmp = nullptr;
+}
+
+void TestDeletion::statement() {
+    QCOMPARE(DeleteStatement(17, QStringLiteral("2023/04/01 9:15:00")),
+             QStringLiteral("UPDATE SD SET FDEL=1,CDTE='2023/04/01' WHERE SDID=17;"));
+    QCOMPARE(DeleteStatement(Q_INT64_C(3000000000), QStringLiteral("2023/04/01")),
+             QStringLiteral("UPDATE SD SET FDEL=1,CDTE='2023/04/01' WHERE SDID=3000000000;"));
+}
+
+void TestDeletion::deletion_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("deleted") << "" << true << int(DeleteOutcome::Deleted) << "データ削除完了";
+    QTest::newRow("declined") << "" << false << int(DeleteOutcome::Declined) << "";
+    QTest::newRow("register locked by another program")
+        << "locked" << true << int(DeleteOutcome::UpdateFailed) << "削除できませんでした";
+    QTest::newRow("register not open") << "closed" << true << int(DeleteOutcome::UpdateFailed)
+                                       << "削除できませんでした";
+    QTest::newRow("same name in the deleted folder")
+        << "taken" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
+    QTest::newRow("file missing") << "missing" << true << int(DeleteOutcome::MoveFailed)
+                                  << "データの移動に失敗しました";
+    QTest::newRow("deleted folder missing")
+        << "no folder" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
+    QTest::newRow("stored name reaching outside")
+        << "outside" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
+}
+
+void TestDeletion::deletion() {
+    QFETCH(QString, fault);
+    QFETCH(bool, answer);
+    QFETCH(int, outcome);
+    QFETCH(QString, message);
+
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
+    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+
+    // Two documents; the second is deleted, the first must never change.
+    den_data other;
+    other.SFNA = QStringLiteral("other.pdf");
+    QVERIFY(InsertDocument(ctx.sql, other));
+    den_data rec;
+    rec.SFNA = fault == QLatin1String("outside") ? QStringLiteral("..\\outside.pdf")
+                                                 : QStringLiteral("20230401_1000_O'Brien商事_2_請求書.pdf");
+    rec.CDTE = QStringLiteral("2022/12/24");
+    QVERIFY(InsertDocument(ctx.sql, rec));
+    ctx.sql.sql = QStringLiteral("UPDATE SD SET CDTE='2022/12/24' WHERE SDID=2;");
+    QVERIFY(SqlExec(ctx.sql));
+
+    const QString saved = savedFile(rec.SFNA);
+    const QString deleted = deletedFile(rec.SFNA);
+    if (fault != QLatin1String("missing") && fault != QLatin1String("outside")) {
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("document");
+    }
+    if (fault == QLatin1String("taken")) {
+        QFile file(deleted);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("older");
+    }
+    if (fault == QLatin1String("no folder"))
+        QVERIFY(QDir(tmp->path() + QStringLiteral("/Data/削除")).removeRecursively());
+
+    sqlite3 *other_connection = nullptr;
+    if (fault == QLatin1String("locked")) {
+        const QByteArray path = QFile::encodeName(tmp->filePath(kDatabaseFile));
+        QCOMPARE(sqlite3_open(path.constData(), &other_connection), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other_connection, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    if (fault == QLatin1String("closed"))
+        QVERIFY(SqlClose(ctx.sql));
+
+    ui = FakeInteraction(); // forget the register's creation
+    ui.confirmAnswers = {answer};
+    QCOMPARE(int(DeleteDocument(ctx, rec, QStringLiteral("2023/04/01 10:00:00"))), outcome);
+
+    QCOMPARE(ui.confirms, QStringList{rec.SFNA + QStringLiteral("を削除しますか？")});
+    QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(ui.messages[0].text, message);
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("データの削除"));
+        QCOMPARE(ui.messages[0].icon, Interaction::Icon::None);
+    }
+
+    if (other_connection) {
+        sqlite3_exec(other_connection, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other_connection);
+    }
+    if (fault == QLatin1String("closed"))
+        QVERIFY(SqlOpen(ctx.sql));
+
+    // Row and file agree: deleted with its file moved, or live with its file in place.
+    const bool done = outcome == int(DeleteOutcome::Deleted);
+    ctx.sql.sql = QStringLiteral("SELECT SDID,FDEL,CDTE FROM SD ORDER BY SDID;");
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(ctx.sql.row_count, 2);
+    QCOMPARE(SqlText(ctx.sql, 1, 0), QStringLiteral("0"));
+    QCOMPARE(SqlText(ctx.sql, 2, 0), QString());
+    QCOMPARE(SqlText(ctx.sql, 1, 1), done ? QStringLiteral("1") : QStringLiteral("0"));
+    QCOMPARE(SqlText(ctx.sql, 2, 1), done ? QStringLiteral("2023/04/01") : QStringLiteral("2022/12/24"));
+    if (fault == QLatin1String("missing") || fault == QLatin1String("outside"))
+        return;
+    QCOMPARE(QFile::exists(saved), !done);
+    if (fault == QLatin1String("taken")) {
+        QFile older(deleted);
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
+    } else if (fault != QLatin1String("no folder")) {
+        QCOMPARE(QFile::exists(deleted), done);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDeletion)
+#include "tst_deletion.moc"

@@ -1,0 +1,360 @@
+#include "core/context.h"
+#include "core/editrules.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+// The edit dialog's rules without a window: loading and storing, the checks of 設定 in their
+// order, and where the edited record goes.
+class TestEditRules : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+
+    static den_data stored();
+    static EditFields valid();
+    bool openWith(ZepContext &ctx, den_data &rec);
+    static den_data rowOf(ZepContext &ctx, qint64 sdid);
+
+private slots:
+    void init();
+    void cleanup();
+    void loadAndStore();
+    void listIndexNoneKeepsField();
+    void checks_data();
+    void checks();
+    void reasonLayout_data();
+    void reasonLayout();
+    void saveStoredDocument();
+    void failedUpdateKeepsEverything_data();
+    void failedUpdateKeepsEverything();
+    void savePendingFile_data();
+    void savePendingFile();
+};
+
+void TestEditRules::init() { tmp = new QTemporaryDir; }
+
+void TestEditRules::cleanup() {
+    delete tmp;
+    tmp = nullptr;
+}
+
+den_data TestEditRules::stored() {
+    den_data rec;
+    rec.SDID = 17;
+    rec.STAT = 3;
+    rec.FDTE = QStringLiteral("2024/03/05");
+    rec.SFNA = QStringLiteral("20240305_12000_取引先A_17_invoice.pdf");
+    rec.DATE = QStringLiteral("2024/03/01");
+    rec.AITE = QStringLiteral("取引先A");
+    rec.TITL = QStringLiteral("3月分");
+    rec.USER = QStringLiteral("佐藤");
+    rec.PRIC = 12000;
+    rec.JITA = 1;
+    rec.CDTE = QStringLiteral("2024/04/01");
+    rec.FTSP = QStringLiteral("2024/03/05 9:00:00");
+    rec.INVO = 1;
+    rec.CHMM = QStringLiteral("重複");
+    rec.FDEL = true;
+    rec.mark = true;
+    return rec;
+}
+
+EditFields TestEditRules::valid() {
+    EditFields f;
+    f.fdte = QStringLiteral("2024/03/05");
+    f.date = QStringLiteral("2024/02/29");
+    f.aite = QStringLiteral("取引先B");
+    f.pric = QStringLiteral("500");
+    return f;
+}
+
+bool TestEditRules::openWith(ZepContext &ctx, den_data &rec) {
+    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    if (!OpenDatabase(ctx.sql, ctx.sys, *ctx.ui) || !InsertDocument(ctx.sql, rec))
+        return false;
+    const bool ok = UpdateDocument(ctx.sql, rec); // CDTE, CHMM and FDEL as the record has them
+    static_cast<FakeInteraction *>(ctx.ui)->messages.clear(); // the register's creation
+    return ok;
+}
+
+den_data TestEditRules::rowOf(ZepContext &ctx, qint64 sdid) {
+    ctx.sql.sql = QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(sdid);
+    den_data rec;
+    if (SqlExec(ctx.sql) && ctx.sql.row_count == 1) {
+        rec.SDID = SqlInt(ctx.sql, 0, 0);
+        rec.STAT = SqlInt(ctx.sql, 1, 0);
+        rec.FDTE = SqlText(ctx.sql, 2, 0);
+        rec.SFNA = SqlText(ctx.sql, 3, 0);
+        rec.DATE = SqlText(ctx.sql, 4, 0);
+        rec.AITE = SqlText(ctx.sql, 5, 0);
+        rec.TITL = SqlText(ctx.sql, 6, 0);
+        rec.USER = SqlText(ctx.sql, 7, 0);
+        rec.PRIC = SqlInt(ctx.sql, 8, 0);
+        rec.JITA = SqlInt(ctx.sql, 9, 0);
+        rec.CDTE = SqlText(ctx.sql, 10, 0);
+        rec.FTSP = SqlText(ctx.sql, 11, 0);
+        rec.INVO = SqlInt(ctx.sql, 12, 0);
+        rec.CHMM = SqlText(ctx.sql, 13, 0);
+        rec.FDEL = SqlInt(ctx.sql, 14, 0) != 0;
+    }
+    return rec;
+}
+
+void TestEditRules::loadAndStore() {
+    const den_data rec = stored();
+    const EditFields f = EditFieldsOf(rec);
+    QCOMPARE(f.pric, QStringLiteral("12000"));
+    QCOMPARE(f.stat, 3);
+    QCOMPARE(f.chmm, rec.CHMM);
+
+    EditFields changed = f;
+    changed.fdte = QStringLiteral("2024/03/06");
+    changed.jita = 0;
+    changed.stat = 9;
+    changed.date = QStringLiteral("2024/02/29");
+    changed.aite = QStringLiteral("O'Brien 100%_|😀");
+    changed.pric = QStringLiteral("-500");
+    changed.titl = QString(300, QChar(0x5099));
+    changed.user = QStringLiteral("新しい人");
+    changed.invo = 0;
+    changed.chmm = QStringLiteral("誤登録");
+    den_data out = rec;
+    StoreEditFields(changed, out);
+    QCOMPARE(out.FDTE, changed.fdte);
+    QCOMPARE(out.JITA, 0);
+    QCOMPARE(out.STAT, 9);
+    QCOMPARE(out.DATE, changed.date);
+    QCOMPARE(out.AITE, changed.aite);
+    QCOMPARE(out.PRIC, -500);
+    QCOMPARE(out.TITL, changed.titl);
+    QCOMPARE(out.USER, changed.user);
+    QCOMPARE(out.INVO, 0);
+    QCOMPARE(out.CHMM, changed.chmm);
+    // What the dialog does not show stays.
+    QCOMPARE(out.SDID, rec.SDID);
+    QCOMPARE(out.SFNA, rec.SFNA);
+    QCOMPARE(out.CDTE, rec.CDTE);
+    QCOMPARE(out.FTSP, rec.FTSP);
+    QCOMPARE(out.FDEL, rec.FDEL);
+    QCOMPARE(out.mark, rec.mark);
+
+    // An amount that is no whole number is stored as 0.
+    for (const char *text : {"1,000", "９９", "", "12.5", " 7"}) {
+        changed.pric = QString::fromUtf8(text);
+        StoreEditFields(changed, out);
+        QVERIFY2(out.PRIC == 0, text);
+    }
+}
+
+void TestEditRules::listIndexNoneKeepsField() {
+    den_data rec = stored();
+    EditFields f = EditFieldsOf(rec);
+    f.jita = f.stat = f.invo = -1;
+    StoreEditFields(f, rec);
+    QCOMPARE(rec.JITA, 1);
+    QCOMPARE(rec.STAT, 3);
+    QCOMPARE(rec.INVO, 1);
+}
+
+void TestEditRules::checks_data() {
+    QTest::addColumn<QString>("fdte");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("aite");
+    QTest::addColumn<QString>("pric");
+    QTest::addColumn<bool>("fnarule");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("message");
+
+    const QString good = QStringLiteral("2024/03/05");
+    const QString none;
+    QTest::newRow("all valid") << good << good << "甲" << "1" << true << true << true << false << none;
+    QTest::newRow("blank registration date")
+        << "    /  /  " << good << "甲" << "1" << true << true << false << false << "処理日が有効ではありません";
+    QTest::newRow("registration date checked first")
+        << "0000/01/01" << "    /  /  " << "" << "0" << true << true << false << false << "処理日が有効ではありません";
+    QTest::newRow("slip date empty after the scan")
+        << good << "    /  /  " << "甲" << "1" << false << true << false << false << "伝票日が有効ではありません";
+    QTest::newRow("29 February of a common year")
+        << good << "2023/02/29" << "甲" << "1" << false << true << false << false << "伝票日が有効ではありません";
+    QTest::newRow("29 February of a leap year") << good << "2024/02/29" << "甲" << "1" << false << true << true
+                                                << false << none;
+    QTest::newRow("year 0") << good << "0000/01/01" << "甲" << "1" << false << true << false << false
+                            << "伝票日が有効ではありません";
+    QTest::newRow("rule off: no amount, no counterparty")
+        << good << good << "" << "0" << false << false << true << false << none;
+    QTest::newRow("thousands comma counts as 0, OK") << good << good << "甲" << "1,000" << true << true << true
+                                                     << true << none;
+    QTest::newRow("zero amount, cancelled: no message")
+        << good << good << "" << "0" << true << false << false << true << none;
+    QTest::newRow("full-width digits count as 0") << good << good << "甲" << "９９" << true << false << false
+                                                  << true << none;
+    QTest::newRow("empty amount") << good << good << "甲" << "" << true << false << false << true << none;
+    QTest::newRow("negative amount is an amount")
+        << good << good << "甲" << "-500" << true << false << true << false << none;
+    QTest::newRow("no counterparty after the question")
+        << good << good << "" << "0" << true << true << false << true << "相手先を入力して下さい";
+    QTest::newRow("no counterparty with an amount")
+        << good << good << "" << "10" << true << true << false << false << "相手先を入力して下さい";
+    QTest::newRow("characters Windows refuses in names")
+        << good << good << "a\\b/c:d*e?f\"g<h>i|j" << "10" << true << true << true << false << none;
+}
+
+void TestEditRules::checks() {
+    QFETCH(QString, fdte);
+    QFETCH(QString, date);
+    QFETCH(QString, aite);
+    QFETCH(QString, pric);
+    QFETCH(bool, fnarule);
+    QFETCH(bool, answer);
+    QFETCH(bool, ok);
+    QFETCH(bool, asked);
+    QFETCH(QString, message);
+
+    EditFields f;
+    f.fdte = fdte;
+    f.date = date;
+    f.aite = aite;
+    f.pric = pric;
+    FakeInteraction ui;
+    ui.confirmAnswers = {answer};
+    QCOMPARE(CheckEditFields(f, fnarule, ui), ok);
+    QCOMPARE(ui.confirms,
+             asked ? QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")} : QStringList{});
+    QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(ui.messages[0].text, message);
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
+    }
+}
+
+void TestEditRules::reasonLayout_data() {
+    QTest::addColumn<int>("sdid");
+    QTest::addColumn<int>("delList");
+    QTest::addColumn<bool>("reason");
+    QTest::newRow("stored, live list") << 5 << 0 << false;
+    QTest::newRow("stored, deleted list") << 5 << 1 << true;
+    QTest::newRow("pending, live list") << 0 << 0 << false;
+    QTest::newRow("pending while the deleted list is set") << 0 << 1 << false;
+}
+
+void TestEditRules::reasonLayout() {
+    QFETCH(int, sdid);
+    QFETCH(int, delList);
+    QFETCH(bool, reason);
+    den_data rec;
+    rec.SDID = sdid;
+    QCOMPARE(UsesReasonLayout(rec, delList), reason);
+}
+
+void TestEditRules::saveStoredDocument() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    QVERIFY(openWith(ctx, rec));
+    ctx.work_data = rec;
+
+    EditFields f = EditFieldsOf(rec);
+    f.aite = QStringLiteral("O'Brien & 100%_|😀");
+    f.pric = QStringLiteral("-500");
+    f.chmm = QStringLiteral("二重登録のため");
+    QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ctx.work_data.AITE, f.aite);
+
+    const den_data row = rowOf(ctx, rec.SDID);
+    QCOMPARE(row.AITE, f.aite);
+    QCOMPARE(row.PRIC, -500);
+    QCOMPARE(row.CHMM, f.chmm);
+    // The stamp, the change date and the deleted flag stay as they were.
+    QCOMPARE(row.FTSP, rec.FTSP);
+    QCOMPARE(row.CDTE, rec.CDTE);
+    QCOMPARE(row.FDEL, rec.FDEL);
+    QCOMPARE(row.SFNA, rec.SFNA);
+}
+
+void TestEditRules::failedUpdateKeepsEverything_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("register locked by another program") << true;
+    QTest::newRow("register closed") << false;
+}
+
+void TestEditRules::failedUpdateKeepsEverything() {
+    QFETCH(bool, locked);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    QVERIFY(openWith(ctx, rec));
+    ctx.work_data = rec;
+
+    sqlite3 *other = nullptr;
+    if (locked) {
+        const QByteArray path = QFile::encodeName(tmp->filePath(kDatabaseFile));
+        QCOMPARE(sqlite3_open(path.constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+        QVERIFY(SqlClose(ctx.sql));
+    }
+
+    EditFields f = EditFieldsOf(rec);
+    f.aite = QStringLiteral("変更後");
+    QCOMPARE(SaveEdit(ctx, f), EditSave::UpdateFailed);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, QStringLiteral("データを更新できませんでした"));
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
+    QCOMPARE(ctx.work_data.AITE, rec.AITE);
+
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    } else {
+        QVERIFY(SqlOpen(ctx.sql));
+    }
+    QCOMPARE(rowOf(ctx, rec.SDID).AITE, rec.AITE);
+}
+
+void TestEditRules::savePendingFile_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("changedIndex");
+    QTest::newRow("current row") << 1 << 1;
+    QTest::newRow("first row") << 0 << 0;
+    QTest::newRow("index past the end") << 3 << -1;
+    QTest::newRow("no current row") << -1 << -1;
+}
+
+void TestEditRules::savePendingFile() {
+    QFETCH(int, index);
+    QFETCH(int, changedIndex);
+    FakeInteraction ui;
+    ZepContext ctx(&ui); // no register: a pending file never touches it
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        den_data rec;
+        rec.SFNA = QString::fromLatin1(name);
+        rec.FDTE = QStringLiteral("2024/03/05");
+        ctx.pending_list.append(rec);
+    }
+    const QList<den_data> before = ctx.pending_list;
+    ctx.pending_index = index;
+    ctx.work_data = ctx.pending_list.value(qBound(0, index, 2));
+    ctx.work_data.SDID = 0;
+
+    EditFields f = EditFieldsOf(ctx.work_data);
+    f.date = QStringLiteral("2024/02/29");
+    f.aite = QStringLiteral("取引先A");
+    QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+    QVERIFY(ui.messages.isEmpty());
+    for (int i = 0; i < ctx.pending_list.size(); ++i) {
+        const den_data &rec = ctx.pending_list[i];
+        QCOMPARE(rec.SFNA, before[i].SFNA);
+        QCOMPARE(rec.mark, i == changedIndex);
+        QCOMPARE(rec.AITE, i == changedIndex ? f.aite : QString());
+        QCOMPARE(rec.DATE, i == changedIndex ? f.date : QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEditRules)
+#include "tst_editrules.moc"
