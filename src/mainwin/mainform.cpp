@@ -207,6 +207,9 @@ void TMainForm::buildTop() {
     connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
     connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
     connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
+    connect(pbtCsv, &PanelButton::clicked, this, &TMainForm::pbtCsvClick);
+    connect(pbtFileOut, &PanelButton::clicked, this, &TMainForm::pbtFileOutClick);
+    connect(pbtEnv, &PanelButton::clicked, this, &TMainForm::pbtEnvClick);
 }
 
 void TMainForm::buildGrid() {
@@ -291,11 +294,8 @@ void TMainForm::deferredShow(bool first) {
     sys.version = VersionText();
     SetStatusText(3, QStringLiteral("(C) ミルテア開発 Ver") + sys.version + QStringLiteral("   ."));
 
-    cmbStat->clear();
-    for (const QString &name : sys.stat_name)
-        cmbStat->addItem(name);
+    fillTypeList();
     cmbDate->setCurrentIndex(0);
-    cmbStat->setCurrentIndex(0);
 
     ctx_->sql.log_sql = sys.debug;
     if (OpenDatabase(ctx_->sql, sys, *ctx_->ui))
@@ -305,6 +305,8 @@ void TMainForm::deferredShow(bool first) {
     takeCommandLineFiles();
 
     setWindowTitle(QStringLiteral("ミルテア") + QLatin1Char(' ') + sys.corp);
+    setGuidanceTexts();
+    setAcceptDrops(true);
     cmbDate->setFocus();
 }
 
@@ -339,6 +341,7 @@ void TMainForm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
+    setAcceptDrops(false);
     if (clock_)
         clock_->stop();
     MainPlacement placement;

@@ -288,18 +288,25 @@ bool NewFile::write(const char *data, qsizetype size) {
 }
 
 bool NewFile::commit(const QString &path) {
-    if (fd_ < 0)
+    if (temp_.isEmpty())
         return false;
-    if (::fsync(fd_) != 0)
-        return fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        return fail(errno);
+    if (fd_ >= 0) {
+        if (::fsync(fd_) != 0)
+            return fail(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return fail(errno);
+    }
     const QByteArray target = QFile::encodeName(path);
-    if (const int err = nameWithoutReplacing(temp_, target))
-        return fail(err);
+    if (const int err = nameWithoutReplacing(temp_, target)) {
+        if (err != EEXIST)
+            return fail(err);
+        error_ = EEXIST; // the complete file stays for a commit under another name
+        return false;
+    }
     temp_.clear();
+    error_ = 0;
     syncFolderOf(target);
     return true;
 }

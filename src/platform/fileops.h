@@ -42,7 +42,8 @@ public:
     bool write(const char *data, qsizetype size);
     bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
     // Forces the data to disk, closes the file and names it `path`, which must lie in the same
-    // folder. Fails without replacing when `path` exists (error() is then EEXIST).
+    // folder. Fails without replacing when `path` exists: error() is then EEXIST and the
+    // complete file waits for a commit under another name. Any other failure discards it.
     bool commit(const QString &path);
     // Closes and removes the temporary file.
     void discard();
