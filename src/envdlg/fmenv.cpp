@@ -16,7 +16,7 @@
 
 namespace {
 
-const int kWidth = 560;
+const int kWidth = 580;
 const int kHeight = 606;
 const QColor kTopBar{75, 75, 75};
 const QColor kLabel{0, 0, 128};
@@ -98,9 +98,9 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     bottom->setObjectName(QStringLiteral("pnlBottom"));
     bottom->setGeometry(0, kHeight - 40, kWidth, 40);
     look::setBackground(bottom, look::kWindow);
-    chbFnaRule = makeCheck(QStringLiteral("ファイル名に情報を付加"), bottom, 10, 8, 170);
-    chbSelDir = makeCheck(QStringLiteral("ファイル提出フォルダを逐次指定"), bottom, 184, 8, 214);
-    chbJita = makeCheck(QStringLiteral("一覧に自/他を付加する"), bottom, 400, 8, 155);
+    chbFnaRule = makeCheck(QStringLiteral("ファイル名に情報を付加"), bottom, 8, 8, 176);
+    chbSelDir = makeCheck(QStringLiteral("ファイル提出フォルダを逐次指定"), bottom, 186, 8, 220);
+    chbJita = makeCheck(QStringLiteral("一覧に自/他を付加する"), bottom, 408, 8, 168);
 
     const QList<QPair<QWidget *, const char *>> names = {
         {pbtSet, "pbtSet"},         {pbtCancel, "pbtCancel"},   {edNonPath, "edNonPath"},
@@ -134,9 +134,11 @@ QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     grid->setModel(model);
     grid->setGeometry(x, y, kWidth / 2 - 15, 11 * 22 + 4);
     grid->verticalHeader()->hide();
+    grid->verticalHeader()->setMinimumSectionSize(22);
     grid->verticalHeader()->setDefaultSectionSize(22);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *header = grid->horizontalHeader();
+    header->setMinimumSectionSize(22);
     header->setFixedHeight(22);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);

@@ -5,6 +5,7 @@
 #include "mainwin/mainform.h"
 #include "platform/interaction.h"
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QStandardPaths>
 
@@ -48,8 +49,11 @@ void TMainForm::pbtFileOutClick() {
     }
     QString destination = ctx_->sys.copy_path;
     if (ctx_->sys.seldir) {
-        const QString chosen = ctx_->ui->BrowseFolder(
-            QStringLiteral("提出フォルダの選択"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        // The chooser starts at the desktop folder (the home folder where there is none).
+        QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        if (!QDir(start).exists())
+            start = QDir::homePath();
+        const QString chosen = ctx_->ui->BrowseFolder(QStringLiteral("提出フォルダの選択"), start);
         if (chosen.isEmpty())
             return;
         destination = ChosenFolderSetting(chosen);
