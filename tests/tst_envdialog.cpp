@@ -109,10 +109,13 @@ void EnvDialogTest::numberFields_data() {
     QTest::addColumn<int>("ofs");
     QTest::newRow("letters") << "abc" << 100 << 0;
     QTest::newRow("empty") << "" << 100 << 0;
-    QTest::newRow("blanks around") << " 12 " << 12 << 12;
+    QTest::newRow("leading blanks") << "  12" << 12 << 12;
+    QTest::newRow("trailing blank") << "12 " << 100 << 0;
+    QTest::newRow("plus sign") << "+7" << 7 << 7;
     QTest::newRow("negative") << "-1000" << -1000 << -1000;
     QTest::newRow("large") << "5000" << 5000 << 5000;
-    QTest::newRow("beyond int") << "99999999999" << 100 << 0;
+    QTest::newRow("beyond int") << "2147483648" << 100 << 0;
+    QTest::newRow("int minimum") << "-2147483648" << -2147483647 - 1 << -2147483647 - 1;
     QTest::newRow("decimal point") << "1.5" << 100 << 0;
     QTest::newRow("full-width digits") << "１２" << 100 << 0;
 }

@@ -1,5 +1,6 @@
 #include "envdlg/fmenv.h"
 #include "core/context.h"
+#include "core/envfields.h"
 #include "envdlg/namegridmodel.h"
 #include "settings/envsettings.h"
 #include "ui/editbehaviour.h"
