@@ -142,11 +142,15 @@ void TestEditRules::loadAndStore() {
     QCOMPARE(out.mark, rec.mark);
 
     // An amount that is no whole number is stored as 0.
-    for (const char *text : {"1,000", "９９", "", "12.5", " 7"}) {
+    for (const char *text : {"1,000", "９９", "", "12.5", "7 "}) {
         changed.pric = QString::fromUtf8(text);
         StoreEditFields(changed, out);
         QVERIFY2(out.PRIC == 0, text);
     }
+    // Leading blanks are skipped, as the form library's conversion does.
+    changed.pric = QStringLiteral(" 7");
+    StoreEditFields(changed, out);
+    QCOMPARE(out.PRIC, 7);
 }
 
 void TestEditRules::listIndexNoneKeepsField() {

@@ -47,6 +47,8 @@ int main(int argc, char *argv[]) {
     mainForm.setWindows({&fmAddFile, &fmLog, &fmEdit, &fmEnv, &fmList, &fmPrint});
     // Closing the main window ends the program, whatever other window is still open.
     QObject::connect(&mainForm, &TMainForm::ended, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &mainForm, &TMainForm::fillTypeList);
+    QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &fmEdit, &TfmEdit::fillTypeList);
 
     mainForm.show();
     return app.exec();

@@ -17,7 +17,8 @@ void ScanUnprocessed(QList<den_data> &list, const QString &nonPathSetting, const
     const QString dotDot = QStringLiteral("..");
     const QString thumbs = QStringLiteral("Thumbs.db");
     platform::forEachFolderEntry(platform::osPath(nonPathSetting), [&](const QString &name) {
-        if (name == dot || name == dotDot || name == thumbs)
+        // A file still being copied in (drop intake, moves across file systems) is not waiting yet.
+        if (name == dot || name == dotDot || name == thumbs || platform::isTemporaryName(name))
             return;
         list.append(PendingRecord(name, today));
         if (each)

@@ -210,6 +210,9 @@ void TMainForm::buildTop() {
     connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
     connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
     connect(pbtPrint, &PanelButton::clicked, this, &TMainForm::pbtPrintClick);
+    connect(pbtCsv, &PanelButton::clicked, this, &TMainForm::pbtCsvClick);
+    connect(pbtFileOut, &PanelButton::clicked, this, &TMainForm::pbtFileOutClick);
+    connect(pbtEnv, &PanelButton::clicked, this, &TMainForm::pbtEnvClick);
 }
 
 void TMainForm::buildGrid() {
@@ -294,11 +297,8 @@ void TMainForm::deferredShow(bool first) {
     sys.version = VersionText();
     SetStatusText(3, QStringLiteral("(C) ミルテア開発 Ver") + sys.version + QStringLiteral("   ."));
 
-    cmbStat->clear();
-    for (const QString &name : sys.stat_name)
-        cmbStat->addItem(name);
+    fillTypeList();
     cmbDate->setCurrentIndex(0);
-    cmbStat->setCurrentIndex(0);
 
     ctx_->sql.log_sql = sys.debug;
     if (OpenDatabase(ctx_->sql, sys, *ctx_->ui))
@@ -308,6 +308,8 @@ void TMainForm::deferredShow(bool first) {
     takeCommandLineFiles();
 
     setWindowTitle(QStringLiteral("ミルテア") + QLatin1Char(' ') + sys.corp);
+    setGuidanceTexts();
+    setAcceptDrops(true);
     cmbDate->setFocus();
 }
 
@@ -342,6 +344,7 @@ void TMainForm::FormClose() {
     if (closed_)
         return;
     closed_ = true;
+    setAcceptDrops(false);
     if (clock_)
         clock_->stop();
     MainPlacement placement;

@@ -76,6 +76,11 @@ public slots:
     void pbtPdfListClick();
     void pbtCheckTimeStampClick();
     void pbtPrintClick();
+    void pbtCsvClick();
+    void pbtFileOutClick();
+    void pbtEnvClick();
+    // Fills the type drop-down with the ten type names of the settings and selects the first.
+    void fillTypeList();
     void sgLClick();
     void sgLDblClick();
     void N1Click();
@@ -88,6 +93,8 @@ protected:
     void deferredShow(bool first) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // Runs the search with the conditions as they stand; see searchAgain for keepRow.
@@ -100,6 +107,10 @@ private:
     // Moves the window to the saved position, brought back onto the nearest screen when no
     // screen shows enough of it (a monitor removed since).
     void placeOnScreen(const QPoint &saved);
+    // The buttons' guidance texts, set once at start-up.
+    void setGuidanceTexts();
+    // Copies dropped files into the unprocessed folder and tells how many.
+    void takeDroppedFiles(const QStringList &paths);
     void wireGrid();
     // The output marks of column 0 and the row menu; true when the press was handled.
     bool sgLMouseDown(Qt::MouseButton button, const QPoint &pos);

@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -114,22 +116,40 @@ void syncFolderOf(const QByteArray &path) {
     }
 }
 
-// Copies `from` to the new file `to`; fails when `to` exists. What it created is removed on failure.
+// The folder part of an OS path ("." for a bare name).
+QString folderOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Gives the complete file `from` the name `to` in the same folder, never replacing `to`.
+int nameWithoutReplacing(const QByteArray &from, const QByteArray &to) {
+    if (renameNoReplace(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without RENAME_NOREPLACE: a hard link never replaces either.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// Copies `from` to the new file `to`; fails when `to` exists. The copy is completed under a
+// temporary name, so `to` never names a half-written file; nothing stays behind on failure.
 bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink) {
     struct stat st;
     FileDescriptor src(openSource(from, followLink, st));
     if (src.get() < 0)
         return false;
-    FileDescriptor dst(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
-    if (dst.get() < 0)
-        return false;
-    const bool copied = copyContents(src.get(), dst.get(), st);
-    if (!dst.close() || !copied) {
-        ::unlink(to.constData());
-        return false;
-    }
-    syncFolderOf(to);
-    return true;
+    struct stat existing;
+    if (::lstat(to.constData(), &existing) == 0)
+        return false; // never replaces: fail before copying anything
+    const QString target = QFile::decodeName(to);
+    NewFile out(folderOf(target), static_cast<int>(st.st_mode & 0777));
+    if (!out.isOpen() || !copyContents(src.get(), out.handle(), st))
+        return false; // the temporary file goes with `out`
+    return out.commit(target);
 }
 
 // The move across file systems: a copy that never replaces, then the source goes. When the
@@ -220,6 +240,94 @@ bool copyReplace(const QString &from, const QString &to) {
         return false;
     }
     return out.commit();
+}
+
+NewFile::NewFile(const QString &folder, int mode) {
+    const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            ".zep-" + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
+        const QByteArray path = dir.endsWith('/') ? dir + name : dir + '/' + name;
+        fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd_ >= 0) {
+            temp_ = path;
+            return;
+        }
+        if (errno != EEXIST) {
+            error_ = errno;
+            return;
+        }
+    }
+    error_ = EEXIST;
+}
+
+NewFile::~NewFile() { discard(); }
+
+bool NewFile::fail(int err) {
+    if (error_ == 0)
+        error_ = err;
+    discard();
+    return false;
+}
+
+void NewFile::discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.isEmpty())
+        ::unlink(temp_.constData());
+    temp_.clear();
+}
+
+bool NewFile::write(const char *data, qsizetype size) {
+    if (fd_ < 0)
+        return false;
+    if (!writeAll(fd_, data, static_cast<size_t>(size)))
+        return fail(errno);
+    return true;
+}
+
+bool NewFile::commit(const QString &path) {
+    if (temp_.isEmpty())
+        return false;
+    if (fd_ >= 0) {
+        if (::fsync(fd_) != 0)
+            return fail(errno);
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            return fail(errno);
+    }
+    const QByteArray target = QFile::encodeName(path);
+    if (const int err = nameWithoutReplacing(temp_, target)) {
+        if (err != EEXIST)
+            return fail(err);
+        error_ = EEXIST; // the complete file stays for a commit under another name
+        return false;
+    }
+    temp_.clear();
+    error_ = 0;
+    syncFolderOf(target);
+    return true;
+}
+
+QString fileErrorText(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("フォルダがありません");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("書き込む権限がありません");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクの空きが足りません");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎます");
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
 }
 
 bool makePath(const QString &folder) {

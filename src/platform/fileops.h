@@ -12,7 +12,9 @@ namespace platform {
 // regular file here and is not moved.
 bool moveNoReplace(const QString &from, const QString &to);
 
-// Copies a file; fails when the target exists (the target is opened O_CREAT|O_EXCL).
+// Copies a file; fails when the target exists. The copy is written under a temporary name in the
+// target's folder and takes its own name only when complete, so the target name never shows a
+// half-written file, and a failed copy leaves nothing behind.
 bool copyNoReplace(const QString &from, const QString &to);
 
 // Copies a file, replacing an existing target. The copy is completed beside the target and
@@ -21,5 +23,42 @@ bool copyReplace(const QString &from, const QString &to);
 
 // Creates the folder with every missing folder above it; true when it exists afterwards.
 bool makePath(const QString &folder);
+
+// A new file written whole. The data goes to a temporary file of its own in the target folder
+// (a name that isTemporaryName recognises, created O_EXCL); commit() forces it to disk and gives
+// it its name without replacing an existing file. Until then, and when anything fails, the
+// temporary file is removed again, so a reader of the folder sees the whole file or nothing.
+class NewFile {
+public:
+    // Creates the temporary file in `folder` (OS path) with `mode` less the umask.
+    explicit NewFile(const QString &folder, int mode = 0666);
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int handle() const { return fd_; }
+    // Writes every byte or fails.
+    bool write(const char *data, qsizetype size);
+    bool write(const QByteArray &data) { return write(data.constData(), data.size()); }
+    // Forces the data to disk, closes the file and names it `path`, which must lie in the same
+    // folder. Fails without replacing when `path` exists: error() is then EEXIST and the
+    // complete file waits for a commit under another name. Any other failure discards it.
+    bool commit(const QString &path);
+    // Closes and removes the temporary file.
+    void discard();
+    // The errno of the first failure; 0 while all went well.
+    int error() const { return error_; }
+
+private:
+    bool fail(int err);
+
+    QByteArray temp_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// A short message for a failed file operation's errno, for the user ("書き込む権限がありません").
+QString fileErrorText(int err);
 
 } // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+#include "db/den_data.h"
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <array>
+
+struct system_data;
+
+// The CSV file of the marked documents: CP932 without BOM, CR LF after every line, the heading
+// and eleven fields a line. A text field that holds a comma, a double quote, CR or LF is put in
+// double quotes with its inner quotes doubled; every other field is written bare.
+
+// "No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名"
+QString CsvHeading();
+
+// One field as it stands in the file.
+QString CsvField(const QString &value);
+
+// The line of one document, CR LF included. A type number outside 0-9 gives an empty 種別.
+QString CsvLine(const den_data &doc, const std::array<QString, 10> &typeNames);
+
+// "ZEP_YYMMDDHHNNSS.csv" for the time; `copy` 2 and up gives "ZEP_YYMMDDHHNNSS_2.csv" and so on.
+QString CsvFileName(const QDateTime &now, int copy = 1);
+
+struct CsvExportResult {
+    bool ok = false;
+    QString path;   // the CSV folder setting followed by the file name, as the user sees it
+    QString reason; // why it failed, for the message
+};
+
+// Writes the marked records of `list`, in list order, to a new file in the CSV folder
+// (sys.csv_path, a prefix the name is glued onto). An existing export is never replaced: the
+// name takes _2, _3, ... instead. The file appears under its name only when complete; a
+// failure leaves no file.
+CsvExportResult ExportCsv(const QList<den_data> &list, const system_data &sys, const QDateTime &now);

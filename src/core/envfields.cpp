@@ -1,0 +1,53 @@
+#include "core/envfields.h"
+#include "db/session.h"
+#include "platform/cp932.h"
+#include <limits>
+
+namespace {
+
+// A typed whole number within the range of int, else `def`.
+int WholeNumberOr(const QString &text, int def) {
+    qint64 value = 0;
+    if (!ReadWholeNumber(platform::toCp932(text), value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return def;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+EnvFields EnvFieldsOf(const system_data &sys) {
+    EnvFields f;
+    f.nonPath = sys.non_path;
+    f.dataPath = sys.data_path;
+    f.delPath = sys.del_path;
+    f.csvPath = sys.csv_path;
+    f.copyPath = sys.copy_path;
+    f.corp = sys.corp;
+    f.kolmt = QString::number(sys.kolmt);
+    f.ofsx = QString::number(sys.ofsx);
+    f.ofsy = QString::number(sys.ofsy);
+    f.statNames = sys.stat_name;
+    f.userNames = sys.user_name;
+    f.fnarule = sys.fnarule;
+    f.jita = sys.jita;
+    f.seldir = sys.seldir;
+    return f;
+}
+
+void StoreEnvFields(system_data &sys, const EnvFields &fields) {
+    sys.user_name = fields.userNames;
+    sys.stat_name = fields.statNames;
+    sys.non_path = fields.nonPath;
+    sys.data_path = fields.dataPath;
+    sys.del_path = fields.delPath;
+    sys.csv_path = fields.csvPath;
+    sys.copy_path = fields.copyPath;
+    sys.corp = fields.corp;
+    sys.kolmt = WholeNumberOr(fields.kolmt, 100);
+    sys.ofsx = WholeNumberOr(fields.ofsx, 0);
+    sys.ofsy = WholeNumberOr(fields.ofsy, 0);
+    sys.fnarule = fields.fnarule;
+    sys.jita = fields.jita;
+    sys.seldir = fields.seldir;
+}
