@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -104,9 +105,13 @@ bool copyContents(int src, int dst, const struct stat &srcStat) {
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
-void syncFolderOf(const QByteArray &path) {
+QByteArray folderOf(const QByteArray &path) {
     const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+void syncFolderOf(const QByteArray &path) {
+    const QByteArray folder = folderOf(path);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -114,18 +119,50 @@ void syncFolderOf(const QByteArray &path) {
     }
 }
 
-// Copies `from` to the new file `to`; fails when `to` exists. What it created is removed on failure.
+// Renames `from` to `to` without ever replacing `to`: renameat2(RENAME_NOREPLACE), or a hard
+// link and an unlink where the file system lacks it. 0 on success, else errno.
+int placeNoReplace(const QByteArray &from, const QByteArray &to) {
+    if (renameNoReplace(from.constData(), to.constData()) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+// Creates a new, empty partial-copy file in `folder` (O_EXCL) and returns its descriptor.
+int createPartialCopy(const QByteArray &folder, mode_t mode, QByteArray &path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + '/' + QFile::encodeName(kPartialCopyPrefix) +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Copies `from` to the new file `to`; fails when `to` exists. The data is written under a
+// partial-copy name in the target folder, forced to disk and only then renamed to `to`
+// without replacing, so `to` never names a partial file, not even after a crash. What it
+// created is removed on failure.
 bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink) {
     struct stat st;
     FileDescriptor src(openSource(from, followLink, st));
     if (src.get() < 0)
         return false;
-    FileDescriptor dst(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
+    struct stat existing;
+    if (::lstat(to.constData(), &existing) == 0)
+        return false; // taken: no need to copy anything
+    QByteArray partial;
+    FileDescriptor dst(createPartialCopy(folderOf(to), st.st_mode & 0777, partial));
     if (dst.get() < 0)
         return false;
     const bool copied = copyContents(src.get(), dst.get(), st);
-    if (!dst.close() || !copied) {
-        ::unlink(to.constData());
+    if (!dst.close() || !copied || placeNoReplace(partial, to) != 0) {
+        ::unlink(partial.constData());
         return false;
     }
     syncFolderOf(to);
@@ -220,6 +257,68 @@ bool copyReplace(const QString &from, const QString &to) {
         return false;
     }
     return out.commit();
+}
+
+bool isPartialCopyName(const QString &name) { return name.startsWith(kPartialCopyPrefix); }
+
+int removePartialCopies(const QString &folder) {
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({kPartialCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+bool writeFileReplace(const QString &path, const QByteArray &data) {
+    if (!isRegularOrMissing(path))
+        return false;
+    // Unbuffered, so a failed write (a full disk) shows at once; forced to disk before the
+    // rename, so the old file is replaced only by a complete new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(data) != data.size() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool isRegularOrMissing(const QString &path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+bool readRegularFile(const QString &path, QByteArray &data) {
+    data.clear();
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    FileDescriptor in(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            data.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        data.append(buffer, n);
+    }
 }
 
 bool makePath(const QString &folder) {
