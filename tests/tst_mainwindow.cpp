@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "core/context.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
 #include "ui/fmlog.h"
@@ -38,8 +39,7 @@ private:
     void start(TMainForm &form);
     QString readSettings() const;
 
-    QTemporaryDir *dir_ = nullptr;
-    QString oldCwd_;
+    support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
 };
 
@@ -49,14 +49,11 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::init() {
-    dir_ = new QTemporaryDir;
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    dir_ = new support::WorkFolder;
     ui_ = FakeInteraction();
 }
 
 void MainWindowTest::cleanup() {
-    QDir::setCurrent(oldCwd_);
     delete dir_;
 }
 

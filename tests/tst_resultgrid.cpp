@@ -2,6 +2,8 @@
 #include "core/context.h"
 #include "db/document_table.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
+#include "support/modeltester.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
 #include <QCheckBox>
@@ -36,22 +38,21 @@ private:
     QPoint cellCentre(int row, int column) const;
     void search();
 
-    QTemporaryDir *dir_ = nullptr;
-    QString oldCwd_;
+    support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
     TMainForm *form_ = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> modelTester_;
 };
 
 void ResultGridTest::init() {
-    dir_ = new QTemporaryDir;
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    dir_ = new support::WorkFolder;
     ui_ = FakeInteraction();
     QFile ini(QStringLiteral("ZEP_SET.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[STAT]\r\n0=A\r\n1=B\r\n");
     ini.close();
     form_ = new TMainForm(ui_, {dir_->path(), {}});
+    modelTester_ = support::testModel(form_->model);
     form_->show();
     QTRY_VERIFY(form_->initialised());
     ui_.messages.clear();
@@ -60,8 +61,8 @@ void ResultGridTest::init() {
 
 void ResultGridTest::cleanup() {
     form_->pbtCloseClick();
+    modelTester_.reset();
     delete form_;
-    QDir::setCurrent(oldCwd_);
     delete dir_;
 }
 

@@ -4,6 +4,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -41,33 +42,17 @@ Ids idsOf(const QList<den_data> &list) {
     return ids;
 }
 
-// A register of this test's own, created as the program creates it.
-struct Register {
-    QTemporaryDir dir;
-    FakeInteraction ui;
-    ZepContext ctx{&ui};
-    sql_data &s = ctx.sql;
+using Register = support::TempRegister;
 
-    Register() {
-        ctx.sys.db_path = dir.path() + QLatin1Char('/');
-        OpenDatabase(s, ctx.sys, ui);
-    }
-    ~Register() { SqlClose(s); }
-    bool run(const QString &statement) {
-        s.sql = statement;
-        return SqlExec(s);
-    }
-    // A live row with the given slip date and counterparty.
-    bool add(int sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
-        return run(
-            QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
-                .arg(sdid)
-                .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
-                .arg(pric)
-                .arg(fdel));
-    }
-    int rowCount() { return run(QStringLiteral("SELECT COUNT(*) FROM SD;")) ? SqlInt(s, 0, 0) : -1; }
-};
+// A live row with the given slip date and counterparty.
+bool add(Register &r, qint64 sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
+    return r.run(
+        QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
+            .arg(sdid)
+            .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
+            .arg(pric)
+            .arg(fdel));
+}
 
 } // namespace
 
@@ -341,7 +326,7 @@ void TestSearch::hostileTextsFindWhatTheySay() {
         QStringLiteral("AxB"),        QStringLiteral("C:\\path"), QStringLiteral("x'); DROP TABLE SD; --"),
         QStringLiteral("テスト商事"), QStringLiteral("\"q\""),    QStringLiteral("丸一")};
     for (int i = 0; i < names.size(); ++i)
-        QVERIFY(r.add(i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
+        QVERIFY(add(r, i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
 
     SearchConditions c = wide();
     if (field == QLatin1String("aite")) {
@@ -490,12 +475,12 @@ void TestSearch::filtersAndOrderOnARealTable() {
     QFETCH(Ids, hits);
 
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
-    QVERIFY(r.add(2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
-    QVERIFY(r.add(3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
-    QVERIFY(r.add(4, QStringLiteral("2023/12/31"), QStringLiteral("D"), 7000));
-    QVERIFY(r.add(5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
-    QVERIFY(r.add(6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
+    QVERIFY(add(r, 2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
+    QVERIFY(add(r, 3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
+    QVERIFY(add(r, 4, QStringLiteral("2023/12/31"), QStringLiteral("D"), 7000));
+    QVERIFY(add(r, 5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
+    QVERIFY(add(r, 6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
     QVERIFY(r.run(QStringLiteral("UPDATE SD SET INVO=1,JITA=1,STAT=4 WHERE SDID=6;")));
     QVERIFY(EnsureSearchIndexes(r.s)); // the results stay the same with the program's indexes
 
@@ -511,7 +496,7 @@ void TestSearch::failedQueryLeavesListUntouched() {
     kept.changed = true;
 
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QVERIFY(r.run(QStringLiteral("ALTER TABLE SD RENAME TO SD_OLD;")));
     QList<den_data> list{kept};
     QVERIFY(!RunSearch(r.s, wide(), list));
@@ -529,7 +514,7 @@ void TestSearch::failedQueryLeavesListUntouched() {
 
 void TestSearch::noHitsEmptiesTheList() {
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QList<den_data> list(3);
     SearchConditions c = wide();
     c.useAite = true;
@@ -656,7 +641,7 @@ void TestSearch::indexesLeaveTableAlone() {
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
     const QString table = SqlText(r.s, 0, 0);
     QVERIFY(table.startsWith(QStringLiteral("CREATE TABLE [SD]")));
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
 
     QVERIFY(EnsureSearchIndexes(r.s));
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
