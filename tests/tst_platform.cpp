@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -129,6 +130,9 @@ private:
 };
 
 void TstPlatform::init() {
+    // Local times below are Tokyo's, whatever zone the machine runs in.
+    qputenv("TZ", "Asia/Tokyo");
+    ::tzset();
     dir_ = std::make_unique<QTemporaryDir>(QDir::currentPath() + QStringLiteral("/tst_platform_XXXXXX"));
     QVERIFY(dir_->isValid());
     otherFileSystem_ = false;
@@ -581,8 +585,7 @@ void TstPlatform::lastWriteTimeExact() {
     QCOMPARE(t.timeSpec(), Qt::LocalTime);
     // The fraction of the second is dropped, not rounded.
     QCOMPARE(t, QDateTime::fromSecsSinceEpoch(kKnownMtime, Qt::LocalTime));
-    if (qgetenv("TZ") == "Asia/Tokyo")
-        QCOMPARE(t.toString("yyyy/MM/dd HH:mm:ss"), QStringLiteral("2024/03/05 12:34:57"));
+    QCOMPARE(t.toString("yyyy/MM/dd HH:mm:ss"), QStringLiteral("2024/03/05 12:34:57")); // Tokyo, set in init
 }
 
 // ---- shell open, version ----

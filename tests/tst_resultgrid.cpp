@@ -1,5 +1,6 @@
 #include "core/changecheck.h"
 #include "core/context.h"
+#include "core/datetext.h"
 #include "db/document_table.h"
 #include "fakeinteraction.h"
 #include "support/files.h"
@@ -70,7 +71,7 @@ den_data ResultGridTest::addDocument(int jita, int invo, const QString &aite, bo
     ZepContext &ctx = form_->context();
     den_data rec;
     rec.STAT = 1;
-    rec.DATE = rec.FDTE = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    rec.DATE = rec.FDTE = datetext::today();
     rec.AITE = aite;
     rec.JITA = jita;
     rec.INVO = invo;
@@ -329,7 +330,7 @@ void ResultGridTest::changeCheckAndRelease() {
     form_->N3Click();
     QCOMPARE(ui_.confirms.last(), touched.SFNA + QStringLiteral("の改変を解除しますか？"));
     QVERIFY(!list[1].changed);
-    QCOMPARE(list[1].CDTE, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(list[1].CDTE, datetext::today());
     form_->pbtCheckTimeStampClick();
     QVERIFY(!list[1].changed);
     // The release reached the table: a new search and check find it unchanged.
