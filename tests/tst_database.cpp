@@ -72,12 +72,12 @@ den_data sampleDocument() {
 }
 
 // Reads row `sdid` back through the session the way a search does.
-den_data readDocument(Register &r, int sdid) {
+den_data readDocument(Register &r, qint64 sdid) {
     den_data rec;
     if (!r.run(QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(sdid)) || r.s.row_count != 1)
         return rec;
     const sql_data &s = r.s;
-    rec.SDID = SqlInt(s, 0, 0);
+    rec.SDID = SqlInt64(s, 0, 0);
     rec.STAT = SqlInt(s, 1, 0);
     rec.FDTE = SqlText(s, 2, 0);
     rec.SFNA = SqlText(s, 3, 0);
@@ -85,7 +85,7 @@ den_data readDocument(Register &r, int sdid) {
     rec.AITE = SqlText(s, 5, 0);
     rec.TITL = SqlText(s, 6, 0);
     rec.USER = SqlText(s, 7, 0);
-    rec.PRIC = SqlInt(s, 8, 0);
+    rec.PRIC = SqlInt64(s, 8, 0);
     rec.JITA = SqlInt(s, 9, 0);
     rec.CDTE = SqlText(s, 10, 0);
     rec.FTSP = SqlText(s, 11, 0);

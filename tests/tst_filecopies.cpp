@@ -133,9 +133,9 @@ void TestFileCopies::dropSkipsWhatCannotBeTaken() {
     const QString nonPath = tmp.path() + QStringLiteral("\\未処理\\");
     QVERIFY(QDir().mkpath(path("desk/folder")));
     QVERIFY(makeFile(path("desk/folder/inner.pdf"), "inner"));
-    QVERIFY(makeFile(path("desk/.zep-0000abcd.tmp"), "looks half-written"));
+    QVERIFY(makeFile(path("desk/.zep-part-0000abcd"), "looks half-written"));
     QVERIFY(makeFile(path("desk/ok.pdf"), "ok"));
-    const QStringList dropped = {path("desk/folder"), path("desk/vanished.pdf"), path("desk/.zep-0000abcd.tmp"),
+    const QStringList dropped = {path("desk/folder"), path("desk/vanished.pdf"), path("desk/.zep-part-0000abcd"),
                                  path("desk/ok.pdf"), path("desk/folder/")};
     QCOMPARE(TakeDroppedFiles(dropped, nonPath), 1);
     QCOMPARE(entries(path("未処理")), QStringList{"ok.pdf"});

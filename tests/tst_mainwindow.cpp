@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "core/context.h"
 #include "fakeinteraction.h"
+#include "support/clock.h"
+#include "support/files.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
 #include "ui/fmlog.h"
@@ -38,8 +40,7 @@ private:
     void start(TMainForm &form);
     QString readSettings() const;
 
-    QTemporaryDir *dir_ = nullptr;
-    QString oldCwd_;
+    support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
 };
 
@@ -49,14 +50,11 @@ void MainWindowTest::initTestCase() {
 }
 
 void MainWindowTest::init() {
-    dir_ = new QTemporaryDir;
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    dir_ = new support::WorkFolder;
     ui_ = FakeInteraction();
 }
 
 void MainWindowTest::cleanup() {
-    QDir::setCurrent(oldCwd_);
     delete dir_;
 }
 
@@ -73,12 +71,13 @@ QString MainWindowTest::readSettings() const {
 }
 
 void MainWindowTest::startUp() {
+    // On 29 February the range starts on 28 February of the year before.
+    support::FixedNow now(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58)));
     TMainForm form(ui_, {dir_->path(), {}});
     start(form);
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    const QString yearAgo = QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    const QString today = QStringLiteral("2024/02/29");
     QCOMPARE(form.edEndt->displayText(), today);
-    QCOMPARE(form.edStdt->displayText(), yearAgo);
+    QCOMPARE(form.edStdt->displayText(), QStringLiteral("2023/02/28"));
     QCOMPARE(form.windowTitle(), QStringLiteral("ミルテア "));
     QCOMPARE(form.cmbStat->count(), 10);
     QCOMPARE(form.cmbDate->currentIndex(), 0);
@@ -91,6 +90,7 @@ void MainWindowTest::startUp() {
         QVERIFY2(QFileInfo(QString::fromUtf8(folder)).isDir(), folder);
     // The clock runs.
     QTRY_VERIFY_WITH_TIMEOUT(form.lbDate->text() == today, 3000);
+    QCOMPARE(form.lbTime->text(), QStringLiteral("23:59:58"));
     form.pbtCloseClick();
 }
 

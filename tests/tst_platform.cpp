@@ -5,6 +5,7 @@
 #include "platform/instancelock.h"
 #include "platform/paths.h"
 #include "platform/shellopen.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -45,10 +47,7 @@ void setMtime(const QString &path, qint64 secs, long nanos) {
     QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
 }
 
-bool writeFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
+using support::writeFile;
 
 // Sets or clears the immutable flag (an immutable file cannot be removed, not even by root).
 bool setImmutable(const QString &path, bool on) {
@@ -112,6 +111,11 @@ private slots:
     void instanceLockInProcess();
     void instanceLockStaleFile();
     void instanceLockOtherProcess();
+    void instanceLockUnusable();
+    void killedCopyLeavesNoPartialTarget_data();
+    void killedCopyLeavesNoPartialTarget();
+    void cp932Validity_data();
+    void cp932Validity();
     void instanceLockFolder_data();
     void instanceLockFolder();
 
@@ -126,6 +130,9 @@ private:
 };
 
 void TstPlatform::init() {
+    // Local times below are Tokyo's, whatever zone the machine runs in.
+    qputenv("TZ", "Asia/Tokyo");
+    ::tzset();
     dir_ = std::make_unique<QTemporaryDir>(QDir::currentPath() + QStringLiteral("/tst_platform_XXXXXX"));
     QVERIFY(dir_->isValid());
     otherFileSystem_ = false;
@@ -506,21 +513,17 @@ void TstPlatform::failedWriteLeavesNoPartialFile() {
     if (operation == "replace")
         QVERIFY(writeFile(to, "old target"));
 
-    struct rlimit old;
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = 100000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
     bool done = true;
-    if (operation == "move")
-        done = moveNoReplace(from, to);
-    else if (operation == "copy")
-        done = copyNoReplace(from, to);
-    else
-        done = copyReplace(from, to);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        support::FileSizeLimit full(100000);
+        QVERIFY(full.active());
+        if (operation == "move")
+            done = moveNoReplace(from, to);
+        else if (operation == "copy")
+            done = copyNoReplace(from, to);
+        else
+            done = copyReplace(from, to);
+    }
 
     QVERIFY(!done);
     QCOMPARE(readAll(from), data);
@@ -582,8 +585,7 @@ void TstPlatform::lastWriteTimeExact() {
     QCOMPARE(t.timeSpec(), Qt::LocalTime);
     // The fraction of the second is dropped, not rounded.
     QCOMPARE(t, QDateTime::fromSecsSinceEpoch(kKnownMtime, Qt::LocalTime));
-    if (qgetenv("TZ") == "Asia/Tokyo")
-        QCOMPARE(t.toString("yyyy/MM/dd HH:mm:ss"), QStringLiteral("2024/03/05 12:34:57"));
+    QCOMPARE(t.toString("yyyy/MM/dd HH:mm:ss"), QStringLiteral("2024/03/05 12:34:57")); // Tokyo, set in init
 }
 
 // ---- shell open, version ----
@@ -697,6 +699,88 @@ void TstPlatform::instanceLockFolder() {
     QVERIFY(lock.tryLock());
     QVERIFY(QFileInfo::exists(expected));
     QFile::remove(expected);
+}
+
+// A lock file that cannot serve (planted as a folder, or no regular file) is told apart from
+// a lock held by another copy.
+void TstPlatform::instanceLockUnusable() {
+    InstanceLock lock(lockName());
+    QFile::remove(lock.lockFilePath());
+    QVERIFY(QDir().mkdir(lock.lockFilePath()));
+    QCOMPARE(lock.lock(), InstanceLock::Result::Unusable);
+    QVERIFY(QDir().rmdir(lock.lockFilePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(lock.lockFilePath()).constData(), 0600) == 0);
+    QCOMPARE(lock.lock(), InstanceLock::Result::Unusable);
+    QFile::remove(lock.lockFilePath());
+    InstanceLock holder(lockName());
+    QCOMPARE(holder.lock(), InstanceLock::Result::Locked);
+    QCOMPARE(lock.lock(), InstanceLock::Result::Held);
+    QFile::remove(lock.lockFilePath());
+}
+
+// ---- interrupted copies ----
+
+void TstPlatform::killedCopyLeavesNoPartialTarget_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("move across file systems") << "move";
+    QTest::newRow("copy") << "copy";
+}
+
+// The copying process is killed in the middle of writing (here by the file-size signal, whose
+// default action ends the process like kill -9): the target's name never holds part of the file.
+void TstPlatform::killedCopyLeavesNoPartialTarget() {
+    QFETCH(QString, operation);
+    if (operation == "move" && !otherFileSystem_)
+        QSKIP("/dev/shm is not on another file system here");
+    const QString from = operation == "move" ? there("a.pdf") : here("a.pdf");
+    const QString to = here("b.pdf");
+    const QByteArray data(3000000, 'k');
+    QVERIFY(writeFile(from, data));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        struct rlimit limited = {1000000, 1000000};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const bool done = operation == "move" ? moveNoReplace(from, to) : copyNoReplace(from, to);
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), "the copy was not interrupted");
+    QVERIFY(!QFileInfo::exists(to));
+    QCOMPARE(readAll(from), data);
+    const QStringList left = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), operation == "move" ? 1 : 2);
+    const QString partial = left.filter(kPartialCopyPrefix).value(0);
+    QVERIFY(isPartialCopyName(partial));
+    QVERIFY(!isPartialCopyName(QStringLiteral("b.pdf")));
+    // The next start removes the leftover, and only that.
+    QVERIFY(writeFile(here(".hidden.pdf"), "x"));
+    QCOMPARE(removePartialCopies(dir_->path()), 1);
+    QVERIFY(!QFileInfo::exists(here(partial)));
+    QVERIFY(QFileInfo::exists(here(".hidden.pdf")));
+    // And the copy then succeeds.
+    QVERIFY(operation == "move" ? moveNoReplace(from, to) : copyNoReplace(from, to));
+    QCOMPARE(readAll(to), data);
+}
+
+void TstPlatform::cp932Validity_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ascii") << QByteArray("DATAPATH=C:\\x\\") << true;
+    QTest::newRow("kanji ending in 0x5C") << QByteArray("\x83\x5C") << true;
+    QTest::newRow("lead byte at the end") << QByteArray("a\x83") << false;
+    QTest::newRow("lead byte before a control") << QByteArray("\x83\x0A") << false;
+    QTest::newRow("byte with no character") << QByteArray("a\xFD") << false;
+    QTest::newRow("utf-8 that happens to be cp932") << QStringLiteral("ソフト").toUtf8() << true;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void TstPlatform::cp932Validity() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidCp932(bytes), valid);
 }
 
 QTEST_GUILESS_MAIN(TstPlatform)

@@ -164,7 +164,7 @@ void TestRegistration::scan_data() {
         << QStringList{".hidden", "請求書 2024.pdf", "a'b%_|.pdf", "back\\slash.pdf"} << QStringList()
         << QStringList{".hidden", "a'b%_|.pdf", "back\\slash.pdf", "請求書 2024.pdf"};
     QTest::newRow("a copy still being written is not listed")
-        << QStringList{".zep-0badf00d.tmp", "a.pdf", ".zep-notes.txt"} << QStringList()
+        << QStringList{".zep-part-0badf00d", "a.pdf", ".zep-notes.txt"} << QStringList()
         << QStringList{".zep-notes.txt", "a.pdf"};
 }
 

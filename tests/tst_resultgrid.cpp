@@ -1,7 +1,10 @@
 #include "core/changecheck.h"
 #include "core/context.h"
+#include "core/datetext.h"
 #include "db/document_table.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
+#include "support/modeltester.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
 #include <QCheckBox>
@@ -36,22 +39,21 @@ private:
     QPoint cellCentre(int row, int column) const;
     void search();
 
-    QTemporaryDir *dir_ = nullptr;
-    QString oldCwd_;
+    support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
     TMainForm *form_ = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> modelTester_;
 };
 
 void ResultGridTest::init() {
-    dir_ = new QTemporaryDir;
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    dir_ = new support::WorkFolder;
     ui_ = FakeInteraction();
     QFile ini(QStringLiteral("ZEP_SET.ini"));
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[STAT]\r\n0=A\r\n1=B\r\n");
     ini.close();
     form_ = new TMainForm(ui_, {dir_->path(), {}});
+    modelTester_ = support::testModel(form_->model);
     form_->show();
     QTRY_VERIFY(form_->initialised());
     ui_.messages.clear();
@@ -60,8 +62,8 @@ void ResultGridTest::init() {
 
 void ResultGridTest::cleanup() {
     form_->pbtCloseClick();
+    modelTester_.reset();
     delete form_;
-    QDir::setCurrent(oldCwd_);
     delete dir_;
 }
 
@@ -69,7 +71,7 @@ den_data ResultGridTest::addDocument(int jita, int invo, const QString &aite, bo
     ZepContext &ctx = form_->context();
     den_data rec;
     rec.STAT = 1;
-    rec.DATE = rec.FDTE = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    rec.DATE = rec.FDTE = datetext::today();
     rec.AITE = aite;
     rec.JITA = jita;
     rec.INVO = invo;
@@ -328,7 +330,7 @@ void ResultGridTest::changeCheckAndRelease() {
     form_->N3Click();
     QCOMPARE(ui_.confirms.last(), touched.SFNA + QStringLiteral("の改変を解除しますか？"));
     QVERIFY(!list[1].changed);
-    QCOMPARE(list[1].CDTE, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(list[1].CDTE, datetext::today());
     form_->pbtCheckTimeStampClick();
     QVERIFY(!list[1].changed);
     // The release reached the table: a new search and check find it unchanged.

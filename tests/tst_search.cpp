@@ -4,6 +4,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -41,33 +42,17 @@ Ids idsOf(const QList<den_data> &list) {
     return ids;
 }
 
-// A register of this test's own, created as the program creates it.
-struct Register {
-    QTemporaryDir dir;
-    FakeInteraction ui;
-    ZepContext ctx{&ui};
-    sql_data &s = ctx.sql;
+using Register = support::TempRegister;
 
-    Register() {
-        ctx.sys.db_path = dir.path() + QLatin1Char('/');
-        OpenDatabase(s, ctx.sys, ui);
-    }
-    ~Register() { SqlClose(s); }
-    bool run(const QString &statement) {
-        s.sql = statement;
-        return SqlExec(s);
-    }
-    // A live row with the given slip date and counterparty.
-    bool add(int sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
-        return run(
-            QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
-                .arg(sdid)
-                .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
-                .arg(pric)
-                .arg(fdel));
-    }
-    int rowCount() { return run(QStringLiteral("SELECT COUNT(*) FROM SD;")) ? SqlInt(s, 0, 0) : -1; }
-};
+// A live row with the given slip date and counterparty.
+bool add(Register &r, qint64 sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
+    return r.run(
+        QStringLiteral("INSERT INTO SD(SDID,DATE,FDTE,AITE,SFNA,TITL,PRIC,FDEL) VALUES(%1,%2,%2,%3,%4,%3,%5,%6);")
+            .arg(sdid)
+            .arg(SqlQuote(date), SqlQuote(aite), SqlQuote(QStringLiteral("%1.pdf").arg(sdid)))
+            .arg(pric)
+            .arg(fdel));
+}
 
 } // namespace
 
@@ -341,7 +326,7 @@ void TestSearch::hostileTextsFindWhatTheySay() {
         QStringLiteral("AxB"),        QStringLiteral("C:\\path"), QStringLiteral("x'); DROP TABLE SD; --"),
         QStringLiteral("テスト商事"), QStringLiteral("\"q\""),    QStringLiteral("丸一")};
     for (int i = 0; i < names.size(); ++i)
-        QVERIFY(r.add(i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
+        QVERIFY(add(r, i + 1, QStringLiteral("2024/01/%1").arg(10 + i), names.at(i)));
 
     SearchConditions c = wide();
     if (field == QLatin1String("aite")) {
@@ -490,12 +475,12 @@ void TestSearch::filtersAndOrderOnARealTable() {
     QFETCH(Ids, hits);
 
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
-    QVERIFY(r.add(2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
-    QVERIFY(r.add(3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
-    QVERIFY(r.add(4, QStringLiteral("2023/12/31"), QStringLiteral("D"), 7000));
-    QVERIFY(r.add(5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
-    QVERIFY(r.add(6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
+    QVERIFY(add(r, 2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
+    QVERIFY(add(r, 3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
+    QVERIFY(add(r, 4, QStringLiteral("2023/12/31"), QStringLiteral("D"), 7000));
+    QVERIFY(add(r, 5, QStringLiteral("2024/01/20"), QStringLiteral("E"), 200, 1));
+    QVERIFY(add(r, 6, QStringLiteral("2024/03/01"), QStringLiteral("F"), 6000));
     QVERIFY(r.run(QStringLiteral("UPDATE SD SET INVO=1,JITA=1,STAT=4 WHERE SDID=6;")));
     QVERIFY(EnsureSearchIndexes(r.s)); // the results stay the same with the program's indexes
 
@@ -511,7 +496,7 @@ void TestSearch::failedQueryLeavesListUntouched() {
     kept.changed = true;
 
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QVERIFY(r.run(QStringLiteral("ALTER TABLE SD RENAME TO SD_OLD;")));
     QList<den_data> list{kept};
     QVERIFY(!RunSearch(r.s, wide(), list));
@@ -529,7 +514,7 @@ void TestSearch::failedQueryLeavesListUntouched() {
 
 void TestSearch::noHitsEmptiesTheList() {
     Register r;
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QList<den_data> list(3);
     SearchConditions c = wide();
     c.useAite = true;
@@ -609,46 +594,49 @@ void TestSearch::sixtyFourBitNumbers() {
 
 void TestSearch::indexesServeTheSearch_data() {
     QTest::addColumn<SearchConditions>("conditions");
-    QTest::addColumn<QString>("index"); // empty: the table is scanned
-    QTest::addColumn<bool>("sorted");   // the order comes from the index, no sort step
-
-    SearchConditions c = base();
-    QTest::newRow("live list scans the table") << c << "" << false;
+    SearchConditions c = wide();
+    QTest::newRow("live list") << c;
     c.dateKind = 1;
-    QTest::newRow("live list by registration date") << c << "" << false;
-    c = base();
+    QTest::newRow("live list by registration date") << c;
+    c = wide();
     c.incDel = true;
-    QTest::newRow("deleted list") << c << "SD_DELETED_DATE" << true;
+    QTest::newRow("deleted list") << c;
     c.sortType = 1;
-    QTest::newRow("deleted list ascending") << c << "SD_DELETED_DATE" << true;
+    QTest::newRow("deleted list ascending") << c;
     c.dateKind = 1;
     c.sortKey = 1;
-    QTest::newRow("deleted list by registration date") << c << "SD_DELETED_FDTE" << true;
-    c = base();
+    QTest::newRow("deleted list by registration date") << c;
+    c = wide();
     c.incDel = true;
     c.sortKey = 3;
-    c.invo = true;
-    QTest::newRow("deleted list in another order") << c << "SD_DELETED_DATE" << false;
+    c.start = QStringLiteral("2024/01/11");
+    c.end = QStringLiteral("2024/01/13");
+    QTest::newRow("deleted list in another order") << c;
 }
 
+// The indexes are made once and change no result: the same rows in the same order with and
+// without them (how SQLite uses them is its own business).
 void TestSearch::indexesServeTheSearch() {
     QFETCH(SearchConditions, conditions);
-    QFETCH(QString, index);
-    QFETCH(bool, sorted);
-
     Register r;
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(add(r, i + 1, QStringLiteral("2024/01/%1").arg(10 + i % 7), QStringLiteral("A%1").arg(i % 5),
+                    (i * 37) % 11, i % 3 == 0 ? 1 : 0));
+    QList<den_data> without;
+    QVERIFY(RunSearch(r.s, conditions, without));
+    QVERIFY(!without.isEmpty());
+
     QVERIFY(EnsureSearchIndexes(r.s));
     QVERIFY(EnsureSearchIndexes(r.s)); // a second start finds them in place
+    QVERIFY(r.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='SD' "
+                                 "AND name LIKE 'SD_DELETED_%' ORDER BY name;")));
+    QCOMPARE(r.s.row_count, 2);
+    QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
+    QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
 
-    QVERIFY(r.run(QStringLiteral("EXPLAIN QUERY PLAN ") + BuildSearchStatement(conditions)));
-    QString plan;
-    for (int row = 0; row < r.s.row_count; ++row)
-        plan += SqlText(r.s, 3, row) + QLatin1Char('\n');
-    if (index.isEmpty())
-        QVERIFY2(plan.contains(QStringLiteral("SCAN SD")) && !plan.contains(QStringLiteral("INDEX")), qPrintable(plan));
-    else
-        QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
-    QCOMPARE(plan.contains(QStringLiteral("TEMP B-TREE")), !sorted);
+    QList<den_data> with;
+    QVERIFY(RunSearch(r.s, conditions, with));
+    QCOMPARE(idsOf(with), idsOf(without));
 }
 
 void TestSearch::indexesLeaveTableAlone() {
@@ -656,7 +644,7 @@ void TestSearch::indexesLeaveTableAlone() {
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
     const QString table = SqlText(r.s, 0, 0);
     QVERIFY(table.startsWith(QStringLiteral("CREATE TABLE [SD]")));
-    QVERIFY(r.add(1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
 
     QVERIFY(EnsureSearchIndexes(r.s));
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));

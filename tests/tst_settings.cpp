@@ -1,6 +1,9 @@
 #include "fakeinteraction.h"
+#include "support/files.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "platform/cp932.h"
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,23 +22,10 @@ const QByteArray kTeishutsu("\x92\xf1\x8f\x6f");       // 提出
 // A byte string that may hold NUL bytes.
 template <std::size_t N> QByteArray bytes(const char (&text)[N]) { return QByteArray(text, int(N - 1)); }
 
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+void writeBytes(const QString &path, const QByteArray &bytes) { QVERIFY(support::writeFile(path, bytes)); }
 
-QByteArray readBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Makes the temporary folder the current folder for the life of the object.
-struct CurrentFolder {
-    explicit CurrentFolder(const QString &path) : previous(QDir::currentPath()) { QDir::setCurrent(path); }
-    ~CurrentFolder() { QDir::setCurrent(previous); }
-    QString previous;
-};
+using support::CurrentFolder;
+using support::readFile;
 
 } // namespace
 
@@ -189,7 +179,7 @@ private slots:
         sys.debug = false;
         sys.db_path = "other\\";
         QVERIFY(SaveSettings(sys, placement));
-        const QByteArray after = readBytes(iniPath());
+        const QByteArray after = readFile(iniPath());
         QVERIFY(after.contains(before));
         QCOMPARE(after.count("DEBUG"), 1);
         QCOMPARE(after.count("DBPATH"), 1);
@@ -223,12 +213,12 @@ private slots:
         for (int i = 0; i < 10; ++i)
             lines << "CW" + QByteArray::number(i) + "=64";
         const QByteArray expected = lines.join("\r\n") + "\r\n";
-        QCOMPARE(readBytes(iniPath()), expected);
+        QCOMPARE(readFile(iniPath()), expected);
 
         // Saving again what was read changes nothing.
         system_data again = freshSystem();
         QVERIFY(SaveSettings(again, LoadSettings(again)));
-        QCOMPARE(readBytes(iniPath()), expected);
+        QCOMPARE(readFile(iniPath()), expected);
     }
 
     void writeKeepsOtherLines() {
@@ -249,7 +239,7 @@ private slots:
         ini.writeString("NEW", "X", "y");
         ini.writeString("b", "L", "");
         QVERIFY(ini.save());
-        QCOMPARE(readBytes(path), bytes("; comment\r\n"
+        QCOMPARE(readFile(path), bytes("; comment\r\n"
                                         "[form]\r\n"
                                         "  top = 12\r\n"
                                         "Other=keep  \r\n"
@@ -286,7 +276,7 @@ private slots:
         ini.writeString("A", "L", "v");
         ini.writeString("N", "M", "v");
         QVERIFY(ini.save());
-        QCOMPARE(readBytes(path), after);
+        QCOMPARE(readFile(path), after);
     }
 
     void lineBreakInValueStaysOneLine() {
@@ -305,7 +295,7 @@ private slots:
         sys.stat_name[0] = "請求書～";
         QVERIFY(SaveSettings(sys, placement));
         // 請求書 and the wave dash as Windows writes them.
-        QVERIFY(readBytes(iniPath()).contains("[STAT]\r\n0=\x90\xbf\x8b\x81\x8f\x91\x81\x60\r\n"));
+        QVERIFY(readFile(iniPath()).contains("[STAT]\r\n0=\x90\xbf\x8b\x81\x8f\x91\x81\x60\r\n"));
         system_data reread = freshSystem();
         LoadSettings(reread);
         QCOMPARE(reread.stat_name[0], QString("請求書～"));
@@ -326,7 +316,7 @@ private slots:
         QCOMPARE(sys.kolmt, 100);
         QCOMPARE(sys.non_path, QString(".\\Data\\未処理\\"));
         QVERIFY(SaveSettings(sys, placement));
-        QVERIFY(readBytes(iniPath()).startsWith(file));
+        QVERIFY(readFile(iniPath()).startsWith(file));
         system_data reread = freshSystem();
         QCOMPARE(LoadSettings(reread).width, 900);
         QCOMPARE(reread.non_path, sys.non_path);
@@ -386,6 +376,73 @@ private slots:
         const bool dataBlocked = messages.size() == 5;
         QCOMPARE(QFileInfo(dir->filePath("Data/CSV")).isDir(), !dataBlocked);
         QVERIFY(QFileInfo(dir->filePath(blocker)).isFile());
+    }
+
+    void utf8FileIsReadAsWritten_data() {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("without byte order mark") << QByteArray();
+        QTest::newRow("with byte order mark") << QByteArray("\xEF\xBB\xBF");
+    }
+    void utf8FileIsReadAsWritten() {
+        // Saved by a text editor in UTF-8: "ソ" ends in 0x5C in CP932, and a UTF-8 byte pair read
+        // as CP932 would swallow the folder's final backslash.
+        QFETCH(QByteArray, prefix);
+        writeBytes(iniPath(), prefix + QStringLiteral("[SYS]\r\nDATAPATH=D:\\ソフト\\保存\\\r\n"
+                                                      "CORP=株式会社ミルテア～\r\n[STAT]\r\n0=請求書\r\n")
+                                               .toUtf8());
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        QCOMPARE(sys.data_path, QStringLiteral("D:\\ソフト\\保存\\"));
+        QCOMPARE(sys.corp, QStringLiteral("株式会社ミルテア～"));
+        QCOMPARE(sys.stat_name[0], QStringLiteral("請求書"));
+        // Written back as CP932, the values intact.
+        QVERIFY(SaveSettings(sys, MainPlacement()));
+        const QByteArray saved = readFile(iniPath());
+        QVERIFY(!saved.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(saved.contains(platform::toCp932(QStringLiteral("CORP=株式会社ミルテア～\r\n"))));
+        system_data again = freshSystem();
+        LoadSettings(again);
+        QCOMPARE(again.data_path, sys.data_path);
+        QCOMPARE(again.corp, sys.corp);
+    }
+
+    void cp932FileStaysCp932() {
+        // Bytes that happen to be valid UTF-8 too are read as CP932 when they are valid CP932.
+        writeBytes(iniPath(), "[SYS]\r\nCORP=" + platform::toCp932(QStringLiteral("ミルテア商事")) + "\r\n");
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        QCOMPARE(sys.corp, QStringLiteral("ミルテア商事"));
+    }
+
+    void fullDiskKeepsOldFile() {
+        const QByteArray old = "[FORM]\r\nWIDTH=777\r\n; the user's own notes\r\n" + QByteArray(200, ';') + "\r\n";
+        writeBytes(iniPath(), old);
+        system_data sys = freshSystem();
+        const MainPlacement placement = LoadSettings(sys);
+        QCOMPARE(placement.width, 777);
+        {
+            support::FileSizeLimit full(64); // the new file cannot be written whole
+            QVERIFY(full.active());
+            QVERIFY(!SaveSettings(sys, placement));
+        }
+        QCOMPARE(readFile(iniPath()), old);
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ZEP_SET.ini"});
+    }
+
+    void fifoIsNeitherReadNorWritten() {
+        QVERIFY(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
+        system_data sys = freshSystem();
+        QVERIFY(!SettingsFileUsable(sys));
+        QVERIFY(SettingsFileUnusableText(sys).contains(iniPath()));
+        const MainPlacement placement = LoadSettings(sys); // must not hang
+        QCOMPARE(placement.width, MainPlacement().width);
+        QCOMPARE(sys.data_path, QString(".\\Data\\保存\\"));
+        QVERIFY(!SaveSettings(sys, placement)); // must not hang nor replace it
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        // A missing file is usable: it is made at the first save.
+        QVERIFY(QFile::remove(iniPath()));
+        QVERIFY(SettingsFileUsable(sys));
     }
 };
 

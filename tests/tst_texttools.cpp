@@ -35,9 +35,9 @@ void TextToolsTest::fieldOf_data() {
     QTest::newRow("empty text") << "" << 0 << "";
     QTest::newRow("first") << "5||abc|" << 0 << "5";
     QTest::newRow("null value") << "5||abc|" << 1 << "";
-    // ポ is 0x83 0x7C in Shift-JIS: its second byte is no separator.
-    QTest::newRow("katakana po") << "ポ|x|" << 1 << "x";
-    QTest::newRow("katakana po field 0") << "ポ|x|" << 0 << "ポ";
+    // Only the ASCII bar separates: the full-width bar U+FF5C is text.
+    QTest::newRow("full-width bar is text") << "ポ｜x|y|" << 1 << "y";
+    QTest::newRow("full-width bar in field 0") << "ポ｜x|y|" << 0 << "ポ｜x";
 }
 
 void TextToolsTest::fieldOf() {
@@ -55,7 +55,7 @@ void TextToolsTest::tokenOf_data() {
     QTest::newRow("version token 0") << "1.0.0.14." << 0 << "1";
     QTest::newRow("no delimiter, token 1") << "abc" << 1 << "";
     QTest::newRow("no delimiter, token 0") << "abc" << 0 << "abc";
-    QTest::newRow("japanese") << "ソ.表.x" << 1 << "表";
+    QTest::newRow("full-width full stop is text") << "ソ．表.x" << 1 << "x";
     QTest::newRow("last token") << "a.b" << 1 << "b";
 }
 

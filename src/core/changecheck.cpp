@@ -13,7 +13,7 @@ QString FileTimeStamp(const QString &osPath) {
     // The DOS form keeps seconds in 2-second steps; an odd second counts as the even one below.
     const QTime time = written.time();
     const QTime step(time.hour(), time.minute(), time.second() & ~1);
-    return datetext::shortDate(written.date()).left(10) + QLatin1Char(' ') + datetext::longTime(step);
+    return datetext::dateTime(QDateTime(written.date(), step));
 }
 
 QString StoredFileStamp(const QString &folder, const QString &name) {
@@ -51,7 +51,7 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
     if (ctx.ui->Confirm(rec.SFNA + QStringLiteral("の改変を解除しますか？"))) {
         den_data released = rec;
         released.FTSP = StoredFileStamp(ctx.sys.data_path, rec.SFNA);
-        released.CDTE = datetext::today().left(10);
+        released.CDTE = datetext::today();
         released.changed = false;
         // Only a stored release shows as one: when the write fails the row stays red, so the
         // list never claims what the register does not hold.

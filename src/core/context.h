@@ -12,7 +12,9 @@ class Interaction;
 // The process-wide records and lists. The main window creates one and frees it; every
 // test makes its own, so no state passes between tests.
 struct ZepContext {
-    explicit ZepContext(Interaction *interaction) : ui(interaction) { sql.log = &log; }
+    explicit ZepContext(Interaction *interaction) : ui(interaction) {
+        sql.log = [this](const QString &line) { log.LogLine(line); };
+    }
     ZepContext(const ZepContext &) = delete;
     ZepContext &operator=(const ZepContext &) = delete;
 

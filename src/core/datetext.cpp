@@ -2,7 +2,14 @@
 
 namespace datetext {
 
-QString shortDate(const QDate &date) { return date.toString(QStringLiteral("yyyy/MM/dd")); }
+namespace {
+
+// Set only by tests, before the windows and threads that read the clock start.
+QDateTime fixedNow;
+
+} // namespace
+
+QString shortDate(const QDate &date) { return date.toString(QStringLiteral("yyyy/MM/dd")).left(10); }
 
 QString longTime(const QTime &time) { return time.toString(QStringLiteral("H:mm:ss")); }
 
@@ -10,7 +17,19 @@ QString dateTime(const QDateTime &value) {
     return shortDate(value.date()) + QLatin1Char(' ') + longTime(value.time());
 }
 
-QString today() { return shortDate(QDate::currentDate()); }
+QDateTime now() { return fixedNow.isValid() ? fixedNow : QDateTime::currentDateTime(); }
+
+QDate currentDate() { return now().date(); }
+
+QString today() { return shortDate(currentDate()); }
+
+QString defaultStart() { return shortDate(yearBefore(currentDate())); }
+
+QString defaultEnd() { return today(); }
+
+void fixNow(const QDateTime &at) { fixedNow = at; }
+
+void releaseNow() { fixedNow = QDateTime(); }
 
 QDate yearBefore(const QDate &date) {
     // addYears keeps the day where it exists and falls back to the month's last day.

@@ -9,12 +9,26 @@
 // Windows still compare equal. The clock, stamps, print header and date defaults use these.
 namespace datetext {
 
+// The first ten characters of the date in the short form, as every date field and stamp
+// keeps it (a year beyond 9999 does not lengthen it).
 QString shortDate(const QDate &date);     // 2024/03/05
 QString longTime(const QTime &time);      // 9:05:07
-QString dateTime(const QDateTime &value); // 2024/03/05 9:05:07
+QString dateTime(const QDateTime &value); // 2024/03/05 9:05:07: the file stamp layout
 
+// The current local date and time; a test may fix them (tests/support).
+QDateTime now();
+QDate currentDate();
 // Today's date shortDate()-formatted.
 QString today();
+
+// The default search range: the same day twelve months back to today, shortDate()-formatted.
+QString defaultStart();
+QString defaultEnd();
+
+// Fixes now() (and so today) at `at` until releaseNow(); for tests, so that no test depends
+// on the hour it runs at or fails when a run crosses midnight.
+void fixNow(const QDateTime &at);
+void releaseNow();
 
 // The same day twelve months earlier; the month's last day when that day does not exist
 // (29 February gives 28 February of the year before).
@@ -28,7 +42,3 @@ QDate yearBefore(const QDate &date);
 // the Gregorian calendar with year 1 to 9999. Positions 5 and 8 are not looked at. An empty
 // text fails.
 bool CheckDateText(const QString &text);
-
-namespace datetext {
-
-} // namespace datetext

@@ -1,6 +1,7 @@
 #include "core/pendingscan.h"
 #include "core/datetext.h"
 #include "platform/folderentries.h"
+#include "platform/fileops.h"
 #include "platform/paths.h"
 
 den_data PendingRecord(const QString &name, const QString &today) {
@@ -18,7 +19,7 @@ void ScanUnprocessed(QList<den_data> &list, const QString &nonPathSetting, const
     const QString thumbs = QStringLiteral("Thumbs.db");
     platform::forEachFolderEntry(platform::osPath(nonPathSetting), [&](const QString &name) {
         // A file still being copied in (drop intake, moves across file systems) is not waiting yet.
-        if (name == dot || name == dotDot || name == thumbs || platform::isTemporaryName(name))
+        if (name == dot || name == dotDot || name == thumbs || platform::isPartialCopyName(name))
             return;
         list.append(PendingRecord(name, today));
         if (each)

@@ -1,7 +1,6 @@
 #pragma once
 #include "core/datetext.h"
 #include "db/den_data.h"
-#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -12,8 +11,8 @@ struct sql_data;
 // range from the same day twelve months ago to today, both amount fields "0".
 struct SearchConditions {
     int dateKind = 0; // cmbDate: 0 slip date (DATE), 1 registration date (FDTE)
-    QString start = datetext::shortDate(datetext::yearBefore(QDate::currentDate())); // edStdt as shown
-    QString end = datetext::today();                                                 // edEndt as shown
+    QString start = datetext::defaultStart(); // edStdt as shown
+    QString end = datetext::defaultEnd();     // edEndt as shown
     bool useStat = false;
     int stat = 0; // cmbStat: type number 0 to 9
     bool useJita = false;

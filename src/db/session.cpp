@@ -1,5 +1,4 @@
 #include "db/session.h"
-#include "core/logbook.h"
 #include "platform/paths.h"
 #include <charconv>
 #include <cstring>
@@ -38,7 +37,7 @@ int collectRow(void *arg, int columns, char **values, char **) {
                 text += QString::fromUtf8(values[i]);
             text += QLatin1Char('|');
         }
-        s.log->LogLine(text);
+        s.log(text);
     }
     return 0;
 }
@@ -101,7 +100,7 @@ bool SqlExec(sql_data &s) {
         return false;
     }
     if (s.log_sql && s.log)
-        s.log->LogLine(QStringLiteral("(SQL)") + s.sql);
+        s.log(QStringLiteral("(SQL)") + s.sql);
 
     // No busy handler is installed: a register locked by another program fails at once.
     const QByteArray text = s.sql.toUtf8();

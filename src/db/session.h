@@ -3,8 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
-class LogBook;
 
 // The one database session over SQLite. A caller sets `sql`, runs SqlExec and reads the
 // result rows back by position. Statement text goes to SQLite as UTF-8. The values of a row
@@ -21,7 +22,8 @@ struct sql_data {
     bool ok = false;
     int row_count = 0;
     QList<QByteArray> rows;
-    LogBook *log = nullptr; // where "(SQL)" and "[R]" lines go when log_sql is on
+    // Where "(SQL)" and "[R]" lines go when log_sql is on (the context wires the debug log).
+    std::function<void(const QString &line)> log;
 };
 
 // Opens (or creates) db_dir + db_file; a session already open is closed first.

@@ -1,7 +1,6 @@
 #include "mainwin/mainform.h"
-#include "app/clockthread.h"
+#include "mainwin/clockthread.h"
 #include "core/context.h"
-#include "core/datetext.h"
 #include "platform/interaction.h"
 #include "core/searchquery.h"
 #include "core/texttools.h"
@@ -276,6 +275,8 @@ void TMainForm::deferredShow(bool first) {
         exeDir += QLatin1Char('/');
     sys.exe_dir = exeDir;
 
+    if (!SettingsFileUsable(sys))
+        ctx_->ui->ShowMsg(SettingsFileUnusableText(sys), QStringLiteral("エラー"), Interaction::Icon::Warning);
     const MainPlacement placement = LoadSettings(sys);
     resize(placement.width, placement.height);
     placeOnScreen(QPoint(placement.left, placement.top));
@@ -287,9 +288,9 @@ void TMainForm::deferredShow(bool first) {
 
     model->refresh(); // column titles
 
-    const QDate today = QDate::currentDate();
-    edStdt->setText(datetext::shortDate(datetext::yearBefore(today)).left(10));
-    edEndt->setText(datetext::shortDate(today).left(10));
+    const SearchConditions defaults;
+    edStdt->setText(defaults.start);
+    edEndt->setText(defaults.end);
 
     AlignRight(edPricSt);
     AlignRight(edPricEn);
@@ -304,6 +305,7 @@ void TMainForm::deferredShow(bool first) {
     if (OpenDatabase(ctx_->sql, sys, *ctx_->ui))
         EnsureSearchIndexes(ctx_->sql);
     MakeFolders(sys, *ctx_->ui);
+    RemoveLeftoverCopies(sys);
 
     takeCommandLineFiles();
 

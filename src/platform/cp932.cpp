@@ -60,7 +60,6 @@ Converter &decoder() {
     return c;
 }
 
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 } // namespace
@@ -116,13 +115,18 @@ QString fromCp932(const QByteArray &bytes) {
         // byte survives.
         const auto b0 = static_cast<unsigned char>(in[0]);
         size_t skip = 1;
-        if (inLeft >= 2 && isLeadByte(b0) && isTrailByte(static_cast<unsigned char>(in[1])))
+        if (inLeft >= 2 && isCp932LeadByte(char(b0)) && isTrailByte(static_cast<unsigned char>(in[1])))
             skip = 2;
         utf16.append(replacement);
         in += skip;
         inLeft -= skip;
     }
     return QString(reinterpret_cast<const QChar *>(utf16.constData()), utf16.size() / 2);
+}
+
+bool isValidCp932(const QByteArray &bytes) {
+    // Valid CP932 never decodes to U+FFFD, which has no CP932 form.
+    return !fromCp932(bytes).contains(QChar(0xFFFD));
 }
 
 int cp932Length(const QString &text) { return static_cast<int>(toCp932(text).size()); }
@@ -138,7 +142,7 @@ QString cp932Left(const QString &text, int maxBytes) {
     qsizetype byte = 0;
     qsizetype unit = 0;
     while (unit < text.size()) {
-        const qsizetype width = isLeadByte(static_cast<unsigned char>(bytes[byte])) ? 2 : 1;
+        const qsizetype width = isCp932LeadByte(bytes[byte]) ? 2 : 1;
         if (byte + width > maxBytes)
             break;
         byte += width;

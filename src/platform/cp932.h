@@ -14,6 +14,15 @@ QByteArray toCp932(const QString &text);
 // (0x8160 reads as U+FF5E).
 QString fromCp932(const QByteArray &bytes);
 
+// True when the bytes are valid CP932 as a whole (every byte pair maps to a character).
+bool isValidCp932(const QByteArray &bytes);
+
+// First byte of a two-byte character; the byte after it may look like ASCII ("]", "\").
+inline bool isCp932LeadByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+}
+
 // Length of the text in CP932 bytes.
 int cp932Length(const QString &text);
 

@@ -106,9 +106,13 @@ bool copyContents(int src, int dst, const struct stat &srcStat) {
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
-void syncFolderOf(const QByteArray &path) {
+QByteArray folderOf(const QByteArray &path) {
     const int slash = path.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+void syncFolderOf(const QByteArray &path) {
+    const QByteArray folder = folderOf(path);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -122,8 +126,9 @@ QString folderOf(const QString &path) {
     return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// Gives the complete file `from` the name `to` in the same folder, never replacing `to`.
-int nameWithoutReplacing(const QByteArray &from, const QByteArray &to) {
+// Renames `from` to `to` without ever replacing `to`: renameat2(RENAME_NOREPLACE), or a hard
+// link and an unlink where the file system lacks it. 0 on success, else errno.
+int placeNoReplace(const QByteArray &from, const QByteArray &to) {
     if (renameNoReplace(from.constData(), to.constData()) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
@@ -245,8 +250,8 @@ bool copyReplace(const QString &from, const QString &to) {
 NewFile::NewFile(const QString &folder, int mode) {
     const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name =
-            ".zep-" + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') + ".tmp";
+        const QByteArray name = QFile::encodeName(kPartialCopyPrefix) +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const QByteArray path = dir.endsWith('/') ? dir + name : dir + '/' + name;
         fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd_ >= 0) {
@@ -299,7 +304,7 @@ bool NewFile::commit(const QString &path) {
             return fail(errno);
     }
     const QByteArray target = QFile::encodeName(path);
-    if (const int err = nameWithoutReplacing(temp_, target)) {
+    if (const int err = placeNoReplace(temp_, target)) {
         if (err != EEXIST)
             return fail(err);
         error_ = EEXIST; // the complete file stays for a commit under another name
@@ -327,6 +332,68 @@ QString fileErrorText(int err) {
         return QStringLiteral("ファイルが大きすぎます");
     default:
         return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+bool isPartialCopyName(const QString &name) { return name.startsWith(kPartialCopyPrefix); }
+
+int removePartialCopies(const QString &folder) {
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({kPartialCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+bool writeFileReplace(const QString &path, const QByteArray &data) {
+    if (!isRegularOrMissing(path))
+        return false;
+    // Unbuffered, so a failed write (a full disk) shows at once; forced to disk before the
+    // rename, so the old file is replaced only by a complete new one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(data) != data.size() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool isRegularOrMissing(const QString &path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
+bool readRegularFile(const QString &path, QByteArray &data) {
+    data.clear();
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    FileDescriptor in(fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            data.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        data.append(buffer, n);
     }
 }
 

@@ -14,10 +14,6 @@ bool isPlainName(const QString &name) {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
-bool isTemporaryName(const QString &name) {
-    return name.startsWith(QLatin1String(".zep-")) && name.endsWith(QLatin1String(".tmp"));
-}
-
 QString fileNamePart(const QString &path) {
     const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);

@@ -12,10 +12,6 @@ QString osPath(const QString &folderSetting, const QString &name = QString());
 // Names taken from data (stored file names) must pass this before a file is touched.
 bool isPlainName(const QString &name);
 
-// True for the names that files get while they are being written (".zep-" ... ".tmp"): such a
-// file is incomplete, and folder scans must pass it over. See platform::NewFile.
-bool isTemporaryName(const QString &name);
-
 // The file-name part of a path in either form.
 QString fileNamePart(const QString &path);
 

@@ -1,16 +1,28 @@
 #include "settings/inifile.h"
 #include "platform/cp932.h"
-#include <QFile>
-#include <QSaveFile>
+#include "platform/fileops.h"
+#include <QStringDecoder>
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-// First byte of a two-byte Shift-JIS character; the byte after it may look like ASCII ("]", "\").
-bool isLeadByte(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 0x81 && u <= 0x9F) || (u >= 0xE0 && u <= 0xFC);
+using platform::isCp932LeadByte;
+
+// The file as CP932 bytes. A file that a text editor saved in UTF-8 (with or without a byte
+// order mark) and that is no valid CP932 is converted, so its values read as written and a
+// trailing backslash is not swallowed by a two-byte character; it is written back as CP932.
+QByteArray asCp932(const QByteArray &data) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const bool marked = data.startsWith(bom);
+    const QByteArray body = marked ? data.mid(bom.size()) : data;
+    if (!marked && platform::isValidCp932(body))
+        return data;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (utf8.hasError())
+        return data;
+    return platform::toCp932(text);
 }
 
 // One line as the profile functions see it.
@@ -43,7 +55,7 @@ ParsedLine parseLine(const QByteArray &raw) {
     if (start < end && raw[start] == '[') {
         // The name runs to the last "]" that is a character of its own, not a second byte.
         int close = -1;
-        for (int i = start + 1; i < end; i += (isLeadByte(raw[i]) && i + 1 < end) ? 2 : 1) {
+        for (int i = start + 1; i < end; i += (isCp932LeadByte(raw[i]) && i + 1 < end) ? 2 : 1) {
             if (raw[i] == ']')
                 close = i;
         }
@@ -76,7 +88,7 @@ bool sameName(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i) {
-        if (isLeadByte(a[i]) && i + 1 < a.size()) {
+        if (isCp932LeadByte(a[i]) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1])
                 return false;
             ++i;
@@ -98,11 +110,11 @@ QByteArray unquoted(const QByteArray &value) {
 
 } // namespace
 
-IniFile::IniFile(const QString &path) : path_(path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+IniFile::IniFile(const QString &path) : path_(path), usable_(platform::isRegularOrMissing(path)) {
+    QByteArray raw;
+    if (!usable_ || !platform::readRegularFile(path, raw))
         return;
-    const QByteArray data = file.readAll();
+    const QByteArray data = asCp932(raw);
     int from = 0;
     while (from < data.size()) {
         const int nl = data.indexOf('\n', from);
@@ -213,16 +225,9 @@ void IniFile::writeInteger(const QString &section, const QString &key, int value
 bool IniFile::save() {
     if (!dirty_)
         return true;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QByteArray &line : lines_) {
-        if (file.write(line) != line.size()) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    if (!file.commit())
+    if (!usable_)
+        return false; // never replace a FIFO or a folder of that name
+    if (!platform::writeFileReplace(path_, lines_.join()))
         return false;
     dirty_ = false;
     return true;

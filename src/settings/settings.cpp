@@ -22,6 +22,13 @@ bool flag(const IniFile &ini, const QString &section, const QString &key) {
 
 QString SettingsPath(const system_data &sys) { return platform::osPath(sys.exe_dir, QStringLiteral("ZEP_SET.ini")); }
 
+bool SettingsFileUsable(const system_data &sys) { return platform::isRegularOrMissing(SettingsPath(sys)); }
+
+QString SettingsFileUnusableText(const system_data &sys) {
+    return QStringLiteral("設定ファイル ") + SettingsPath(sys) +
+           QStringLiteral(" は通常のファイルではないため、読み書きできません。既定の設定で起動します");
+}
+
 MainPlacement LoadSettings(system_data &sys) {
     const IniFile ini(SettingsPath(sys));
     const MainPlacement designed;
@@ -97,5 +104,13 @@ void MakeFolders(const system_data &sys, Interaction &ui) {
             continue;
         if (path.isEmpty() || !platform::makePath(path))
             ui.ShowMsg(folder.message, QStringLiteral("エラー"));
+    }
+}
+
+void RemoveLeftoverCopies(const system_data &sys) {
+    for (const QString *setting : {&sys.non_path, &sys.data_path, &sys.del_path, &sys.copy_path, &sys.csv_path}) {
+        const QString path = platform::osPath(*setting);
+        if (!path.isEmpty())
+            platform::removePartialCopies(path);
     }
 }

@@ -18,6 +18,12 @@ struct MainPlacement {
 // OS path of "ZEP_SET.ini" in the program's folder.
 QString SettingsPath(const system_data &sys);
 
+// False when "ZEP_SET.ini" exists but is no regular file (a FIFO, a folder): it is then neither
+// read (the defaults apply) nor written.
+bool SettingsFileUsable(const system_data &sys);
+// The message that says so: "設定ファイル <path> は通常のファイルではありません…".
+QString SettingsFileUnusableText(const system_data &sys);
+
 // Reads the settings file into `sys` (exe_dir must be set) and returns the main window's part.
 MainPlacement LoadSettings(system_data &sys);
 
@@ -27,3 +33,6 @@ bool SaveSettings(const system_data &sys, const MainPlacement &placement);
 // Creates the five working folders when missing; a folder that cannot be created is reported
 // with its message and the caption "エラー", and the next one is tried.
 void MakeFolders(const system_data &sys, Interaction &ui);
+
+// Removes the partial copies an interrupted copy or move left in the five working folders.
+void RemoveLeftoverCopies(const system_data &sys);

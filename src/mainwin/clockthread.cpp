@@ -1,4 +1,4 @@
-#include "app/clockthread.h"
+#include "mainwin/clockthread.h"
 #include "core/datetext.h"
 #include <QDateTime>
 #include <QLabel>
@@ -30,8 +30,8 @@ void TClockTHD::run() {
             if (stopping_)
                 return;
         }
-        const QDateTime now = QDateTime::currentDateTime();
-        const QString date = datetext::shortDate(now.date()).left(10);
+        const QDateTime now = datetext::now();
+        const QString date = datetext::shortDate(now.date());
         const QString time = datetext::longTime(now.time());
         QPointer<QLabel> dateLabel = date_, timeLabel = time_;
         // Runs on the user-interface thread; dropped if the label's window is destroyed first.
