@@ -213,16 +213,7 @@ void TMainForm::buildGrid() {
     sgL = new QTableView(this);
     sgL->setObjectName(QStringLiteral("sgL"));
     sgL->setModel(model);
-    sgL->verticalHeader()->hide();
-    sgL->verticalHeader()->setDefaultSectionSize(22);
-    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    sgL->horizontalHeader()->setDefaultSectionSize(64);
-    sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    sgL->horizontalHeader()->setHighlightSections(false);
-    sgL->setWordWrap(false);
-    sgL->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
-    sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    look::setBackground(sgL, QColor(128, 128, 128));
+    SetUpResultGrid(*sgL);
     wireGrid();
 }
 
@@ -274,7 +265,7 @@ void TMainForm::deferredShow(bool first) {
     const MainPlacement placement = LoadSettings(sys);
     resize(placement.width, placement.height);
     placeOnScreen(QPoint(placement.left, placement.top));
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         sgL->setColumnWidth(c, placement.columnWidths[c]);
 
     clock_ = new TClockTHD(lbDate, lbTime, this);
@@ -348,7 +339,7 @@ void TMainForm::FormClose() {
     placement.left = x();
     placement.height = height();
     placement.width = width();
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         placement.columnWidths[c] = sgL->columnWidth(c);
     SaveSettings(ctx_->sys, placement);
     SqlClose(ctx_->sql);
