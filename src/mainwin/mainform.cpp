@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "platform/interaction.h"
 #include "core/searchquery.h"
+#include "core/storedfile.h"
 #include "core/texttools.h"
 #include "core/windowplace.h"
 #include "db/document_table.h"
@@ -309,9 +310,9 @@ void TMainForm::takeCommandLineFiles() {
         const QString &path = files[i];
         ctx_->log.LogLine(QStringLiteral("Param(") + QString::number(i + 1) + QStringLiteral(") [") + path +
                           QLatin1Char(']'));
-        const QString name = platform::fileNamePart(path);
-        if (platform::isPlainName(name))
-            platform::moveNoReplace(path, platform::osPath(ctx_->sys.non_path, name));
+        const QString target = StoredFilePath(ctx_->sys.non_path, platform::fileNamePart(path));
+        if (!target.isEmpty())
+            platform::moveNoReplace(path, target);
     }
     ctx_->ui->ShowMsg(QString::number(files.size()) + QStringLiteral("個のファイルを取込みました"),
                       QStringLiteral("ミルテア"));
