@@ -9,6 +9,7 @@
 #include "sampledata.h"
 #include "ui/look.h"
 #include <QApplication>
+#include "settings/settings.h"
 #include <QHeaderView>
 #include <QTableView>
 #include <cstdio>
@@ -27,18 +28,11 @@ QList<den_data> sampleList(int count, int total) {
 
 // The grid as the main window builds it.
 void setUpLikeMainGrid(QTableView &view) {
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setDefaultSectionSize(22);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.horizontalHeader()->setDefaultSectionSize(64);
-    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view.horizontalHeader()->setHighlightSections(false);
-    view.setWordWrap(false);
-    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    look::setBackground(&view, QColor(128, 128, 128));
+    SetUpResultGrid(view);
     view.setFont(look::meiryo(13));
-    const int widths[10] = {90, 70, 80, 200, 200, 90, 320, 80, 80, 80};
-    for (int column = 0; column < 10; ++column)
+    // Widths a user might have saved, so long texts are painted as in use.
+    const int widths[kResultColumns] = {90, 70, 80, 200, 200, 90, 320, 80, 80, 80};
+    for (int column = 0; column < kResultColumns; ++column)
         view.setColumnWidth(column, widths[column]);
 }
 

@@ -4,7 +4,7 @@
 #include "platform/interaction.h"
 #include "db/document_table.h"
 #include "platform/filetime.h"
-#include "platform/paths.h"
+#include "core/storedfile.h"
 
 QString FileTimeStamp(const QString &osPath) {
     const QDateTime written = platform::lastWriteTime(osPath);
@@ -17,9 +17,8 @@ QString FileTimeStamp(const QString &osPath) {
 }
 
 QString StoredFileStamp(const QString &folder, const QString &name) {
-    if (!platform::isPlainName(name))
-        return QString();
-    return FileTimeStamp(platform::osPath(folder, name));
+    const QString path = StoredFilePath(folder, name);
+    return path.isEmpty() ? QString() : FileTimeStamp(path);
 }
 
 void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "platform/interaction.h"
 #include "core/searchquery.h"
+#include "core/storedfile.h"
 #include "core/texttools.h"
 #include "core/windowplace.h"
 #include "db/document_table.h"
@@ -219,16 +220,7 @@ void TMainForm::buildGrid() {
     sgL = new QTableView(this);
     sgL->setObjectName(QStringLiteral("sgL"));
     sgL->setModel(model);
-    sgL->verticalHeader()->hide();
-    sgL->verticalHeader()->setDefaultSectionSize(22);
-    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    sgL->horizontalHeader()->setDefaultSectionSize(64);
-    sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    sgL->horizontalHeader()->setHighlightSections(false);
-    sgL->setWordWrap(false);
-    sgL->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
-    sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    look::setBackground(sgL, QColor(128, 128, 128));
+    SetUpResultGrid(*sgL);
     wireGrid();
 }
 
@@ -280,7 +272,7 @@ void TMainForm::deferredShow(bool first) {
     const MainPlacement placement = LoadSettings(sys);
     resize(placement.width, placement.height);
     placeOnScreen(QPoint(placement.left, placement.top));
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         sgL->setColumnWidth(c, placement.columnWidths[c]);
 
     clock_ = new TClockTHD(lbDate, lbTime, this);
@@ -323,9 +315,9 @@ void TMainForm::takeCommandLineFiles() {
         const QString &path = files[i];
         ctx_->log.LogLine(QStringLiteral("Param(") + QString::number(i + 1) + QStringLiteral(") [") + path +
                           QLatin1Char(']'));
-        const QString name = platform::fileNamePart(path);
-        if (platform::isPlainName(name))
-            platform::moveNoReplace(path, platform::osPath(ctx_->sys.non_path, name));
+        const QString target = StoredFilePath(ctx_->sys.non_path, platform::fileNamePart(path));
+        if (!target.isEmpty())
+            platform::moveNoReplace(path, target);
     }
     ctx_->ui->ShowMsg(QString::number(files.size()) + QStringLiteral("個のファイルを取込みました"),
                       QStringLiteral("ミルテア"));
@@ -354,7 +346,7 @@ void TMainForm::FormClose() {
     placement.left = x();
     placement.height = height();
     placement.width = width();
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         placement.columnWidths[c] = sgL->columnWidth(c);
     SaveSettings(ctx_->sys, placement);
     SqlClose(ctx_->sql);

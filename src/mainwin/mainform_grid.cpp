@@ -3,7 +3,7 @@
 #include "db/document_table.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
-#include "platform/paths.h"
+#include "core/storedfile.h"
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -49,10 +49,9 @@ void TMainForm::sgLDblClick() {
     if (i < 0)
         return;
     const system_data &sys = ctx_->sys;
-    const QString &name = ctx_->result_list[i].SFNA;
-    if (!platform::isPlainName(name))
-        return; // a stored name must never reach outside its folder
-    ctx_->ui->OpenDocument(platform::osPath(sys.del_list ? sys.del_path : sys.data_path, name));
+    const QString path = StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list[i].SFNA);
+    if (!path.isEmpty()) // a stored name must never reach outside its folder
+        ctx_->ui->OpenDocument(path);
 }
 
 bool TMainForm::sgLMouseDown(Qt::MouseButton button, const QPoint &pos) {

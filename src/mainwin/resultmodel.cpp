@@ -1,10 +1,14 @@
 #include "mainwin/resultmodel.h"
+#include "ui/look.h"
+#include <QHeaderView>
+#include <QTableView>
+#include "settings/settings.h"
 #include "core/resultcells.h"
 #include "settings/system_data.h"
 #include <QColor>
 
 namespace {
-const char *const kTitles[10] = {"管理No", "種別", "伝票日", "相手先名", "備考",
+const char *const kTitles[kResultColumns] = {"管理No", "種別", "伝票日", "相手先名", "備考",
                                  "金額",   "データ名", "処理者名", "登録日", "変更日"};
 
 const QColor kHeader(58, 87, 117);
@@ -24,7 +28,7 @@ int ResultModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(qMax<qsizetype>(1, list_.size()));
 }
 
-int ResultModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 10; }
+int ResultModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kResultColumns; }
 
 QString ResultModel::columnTitle(int column, bool deletedList) {
     if (column == 4 && deletedList)
@@ -33,7 +37,7 @@ QString ResultModel::columnTitle(int column, bool deletedList) {
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= 10)
+    if (orientation != Qt::Horizontal || section < 0 || section >= kResultColumns)
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:
@@ -107,4 +111,17 @@ void ResultModel::setCurrentRow(int row) {
     if (old < rowCount())
         emit dataChanged(index(old, 0), index(old, 9));
     emit dataChanged(index(row, 0), index(row, 9));
+}
+
+void SetUpResultGrid(QTableView &view) {
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(22);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.horizontalHeader()->setDefaultSectionSize(MainPlacement().columnWidths[0]);
+    view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.setWordWrap(false);
+    view.setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    look::setBackground(&view, QColor(128, 128, 128));
 }

@@ -56,7 +56,7 @@ MainPlacement LoadSettings(system_data &sys) {
         sys.user_name[i] = ini.readString("USER", QString::number(i), QString());
     for (int i = 0; i < 10; ++i)
         sys.stat_name[i] = ini.readString("STAT", QString::number(i), QString());
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         placement.columnWidths[c] = ini.readInteger("SGL", "CW" + QString::number(c), designed.columnWidths[c]);
     return placement;
 }
@@ -81,7 +81,7 @@ bool SaveSettings(const system_data &sys, const MainPlacement &placement) {
         ini.writeString("STAT", QString::number(i), sys.stat_name[i]);
     for (int i = 0; i < 10; ++i)
         ini.writeString("USER", QString::number(i), sys.user_name[i]);
-    for (int c = 0; c < 10; ++c)
+    for (int c = 0; c < kResultColumns; ++c)
         ini.writeInteger("SGL", "CW" + QString::number(c), placement.columnWidths[c]);
     return ini.save();
 }

@@ -5,6 +5,9 @@
 
 class Interaction;
 
+// Column count of the result grid; the settings file keeps one width per column (CW0 to CW9).
+constexpr int kResultColumns = 10;
+
 // The main window's part of the settings file: its geometry and the grid's column widths.
 // The defaults are the designed window: the screen's top-left corner, 900 x 680, columns 64.
 struct MainPlacement {
@@ -12,7 +15,7 @@ struct MainPlacement {
     int left = 0;
     int height = 680;
     int width = 900;
-    std::array<int, 10> columnWidths{64, 64, 64, 64, 64, 64, 64, 64, 64, 64};
+    std::array<int, kResultColumns> columnWidths{64, 64, 64, 64, 64, 64, 64, 64, 64, 64};
 };
 
 // OS path of "ZEP_SET.ini" in the program's folder.
