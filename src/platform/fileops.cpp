@@ -81,7 +81,7 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-bool copyData(int src, int dst) {
+bool copyData(int src, int dst, const BlockSink &sink) {
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         const ssize_t n = ::read(src, buffer.data(), buffer.size());
@@ -94,14 +94,16 @@ bool copyData(int src, int dst) {
             return true;
         if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
             return false;
+        if (sink)
+            sink(QByteArrayView(buffer.data(), qsizetype(n)));
     }
 }
 
 // Copies the data, gives the copy the source's access and last-write times (the register compares
 // file times, and Windows copies keep them too) and forces it to disk.
-bool copyContents(int src, int dst, const struct stat &srcStat) {
+bool copyContents(int src, int dst, const struct stat &srcStat, const BlockSink &sink = {}) {
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    return copyData(src, dst) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
+    return copyData(src, dst, sink) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
@@ -148,7 +150,7 @@ int createPartialCopy(const QByteArray &folder, mode_t mode, QByteArray &path) {
 // partial-copy name in the target folder, forced to disk and only then renamed to `to`
 // without replacing, so `to` never names a partial file, not even after a crash. What it
 // created is removed on failure.
-bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink) {
+bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink, const BlockSink &sink = {}) {
     struct stat st;
     FileDescriptor src(openSource(from, followLink, st));
     if (src.get() < 0)
@@ -160,7 +162,7 @@ bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink
     FileDescriptor dst(createPartialCopy(folderOf(to), st.st_mode & 0777, partial));
     if (dst.get() < 0)
         return false;
-    const bool copied = copyContents(src.get(), dst.get(), st);
+    const bool copied = copyContents(src.get(), dst.get(), st, sink);
     if (!dst.close() || !copied || placeNoReplace(partial, to) != 0) {
         ::unlink(partial.constData());
         return false;
@@ -231,12 +233,12 @@ bool moveNoReplace(const QString &from, const QString &to) {
     }
 }
 
-bool copyNoReplace(const QString &from, const QString &to) {
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (src.isEmpty() || dst.isEmpty())
         return false;
-    return copyToNewFile(src, dst, true);
+    return copyToNewFile(src, dst, true, sink);
 }
 
 bool copyReplace(const QString &from, const QString &to) {

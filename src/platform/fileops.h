@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // File moves and copies with the exact replace rules the register relies on.
 // All paths are OS paths. Every function returns true only when the target holds the data.
@@ -21,9 +23,13 @@ int removePartialCopies(const QString &folder);
 // file under the target's name. A symbolic link is no regular file here and is not moved.
 bool moveNoReplace(const QString &from, const QString &to);
 
+// Sees every block of a copy as it is written, in order (to hash the data in the same pass).
+using BlockSink = std::function<void(QByteArrayView)>;
+
 // Copies a file; fails when the target exists. Written under a partial name and renamed
-// without replacing when complete.
-bool copyNoReplace(const QString &from, const QString &to);
+// without replacing when complete. `sink`, when given, sees the data as it is written; after
+// a failed copy it has seen part of the data only.
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink = {});
 
 // Copies a file, replacing an existing target. The copy is completed beside the target and
 // renamed over it, so a failed copy leaves the old target untouched.
