@@ -113,8 +113,8 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
-    for (const QString &name : missing)
-        problem(QStringLiteral("監査用の表またはトリガーがありません: ") + name);
+    if (!missing.isEmpty())
+        problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
     const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
     const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
 
