@@ -37,12 +37,12 @@ QString LockedMessage() {
            QStringLiteral(" 秒待ちました)。しばらくしてからもう一度実行してください");
 }
 
-bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error) {
+bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs) {
     s.utf8 = true;
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
     s.open_mode = write ? sql_data::OpenMode::ReadWrite : sql_data::OpenMode::ReadOnly;
-    s.busy_timeout_ms = kBusyTimeoutMs;
+    s.busy_timeout_ms = busyMs;
     const QString path = platform::osPath(s.db_dir, s.db_file);
     if (!QFileInfo(path).isFile()) {
         *error = QStringLiteral("台帳がありません: ") + path;

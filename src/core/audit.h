@@ -26,9 +26,9 @@ struct Output {
 inline constexpr int kBusyTimeoutMs = 5000;
 
 // Opens the register named by the settings for the tool: read-only unless `write`, never
-// creating a missing file, waiting up to kBusyTimeoutMs for a lock. False with `error` set when
-// it is missing, cannot be opened, holds no table SD or stays locked.
-bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error);
+// creating a missing file, waiting up to `busyMs` for a lock. False with `error` set when it
+// is missing, cannot be opened, holds no table SD or stays locked.
+bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs = kBusyTimeoutMs);
 
 // The message for a register that stayed locked.
 QString LockedMessage();
