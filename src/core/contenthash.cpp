@@ -37,7 +37,9 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> buffer(512 * 1024);
+    // One buffer per thread for every file: most stored files are small, and a fresh large
+    // buffer per file would cost more than reading it.
+    thread_local std::vector<char> buffer(256 * 1024);
     qint64 size = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
