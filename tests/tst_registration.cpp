@@ -6,9 +6,11 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCryptographicHash>
 #include <QTest>
 #include <algorithm>
 #include <sqlite3.h>
@@ -263,6 +265,13 @@ void TestRegistration::registersSelectedFiles() {
     QCOMPARE(SqlText(ctx->sql, 2, 0), QStringLiteral("取引先A"));
     QCOMPARE(SqlInt(ctx->sql, 3, 0), 12000);
     QCOMPARE(SqlText(ctx->sql, 4, 0), datetext::today());
+    // Each registered file's size and content hash are recorded with its row.
+    ctx->sql.sql = QStringLiteral("SELECT SDID, FSIZ, HASH FROM SD_FILE ORDER BY SDID;");
+    QVERIFY(SqlExec(ctx->sql));
+    QCOMPARE(ctx->sql.row_count, 2);
+    QCOMPARE(SqlText(ctx->sql, 1, 1), QStringLiteral("5"));
+    QCOMPARE(SqlText(ctx->sql, 2, 1),
+             QString::fromLatin1(QCryptographicHash::hash("c.pdf", QCryptographicHash::Sha256).toHex()));
 
     const QString from = ctx->sys.non_path + QStringLiteral("a.pdf");
     QVERIFY(ctx->log.lines().contains(QStringLiteral("Rename ") + from + QStringLiteral("→") + ctx->sys.data_path +

@@ -178,7 +178,8 @@ void ResultGridTest::rowMenu() {
     QStringList items;
     for (QAction *a : form_->PopupMenu->actions())
         items << a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("データの編集"), QStringLiteral("データの削除"), QStringLiteral("変更解除")}));
+    QCOMPARE(items, (QStringList{QStringLiteral("データの編集"), QStringLiteral("データの削除"), QStringLiteral("変更解除"),
+                                 QStringLiteral("変更履歴")}));
     form_->PopupMenu->hide();
 }
 

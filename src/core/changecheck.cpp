@@ -1,13 +1,14 @@
 #include "core/changecheck.h"
+#include "core/contenthash.h"
 #include "core/context.h"
 #include "core/datetext.h"
-#include "platform/interaction.h"
+#include "core/storedfile.h"
+#include "db/audit_records.h"
 #include "db/document_table.h"
 #include "platform/filetime.h"
-#include "core/storedfile.h"
+#include "platform/interaction.h"
 
-QString FileTimeStamp(const QString &osPath) {
-    const QDateTime written = platform::lastWriteTime(osPath);
+QString StampText(const QDateTime &written) {
     if (!written.isValid())
         return QString();
     // The DOS form keeps seconds in 2-second steps; an odd second counts as the even one below.
@@ -16,21 +17,47 @@ QString FileTimeStamp(const QString &osPath) {
     return datetext::dateTime(QDateTime(written.date(), step));
 }
 
+QString FileTimeStamp(const QString &osPath) { return StampText(platform::lastWriteTime(osPath)); }
+
 QString StoredFileStamp(const QString &folder, const QString &name) {
     const QString path = StoredFilePath(folder, name);
     return path.isEmpty() ? QString() : FileTimeStamp(path);
 }
 
 void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
-                     const std::function<void(int i, int n)> &progress) {
+                     const QHash<qint64, qint64> &recordedSizes, const std::function<void(int i, int n)> &progress) {
     const int n = int(list.size());
     for (int i = 0; i < n; ++i) {
         den_data &rec = list[i];
-        const QString stamp = StoredFileStamp(dataPathSetting, rec.SFNA);
+        platform::FileState state;
+        const QString path = StoredFilePath(dataPathSetting, rec.SFNA);
+        if (!path.isEmpty())
+            state = platform::fileState(path);
         if (progress)
             progress(i + 1, n);
-        rec.changed = stamp != rec.FTSP;
+        rec.changed = StampText(state.written) != rec.FTSP;
+        if (!rec.changed && state.size >= 0) {
+            const auto recorded = recordedSizes.constFind(rec.SDID);
+            rec.changed = recorded != recordedSizes.cend() && *recorded != state.size;
+        }
     }
+}
+
+void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
+                     const std::function<void(int i, int n)> &progress) {
+    CheckTimeStamps(list, dataPathSetting, {}, progress);
+}
+
+QHash<qint64, qint64> RecordedSizesOf(sql_data &s, const QList<den_data> &list) {
+    if (list.isEmpty())
+        return {};
+    qint64 first = list.front().SDID;
+    qint64 last = first;
+    for (const den_data &rec : list) {
+        first = qMin(first, rec.SDID);
+        last = qMax(last, rec.SDID);
+    }
+    return RecordedSizes(s, first, last);
 }
 
 QString CheckProgressText(int i, int n) {
@@ -54,8 +81,11 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         released.changed = false;
         // Only a stored release shows as one: when the write fails the row stays red, so the
         // list never claims what the register does not hold.
-        if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE))
+        if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE)) {
             rec = released;
+            // The release accepts the file as it now is: its content becomes the recorded one.
+            RecordStoredFileHash(ctx.sql, released.SDID, ctx.sys.data_path, released.SFNA);
+        }
     }
     return true;
 }

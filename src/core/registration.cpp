@@ -1,4 +1,5 @@
 #include "core/registration.h"
+#include "core/contenthash.h"
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/datetext.h"
@@ -53,7 +54,12 @@ Step RegisterOne(ZepContext &ctx, den_data &rec, const QString &sourceText, QStr
     row.SFNA = stored;
     row.FTSP = FileTimeStamp(target);
     // InsertDocument numbers the row itself; under the transaction's lock that is n again.
-    if (InsertDocument(ctx.sql, row) && row.SDID == n && transaction.commit()) {
+    const bool inserted = InsertDocument(ctx.sql, row) && row.SDID == n;
+    // The content hash goes in with the row; a file that cannot be read for it still
+    // registers (the audit tool's record-hashes fills the gap later).
+    if (inserted)
+        RecordStoredFileHash(ctx.sql, n, sys.data_path, stored);
+    if (inserted && transaction.commit()) {
         rec = row;
         return Step::Registered;
     }

@@ -1,4 +1,5 @@
 #include "db/document_table.h"
+#include "db/audit_schema.h"
 #include "platform/interaction.h"
 #include "db/session.h"
 #include "platform/paths.h"
@@ -36,8 +37,14 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
     const QString path = platform::osPath(s.db_dir, s.db_file);
-    if (QFileInfo::exists(path))
-        return SqlOpen(s);
+    if (QFileInfo::exists(path)) {
+        if (!SqlOpen(s))
+            return false;
+        // A register from before the audit trail gains it here; one that cannot take it (read-only,
+        // locked, written by another program) is still used as it is.
+        CreateAuditObjects(s);
+        return true;
+    }
 
     if (!ui.Confirm(QStringLiteral("電子データDBを新規に作成します")))
         return false;
@@ -55,6 +62,7 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
             QFile::remove(path);
         return false;
     }
+    CreateAuditObjects(s);
     ui.ShowMsg(QStringLiteral("データベースを作成しました"), QStringLiteral("新規作成"));
     return true;
 }

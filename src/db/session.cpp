@@ -71,10 +71,18 @@ bool SqlOpen(sql_data &s) {
 
     const QByteArray path = platform::osPath(s.db_dir, s.db_file).toUtf8();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (s.open_mode == sql_data::OpenMode::ReadWrite)
+        flags = SQLITE_OPEN_READWRITE;
+    else if (s.open_mode == sql_data::OpenMode::ReadOnly)
+        flags = SQLITE_OPEN_READONLY;
+    s.error_code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (s.error_code != SQLITE_OK) {
         sqlite3_close(db); // SQLite hands out a handle even when opening fails
         return false;
     }
+    if (s.busy_timeout_ms > 0)
+        sqlite3_busy_timeout(db, s.busy_timeout_ms);
     s.db = db;
     s.opened = true;
     return true;
@@ -102,12 +110,15 @@ bool SqlExec(sql_data &s) {
     if (s.log_sql && s.log)
         s.log(QStringLiteral("(SQL)") + s.sql);
 
-    // No busy handler is installed: a register locked by another program fails at once.
+    // The program installs no busy handler: a register locked by another program fails at once.
     const QByteArray text = s.sql.toUtf8();
-    if (sqlite3_exec(s.db, text.constData(), collectRow, &s, nullptr) != SQLITE_OK)
+    s.error_code = sqlite3_exec(s.db, text.constData(), collectRow, &s, nullptr);
+    if (s.error_code != SQLITE_OK)
         s.ok = false;
     return s.ok;
 }
+
+bool SqlLocked(const sql_data &s) { return (s.error_code & 0xff) == SQLITE_BUSY; }
 
 void SqlClear(sql_data &s) { s.rows.clear(); }
 

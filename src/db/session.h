@@ -24,12 +24,20 @@ struct sql_data {
     QList<QByteArray> rows;
     // Where "(SQL)" and "[R]" lines go when log_sql is on (the context wires the debug log).
     std::function<void(const QString &line)> log;
+    // How SqlOpen opens the file. The program opens for writing and creates a missing file;
+    // the audit tool reads without creating, and waits a while for a register another
+    // program is writing (the program itself never waits).
+    enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly } open_mode = OpenMode::ReadWriteCreate;
+    int busy_timeout_ms = 0;
+    int error_code = 0; // SQLite's result code of the last failed open or run; 0 after success
 };
 
 // Opens (or creates) db_dir + db_file; a session already open is closed first.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
 bool SqlExec(sql_data &s);
+// True when the last failure was a register locked by another connection (SQLITE_BUSY).
+bool SqlLocked(const sql_data &s);
 void SqlClear(sql_data &s);
 // Value of column `column` of row `row`; empty when the row or column does not exist.
 QString SqlText(const sql_data &s, int column, int row);

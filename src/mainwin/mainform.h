@@ -19,6 +19,7 @@ class QStatusBar;
 class QTableView;
 class TClockTHD;
 class ResultModel;
+class TfmHistory;
 
 // The main window: search conditions, the result list and the program's life.
 class TMainForm : public ZepWindow {
@@ -45,6 +46,8 @@ public:
     ~TMainForm() override;
 
     ZepContext &context() { return *ctx_; }
+    // The change-history window of the row menu; made on its first use.
+    TfmHistory *historyWindow();
     void setWindows(const Windows &windows) { windows_ = windows; }
 
     // Sets one of the four panels of the status bar and repaints the bar at once.
@@ -86,6 +89,7 @@ public slots:
     void N1Click();
     void N2Click();
     void N3Click();
+    void N4Click();
     void imgZEPDblClick();
     void FormClose();
 
@@ -122,6 +126,7 @@ private:
     StartOptions options_;
     Windows windows_;
     TClockTHD *clock_ = nullptr;
+    TfmHistory *history_ = nullptr;
     bool closed_ = false;
 
 public:
@@ -138,7 +143,7 @@ public:
     QTableView *sgL;
     ResultModel *model;
     QMenu *PopupMenu;
-    QAction *N1, *N2, *N3;
+    QAction *N1, *N2, *N3, *N4;
     QStatusBar *SBar;
     QList<QLabel *> panels;
     EditBehaviour *edits;

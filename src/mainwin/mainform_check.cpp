@@ -8,7 +8,8 @@
 void TMainForm::pbtCheckTimeStampClick() {
     QElapsedTimer shown;
     shown.start();
-    CheckTimeStamps(ctx_->result_list, ctx_->sys.data_path, [this, &shown](int i, int n) {
+    const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx_->sql, ctx_->result_list);
+    CheckTimeStamps(ctx_->result_list, ctx_->sys.data_path, sizes, [this, &shown](int i, int n) {
         // The progress repaints a few times a second, not on every row.
         if (i == 1 || i == n || shown.elapsed() >= 100) {
             SetStatusText(1, CheckProgressText(i, n));

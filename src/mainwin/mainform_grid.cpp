@@ -17,7 +17,9 @@ void TMainForm::wireGrid() {
     N3 = PopupMenu->addAction(QStringLiteral("変更解除"), this, &TMainForm::N3Click);
     N1->setObjectName(QStringLiteral("N1"));
     N2->setObjectName(QStringLiteral("N2"));
+    N4 = PopupMenu->addAction(QStringLiteral("変更履歴"), this, &TMainForm::N4Click);
     N3->setObjectName(QStringLiteral("N3"));
+    N4->setObjectName(QStringLiteral("N4"));
 
     sgL->setSelectionMode(QAbstractItemView::NoSelection);
     sgL->viewport()->installEventFilter(this);

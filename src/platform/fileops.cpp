@@ -82,7 +82,7 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-bool copyData(int src, int dst) {
+bool copyData(int src, int dst, const BlockSink &sink) {
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         const ssize_t n = ::read(src, buffer.data(), buffer.size());
@@ -95,14 +95,16 @@ bool copyData(int src, int dst) {
             return true;
         if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
             return false;
+        if (sink)
+            sink(QByteArrayView(buffer.data(), qsizetype(n)));
     }
 }
 
 // Copies the data, gives the copy the source's access and last-write times (the register compares
 // file times, and Windows copies keep them too) and forces it to disk.
-bool copyContents(int src, int dst, const struct stat &srcStat) {
+bool copyContents(int src, int dst, const struct stat &srcStat, const BlockSink &sink = {}) {
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    return copyData(src, dst) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
+    return copyData(src, dst, sink) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
@@ -142,7 +144,7 @@ int placeNoReplace(const QByteArray &from, const QByteArray &to) {
 
 // Copies `from` to the new file `to`; fails when `to` exists. The copy is completed under a
 // temporary name, so `to` never names a half-written file; nothing stays behind on failure.
-bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink) {
+bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink, const BlockSink &sink = {}) {
     struct stat st;
     FileDescriptor src(openSource(from, followLink, st));
     if (src.get() < 0)
@@ -152,7 +154,7 @@ bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink
         return false; // never replaces: fail before copying anything
     const QString target = QFile::decodeName(to);
     NewFile out(folderOf(target), static_cast<int>(st.st_mode & 0777));
-    if (!out.isOpen() || !copyContents(src.get(), out.handle(), st))
+    if (!out.isOpen() || !copyContents(src.get(), out.handle(), st, sink))
         return false; // the temporary file goes with `out`
     return out.commit(target);
 }
@@ -219,12 +221,12 @@ bool moveNoReplace(const QString &from, const QString &to) {
     }
 }
 
-bool copyNoReplace(const QString &from, const QString &to) {
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (src.isEmpty() || dst.isEmpty())
         return false;
-    return copyToNewFile(src, dst, true);
+    return copyToNewFile(src, dst, true, sink);
 }
 
 bool copyReplace(const QString &from, const QString &to) {

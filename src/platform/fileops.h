@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // File moves and copies with the exact replace rules the register relies on.
 // All paths are OS paths. Every function returns true only when the target holds the data.
@@ -21,10 +23,14 @@ int removePartialCopies(const QString &folder);
 // file under the target's name. A symbolic link is no regular file here and is not moved.
 bool moveNoReplace(const QString &from, const QString &to);
 
+// Sees every block of a copy as it is written, in order (to hash the data in the same pass).
+using BlockSink = std::function<void(QByteArrayView)>;
+
 // Copies a file; fails when the target exists. The copy is written under a temporary name in the
 // target's folder and takes its own name only when complete, so the target name never shows a
-// half-written file, and a failed copy leaves nothing behind.
-bool copyNoReplace(const QString &from, const QString &to);
+// half-written file, and a failed copy leaves nothing behind. `sink`, when given, sees the data
+// as it is written; after a failed copy it has seen part of the data only.
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink = {});
 
 // Copies a file, replacing an existing target. The copy is completed beside the target and
 // renamed over it, so a failed copy leaves the old target untouched.

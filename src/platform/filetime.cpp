@@ -8,20 +8,23 @@
 
 namespace platform {
 
-QDateTime lastWriteTime(const QString &path) {
+FileState fileState(const QString &path) {
     const QByteArray osName = QFile::encodeName(path);
     if (osName.isEmpty())
-        return QDateTime();
+        return {};
     // O_NONBLOCK: a FIFO of that name must not hang the caller; it is refused below anyway.
     const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return QDateTime();
+        return {};
     struct stat st;
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
     if (!ok)
-        return QDateTime();
-    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec), Qt::LocalTime);
+        return {};
+    return {QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec), Qt::LocalTime),
+            static_cast<qint64>(st.st_size)};
 }
+
+QDateTime lastWriteTime(const QString &path) { return fileState(path).written; }
 
 } // namespace platform

@@ -29,8 +29,10 @@ QString SettingsFileUnusableText(const system_data &sys) {
            QStringLiteral(" は通常のファイルではないため、読み書きできません。既定の設定で起動します");
 }
 
-MainPlacement LoadSettings(system_data &sys) {
-    const IniFile ini(SettingsPath(sys));
+MainPlacement LoadSettings(system_data &sys) { return LoadSettingsFrom(sys, SettingsPath(sys)); }
+
+MainPlacement LoadSettingsFrom(system_data &sys, const QString &path) {
+    const IniFile ini(path);
     const MainPlacement designed;
     MainPlacement placement;
     placement.top = ini.readInteger("FORM", "TOP", designed.top);

@@ -29,6 +29,8 @@ QString SettingsFileUnusableText(const system_data &sys);
 
 // Reads the settings file into `sys` (exe_dir must be set) and returns the main window's part.
 MainPlacement LoadSettings(system_data &sys);
+// The same from the settings file at the OS path `path` (a missing file gives the defaults).
+MainPlacement LoadSettingsFrom(system_data &sys, const QString &path);
 
 // Writes the main window's part back; DEBUG, DBPATH and keys of other windows stay as they are.
 bool SaveSettings(const system_data &sys, const MainPlacement &placement);

@@ -1,0 +1,87 @@
+#include "core/contenthash.h"
+#include "core/storedfile.h"
+#include "db/audit_records.h"
+#include <QCryptographicHash>
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+FileDigest DigestFile(const QString &osPath, bool readContent) {
+    FileDigest digest;
+    const QByteArray osName = QFile::encodeName(osPath);
+    if (osName.isEmpty())
+        return digest;
+    // O_NONBLOCK: a FIFO must not hang the caller; it is refused as no regular file below.
+    const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        digest.status = errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing
+                                                            : FileDigest::Status::Unreadable;
+        return digest;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        digest.status = FileDigest::Status::NotAFile;
+        return digest;
+    }
+    digest.written = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec), Qt::LocalTime);
+    if (!readContent) {
+        ::close(fd);
+        digest.status = FileDigest::Status::Ok;
+        digest.size = static_cast<qint64>(st.st_size);
+        return digest;
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // One buffer per thread for every file: most stored files are small, and a fresh large
+    // buffer per file would cost more than reading it.
+    thread_local std::vector<char> buffer(256 * 1024);
+    qint64 size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            digest.status = FileDigest::Status::Unreadable;
+            return digest;
+        }
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
+        size += n;
+    }
+    ::close(fd);
+    digest.status = FileDigest::Status::Ok;
+    digest.size = size;
+    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    return digest;
+}
+
+QString DigestProblem(FileDigest::Status status) {
+    switch (status) {
+    case FileDigest::Status::Ok:
+        return QString();
+    case FileDigest::Status::Missing:
+        return QStringLiteral("ファイルがありません");
+    case FileDigest::Status::NotAFile:
+        return QStringLiteral("通常のファイルではありません");
+    case FileDigest::Status::Unreadable:
+        return QStringLiteral("ファイルを読めません");
+    }
+    return QString();
+}
+
+bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const QString &name, bool later) {
+    const QString path = StoredFilePath(folder, name);
+    if (path.isEmpty())
+        return false;
+    const FileDigest digest = DigestFile(path);
+    if (!digest.ok())
+        return false;
+    return StoreFileRecord(s, sdid, digest.size, digest.sha256, later);
+}

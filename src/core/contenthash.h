@@ -1,0 +1,30 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+struct sql_data;
+
+// Size and SHA-256 of a stored file's content, read once, in blocks.
+struct FileDigest {
+    enum class Status { Ok, Missing, NotAFile, Unreadable };
+    Status status = Status::Missing;
+    qint64 size = -1;
+    QString sha256; // lower-case hex; empty unless status is Ok and the content was read
+    QDateTime written; // last-write time (local time), from the same open file
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Opens the file once; with `readContent` reads it in blocks for its SHA-256, else only
+// looks at it (status, size and time).
+FileDigest DigestFile(const QString &osPath, bool readContent = true);
+
+// What went wrong with a file, for messages; empty for Ok.
+QString DigestProblem(FileDigest::Status status);
+
+// Records size and SHA-256 of document `sdid`'s file `name` in the folder setting `folder`
+// (the saved folder, or the deleted folder for a deleted document) in SD_FILE. `later` marks a
+// record made after the fact. False, with nothing written, when the name is not one plain
+// file name or the file cannot be read; false when the statement fails.
+bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const QString &name, bool later = false);

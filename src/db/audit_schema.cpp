@@ -1,0 +1,120 @@
+#include "db/audit_schema.h"
+#include "db/session.h"
+#include <QSet>
+
+namespace {
+
+// The columns of SD in table order.
+const char *const kSdColumns[] = {"SDID", "STAT", "FDTE", "SFNA", "DATE", "AITE", "TITL", "USER",
+                                  "PRIC", "JITA", "CDTE", "FTSP", "INVO", "CHMM", "FDEL"};
+
+// One history row of column `column` when its value changed; `action` is an SQL expression.
+QString historyRow(const QString &column, const QString &action) {
+    return QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) SELECT NEW.SDID,") + audit::kNow +
+           QLatin1Char(',') + action + QStringLiteral(",'") + column + QStringLiteral("',OLD.") + column +
+           QStringLiteral(",NEW.") + column + QStringLiteral(" WHERE OLD.") + column + QStringLiteral(" IS NOT NEW.") +
+           column + QLatin1Char(';');
+}
+
+QString refuse(const QString &message) {
+    return QStringLiteral("SELECT RAISE(ABORT,'") + message + QStringLiteral("');");
+}
+
+} // namespace
+
+namespace audit {
+
+QStringList TableNames() { return {QStringLiteral("SD_FILE"), QStringLiteral("SD_HISTORY")}; }
+
+QStringList TriggerNames() {
+    return {QStringLiteral("SD_KEEP_ROWS"),          QStringLiteral("SD_KEEP_NUMBER_INSERT"),
+            QStringLiteral("SD_KEEP_NUMBER_UPDATE"), QStringLiteral("SD_HISTORY_INSERT"),
+            QStringLiteral("SD_HISTORY_UPDATE"),     QStringLiteral("SD_HISTORY_NO_UPDATE"),
+            QStringLiteral("SD_HISTORY_NO_DELETE"),  QStringLiteral("SD_FILE_KEEP_ROWS"),
+            QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE")};
+}
+
+} // namespace audit
+
+QStringList AuditSchemaStatements() {
+    const QStringList triggers = audit::TriggerNames();
+    auto trigger = [](const QString &name, const QString &when, const QString &body) {
+        return QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + name + QLatin1Char(' ') + when +
+               QStringLiteral(" BEGIN ") + body + QStringLiteral(" END;");
+    };
+
+    // Who changes a row decides nothing: one UPDATE is a deletion when it sets FDEL to 1, a
+    // change release when it changes the file stamp, else a correction.
+    const QString sdAction = QStringLiteral("CASE WHEN NEW.FDEL IS 1 AND OLD.FDEL IS NOT 1 THEN '") + audit::kDeleted +
+                             QStringLiteral("' WHEN NEW.FTSP IS NOT OLD.FTSP THEN '") + audit::kReleased +
+                             QStringLiteral("' ELSE '") + audit::kUpdated + QStringLiteral("' END");
+    QString sdUpdate;
+    for (const char *column : kSdColumns)
+        sdUpdate += historyRow(QLatin1String(column), sdAction);
+
+    const QString fileAdded = QLatin1Char('\'') + audit::kHashRecorded + QLatin1Char('\'');
+    const QString fileChanged = QLatin1Char('\'') + audit::kHashUpdated + QLatin1Char('\'');
+    QString fileInsert;
+    for (const char *column : {"FSIZ", "HASH"})
+        fileInsert += QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) VALUES(NEW.SDID,") +
+                      audit::kNow + QLatin1Char(',') + fileAdded + QStringLiteral(",'") + QLatin1String(column) +
+                      QStringLiteral("',NULL,NEW.") + QLatin1String(column) + QStringLiteral(");");
+    const QString fileUpdate = historyRow(QStringLiteral("FSIZ"), fileChanged) + historyRow(QStringLiteral("HASH"), fileChanged);
+
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SD_FILE (SDID INTEGER PRIMARY KEY, FSIZ INTEGER NOT NULL,"
+                       " HASH TEXT NOT NULL, RTIM TEXT NOT NULL, LATE INTEGER NOT NULL DEFAULT 0);"),
+        // AUTOINCREMENT: a number once given is never given again, so removed rows leave a gap.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SD_HISTORY (HSID INTEGER PRIMARY KEY AUTOINCREMENT, SDID INTEGER,"
+                       " HTIM TEXT NOT NULL, ACTN TEXT NOT NULL, COLN TEXT NOT NULL, BVAL, AVAL);"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS SD_HISTORY_SDID ON SD_HISTORY(SDID);"),
+        trigger(triggers[0], QStringLiteral("BEFORE DELETE ON SD"),
+                refuse(QStringLiteral("SD の行は削除できません (削除は FDEL=1 で記録します)"))),
+        // INSERT OR REPLACE would drop the old row without a DELETE trigger firing.
+        trigger(triggers[1],
+                QStringLiteral("BEFORE INSERT ON SD WHEN EXISTS (SELECT 1 FROM SD WHERE SDID=NEW.SDID)"),
+                refuse(QStringLiteral("SD の管理番号は既に使われています"))),
+        trigger(triggers[2],
+                QStringLiteral("BEFORE UPDATE OF SDID ON SD WHEN NEW.SDID IS NOT OLD.SDID AND"
+                               " EXISTS (SELECT 1 FROM SD WHERE SDID=NEW.SDID)"),
+                refuse(QStringLiteral("SD の管理番号は既に使われています"))),
+        trigger(triggers[3], QStringLiteral("AFTER INSERT ON SD"),
+                QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) VALUES(NEW.SDID,") + audit::kNow +
+                    QStringLiteral(",'") + audit::kRegistered + QStringLiteral("','SFNA',NULL,NEW.SFNA);")),
+        trigger(triggers[4], QStringLiteral("AFTER UPDATE ON SD"), sdUpdate),
+        trigger(triggers[5], QStringLiteral("BEFORE UPDATE ON SD_HISTORY"),
+                refuse(QStringLiteral("SD_HISTORY の行は変更できません"))),
+        trigger(triggers[6], QStringLiteral("BEFORE DELETE ON SD_HISTORY"),
+                refuse(QStringLiteral("SD_HISTORY の行は削除できません"))),
+        trigger(triggers[7], QStringLiteral("BEFORE DELETE ON SD_FILE"),
+                refuse(QStringLiteral("SD_FILE の行は削除できません"))),
+        trigger(triggers[8], QStringLiteral("AFTER INSERT ON SD_FILE"), fileInsert),
+        trigger(triggers[9], QStringLiteral("AFTER UPDATE ON SD_FILE"), fileUpdate),
+    };
+}
+
+bool CreateAuditObjects(sql_data &s) {
+    s.sql = QStringLiteral("BEGIN;") + AuditSchemaStatements().join(QString()) + QStringLiteral("COMMIT;");
+    if (SqlExec(s))
+        return true;
+    // A statement failed inside the transaction: take back what ran before it.
+    s.sql = QStringLiteral("ROLLBACK;");
+    SqlExec(s);
+    s.ok = false;
+    return false;
+}
+
+QStringList MissingAuditObjects(sql_data &s, bool *ok) {
+    s.sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','trigger');");
+    const bool read = SqlExec(s);
+    if (ok)
+        *ok = read;
+    QSet<QString> present;
+    for (int r = 0; r < s.row_count; ++r)
+        present.insert(SqlText(s, 0, r));
+    QStringList missing;
+    for (const QString &name : audit::TableNames() + audit::TriggerNames())
+        if (!present.contains(name))
+            missing << name;
+    return missing;
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+struct sql_data;
+
+// The register's audit trail, kept by SQLite itself beside table SD (whose own definition
+// never changes):
+//  - SD_FILE: one row per document with the stored file's size (FSIZ), its SHA-256 in lower-case
+//    hex (HASH), when it was recorded (RTIM) and LATE = 1 when it was recorded after the fact
+//    for a register older than the table;
+//  - SD_HISTORY: one row per event (HSID counts up and is never reused): 登録 for every insert
+//    into SD with its stored name, one row per changed column for every update (削除 when FDEL
+//    goes to 1, 変更解除 when FTSP changes, else 更新), and ハッシュ記録 / ハッシュ更新 for SD_FILE.
+// Triggers refuse a DELETE of SD or SD_FILE rows, an insert over an existing SDID, and any
+// UPDATE or DELETE of history rows. They use plain SQL only (no JSON, no functions of our own),
+// so any SQLite 3 of the last ten years, the sqlite3 shell included, can still write SD.
+
+// Action names as the history shows them.
+namespace audit {
+inline const QString kRegistered = QStringLiteral("登録");
+inline const QString kUpdated = QStringLiteral("更新");
+inline const QString kDeleted = QStringLiteral("削除");
+inline const QString kReleased = QStringLiteral("変更解除");
+inline const QString kHashRecorded = QStringLiteral("ハッシュ記録");
+inline const QString kHashUpdated = QStringLiteral("ハッシュ更新");
+
+// SQL expression of the current local time as the audit tables record it.
+inline const QString kNow = QStringLiteral("strftime('%Y/%m/%d %H:%M:%S','now','localtime')");
+
+// Names of the audit tables and triggers, as sqlite_master lists them.
+QStringList TableNames();
+QStringList TriggerNames();
+} // namespace audit
+
+// The statements that create every audit object with IF NOT EXISTS, in order; table SD must
+// exist first. Objects that exist already are left as they are and nothing is written.
+QStringList AuditSchemaStatements();
+
+// Creates the missing audit objects in one transaction; true when all exist afterwards.
+// A failure (a read-only file, a locked register) rolls back and leaves the register as it was.
+bool CreateAuditObjects(sql_data &s);
+
+// The audit objects missing from the register (tables first, then triggers); empty when the
+// register has them all. `ok` is false when the register could not be read.
+QStringList MissingAuditObjects(sql_data &s, bool *ok = nullptr);

@@ -1,0 +1,519 @@
+#include "core/audit.h"
+#include "core/changecheck.h"
+#include "core/contenthash.h"
+#include "core/context.h"
+#include "db/audit_records.h"
+#include "db/audit_schema.h"
+#include "db/document_table.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include "platform/cp932.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCreateSd = QStringLiteral(
+    "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',[FDTE] TEXT DEFAULT '',"
+    "[SFNA] TEXT DEFAULT '',[DATE] TEXT DEFAULT '',[AITE] TEXT DEFAULT '',[TITL] TEXT DEFAULT '',"
+    "[USER] TEXT DEFAULT '',[PRIC] INTEGER DEFAULT '0',[JITA] INTEGER DEFAULT '0',[CDTE] TEXT DEFAULT '',"
+    "[FTSP] TEXT DEFAULT '',[INVO] INTEGER DEFAULT '0',[CHMM] TEXT DEFAULT '',[FDEL] INTEGER DEFAULT '0',"
+    "PRIMARY KEY([SDID]));");
+
+bool writeFile(const QString &path, const QByteArray &data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
+}
+
+// Rewrites a file and gives it back its old last-write time, as a quiet forger would.
+bool rewriteKeepingTime(const QString &path, const QByteArray &data) {
+    const QDateTime old = QFileInfo(path).lastModified();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() &&
+           file.setFileTime(old, QFileDevice::FileModificationTime);
+}
+
+struct Collected {
+    QStringList problems;
+    QString summary;
+    audit::Output output() {
+        audit::Output out;
+        out.problem = [this](const QString &line) { problems << line; };
+        out.summary = [this](const QString &line) { summary = line; };
+        return out;
+    }
+};
+
+} // namespace
+
+class TestAudit : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    FakeInteraction ui;
+    ZepContext *ctx = nullptr;
+
+    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
+    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
+    // Registers a document as the registration run does: file into the saved folder, row, hash.
+    qint64 addDocument(const QString &name, const QByteArray &content);
+    QList<history_row> history(qint64 sdid) { return ReadHistory(ctx->sql, sdid); }
+    bool exec(const QString &sql) {
+        ctx->sql.sql = sql;
+        return SqlExec(ctx->sql);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void historyOfStatements_data();
+    void historyOfStatements();
+    void refusedStatements_data();
+    void refusedStatements();
+    void olderRegisterGainsTheTrail();
+    void triggersRunOnOldSql();
+
+    void digest_data();
+    void digest();
+    void changeCheckSeesSize();
+    void releaseRecordsTheNewHash();
+
+    void verifyCleanRegister();
+    void verifyFindsProblems();
+    void verifyWithoutAuditTables();
+    void verifyFindsEmptiedHistory();
+    void recordHashesOfOlderRegister();
+    void historyCommand();
+    void lockedRegister();
+
+    void exportChecksOut();
+    void exportRefusesNonEmptyFolder();
+    void exportFailureLeavesNothing();
+};
+
+void TestAudit::init() {
+    tmp = new QTemporaryDir;
+    QVERIFY(tmp->isValid());
+    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
+    ctx = new ZepContext(&ui);
+    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
+    ctx->sys.data_path = saved();
+    ctx->sys.del_path = deleted();
+    ctx->sys.stat_name[0] = QStringLiteral("請求書");
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+}
+
+void TestAudit::cleanup() {
+    SqlClose(ctx->sql);
+    delete ctx;
+    delete tmp;
+}
+
+qint64 TestAudit::addDocument(const QString &name, const QByteArray &content) {
+    if (!writeFile(saved() + name, content))
+        return -1;
+    den_data rec;
+    rec.FDTE = QStringLiteral("2024/05/01");
+    rec.DATE = QStringLiteral("2024/04/30");
+    rec.SFNA = name;
+    rec.AITE = QStringLiteral("テスト商事");
+    rec.PRIC = 5500;
+    rec.FTSP = StoredFileStamp(saved(), name);
+    if (!InsertDocument(ctx->sql, rec) || !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name))
+        return -1;
+    return rec.SDID;
+}
+
+void TestAudit::historyOfStatements_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("rows"); // "action column before after", newest first
+
+    QTest::newRow("correction") << "UPDATE SD SET AITE='Rock''n商会', PRIC=6000 WHERE SDID=1;"
+                                << QStringList{"更新 PRIC 5500 6000", "更新 AITE テスト商事 Rock'n商会"};
+    QTest::newRow("deletion") << "UPDATE SD SET FDEL=1, CDTE='2024/06/01', CHMM='重複' WHERE SDID=1;"
+                              << QStringList{"削除 FDEL 0 1", "削除 CHMM  重複", "削除 CDTE  2024/06/01"};
+    QTest::newRow("release") << "UPDATE SD SET FTSP='2024/06/01 9:00:00', CDTE='2024/06/01' WHERE SDID=1;"
+                             << QStringList{"変更解除 FTSP 2024/04/30 10:15:02 2024/06/01 9:00:00",
+                                            "変更解除 CDTE  2024/06/01"};
+    QTest::newRow("to NULL counts") << "UPDATE SD SET TITL=NULL WHERE SDID=1;" << QStringList{"更新 TITL  (null)"};
+    QTest::newRow("nothing changed") << "UPDATE SD SET AITE=AITE, PRIC=5500 WHERE SDID=1;" << QStringList{};
+    QTest::newRow("undelete is a correction")
+        << "UPDATE SD SET FDEL=1 WHERE SDID=1; UPDATE SD SET FDEL=0 WHERE SDID=1;"
+        << QStringList{"更新 FDEL 1 0", "削除 FDEL 0 1"};
+}
+
+void TestAudit::historyOfStatements() {
+    QFETCH(QString, sql);
+    QFETCH(QStringList, rows);
+    QVERIFY(exec(QStringLiteral("INSERT INTO SD VALUES(1,0,'2024/05/01','1_a.pdf','2024/04/30','テスト商事','',"
+                                "'経理',5500,0,'','2024/04/30 10:15:02',0,'',0);")));
+    const QList<history_row> first = history(1);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first[0].ACTN, QStringLiteral("登録"));
+    QCOMPARE(first[0].COLN, QStringLiteral("SFNA"));
+    QVERIFY(first[0].beforeNull);
+    QCOMPARE(first[0].AVAL, QStringLiteral("1_a.pdf"));
+
+    QVERIFY(exec(sql));
+    QStringList got;
+    for (const history_row &h : history(1))
+        got << h.ACTN + QLatin1Char(' ') + h.COLN + QLatin1Char(' ') + h.BVAL + QLatin1Char(' ') +
+                   (h.afterNull ? QStringLiteral("(null)") : h.AVAL);
+    got.removeLast(); // 登録
+    QCOMPARE(got, rows);
+}
+
+void TestAudit::refusedStatements_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete a row") << "DELETE FROM SD WHERE SDID=1;";
+    QTest::newRow("delete all") << "DELETE FROM SD;";
+    QTest::newRow("replace a row") << "INSERT OR REPLACE INTO SD(SDID,SFNA) VALUES(1,'x.pdf');";
+    QTest::newRow("renumber onto another") << "UPDATE OR REPLACE SD SET SDID=2 WHERE SDID=1;";
+    QTest::newRow("edit history") << "UPDATE SD_HISTORY SET AVAL='x';";
+    QTest::newRow("empty history") << "DELETE FROM SD_HISTORY;";
+    QTest::newRow("drop a hash") << "DELETE FROM SD_FILE;";
+}
+
+void TestAudit::refusedStatements() {
+    QFETCH(QString, sql);
+    QVERIFY(addDocument(QStringLiteral("1_a.pdf"), "one") == 1);
+    QVERIFY(addDocument(QStringLiteral("2_b.pdf"), "two") == 2);
+    exec(QStringLiteral("SELECT COUNT(*) FROM SD_HISTORY;"));
+    const int before = SqlInt(ctx->sql, 0, 0);
+    QVERIFY(!exec(sql));
+    exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM SD),(SELECT COUNT(*) FROM SD_FILE),"
+                        "(SELECT COUNT(*) FROM SD_HISTORY),(SELECT SFNA FROM SD WHERE SDID=1);"));
+    QCOMPARE(SqlInt(ctx->sql, 0, 0), 2);
+    QCOMPARE(SqlInt(ctx->sql, 1, 0), 2);
+    QCOMPARE(SqlInt(ctx->sql, 2, 0), before);
+    QCOMPARE(SqlText(ctx->sql, 3, 0), QStringLiteral("1_a.pdf"));
+}
+
+void TestAudit::olderRegisterGainsTheTrail() {
+    // A register written before the trail existed: table SD alone, with rows.
+    SqlClose(ctx->sql);
+    QVERIFY(QFile::remove(tmp->filePath(kDatabaseFile)));
+    sql_data old;
+    old.db_dir = ctx->sys.db_path;
+    old.db_file = kDatabaseFile;
+    QVERIFY(SqlOpen(old));
+    old.sql = kCreateSd + QStringLiteral("INSERT INTO SD(SDID,SFNA) VALUES(1,'1_a.pdf');");
+    QVERIFY(SqlExec(old));
+    QCOMPARE(MissingAuditObjects(old).size(), audit::TableNames().size() + audit::TriggerNames().size());
+    SqlClose(old);
+
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    QVERIFY(MissingAuditObjects(ctx->sql).isEmpty());
+    QVERIFY(history(1).isEmpty()); // nothing is made up for the past
+    // SD itself is exactly as it was defined.
+    exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';"));
+    QCOMPARE(SqlText(ctx->sql, 0, 0) + QLatin1Char(';'), kCreateSd);
+    // Opening again changes nothing.
+    QVERIFY(CreateAuditObjects(ctx->sql));
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET AITE='x' WHERE SDID=1;")));
+    QCOMPARE(history(1).size(), 1);
+}
+
+void TestAudit::triggersRunOnOldSql() {
+    // Nothing newer than plain SQL: the trigger text uses no JSON, no upsert, no functions of ours.
+    for (const QString &statement : AuditSchemaStatements()) {
+        QVERIFY2(!statement.contains(QLatin1String("json"), Qt::CaseInsensitive), qPrintable(statement));
+        QVERIFY2(!statement.contains(QLatin1String("ON CONFLICT")), qPrintable(statement));
+    }
+    // Another program's connection, with nothing of ours registered, writes SD and keeps the trail.
+    sqlite3 *other = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "INSERT INTO SD(SDID,SFNA) VALUES(7,'x.pdf'); UPDATE SD SET USER='b' WHERE SDID=7;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+    QCOMPARE(history(7).size(), 2);
+}
+
+void TestAudit::digest_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::newRow("file") << "file" << int(FileDigest::Status::Ok);
+    QTest::newRow("empty file") << "empty" << int(FileDigest::Status::Ok);
+    QTest::newRow("larger than a block") << "large" << int(FileDigest::Status::Ok);
+    QTest::newRow("missing") << "missing" << int(FileDigest::Status::Missing);
+    QTest::newRow("folder in its place") << "folder" << int(FileDigest::Status::NotAFile);
+    QTest::newRow("unreadable") << "unreadable" << int(FileDigest::Status::Unreadable);
+}
+
+void TestAudit::digest() {
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    const QString path = saved() + QStringLiteral("f \"'\n.pdf");
+    QByteArray content = "%PDF-1.4 content";
+    if (kind == QLatin1String("empty"))
+        content.clear();
+    if (kind == QLatin1String("large"))
+        content = QByteArray(3 * 1024 * 1024 + 17, 'x');
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else if (kind != QLatin1String("missing"))
+        QVERIFY(writeFile(path, content));
+    if (kind == QLatin1String("unreadable")) {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    const FileDigest d = DigestFile(path);
+    QCOMPARE(int(d.status), status);
+    if (d.ok()) {
+        QCOMPARE(d.size, content.size());
+        QCOMPARE(d.sha256, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(DigestFile(path, false).size, content.size());
+    }
+}
+
+void TestAudit::changeCheckSeesSize() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "one, longer")); // size differs
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));         // same size
+    QList<den_data> list;
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, list));
+    const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx->sql, list);
+    QCOMPARE(sizes.size(), 3);
+    CheckTimeStamps(list, saved(), sizes, {});
+    QVERIFY(list[0].changed);
+    QVERIFY(!list[1].changed); // only the hash can tell
+    QVERIFY(!list[2].changed);
+    // Without recorded sizes the stamp alone decides, as before.
+    CheckTimeStamps(list, saved(), {});
+    QVERIFY(!list[0].changed);
+}
+
+void TestAudit::releaseRecordsTheNewHash() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "changed content"));
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    ctx->result_list[0].changed = true;
+    QVERIFY(ReleaseChange(*ctx, 0, false));
+    const file_record rec = ReadFileRecords(ctx->sql).value(1);
+    QCOMPARE(rec.FSIZ, 15);
+    QCOMPARE(rec.HASH, QString::fromLatin1(QCryptographicHash::hash("changed content", QCryptographicHash::Sha256).toHex()));
+    QVERIFY(!rec.LATE);
+    QCOMPARE(history(1).first().ACTN, QStringLiteral("ハッシュ更新"));
+}
+
+void TestAudit::verifyCleanRegister() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    // A deleted document lies in the deleted folder.
+    QVERIFY(QFile::rename(saved() + QStringLiteral("2_b.pdf"), deleted() + QStringLiteral("2_b.pdf")));
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET FDEL=1 WHERE SDID=2;")));
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kOk));
+    QCOMPARE(c.problems, QStringList());
+    QVERIFY2(c.summary.startsWith(QStringLiteral("検査 2 件 (削除 1 件)、SHA-256 照合 2 件")), qPrintable(c.summary));
+}
+
+void TestAudit::verifyFindsProblems() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
+    QCOMPARE(addDocument(QStringLiteral("4 \"q\"\n.pdf"), "four"), 4);
+    QCOMPARE(addDocument(QStringLiteral("5_e.pdf"), "five"), 5);
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "ONE"));             // content only
+    QVERIFY(QFile::remove(saved() + QStringLiteral("2_b.pdf")));                          // gone
+    QVERIFY(QFile::remove(saved() + QStringLiteral("3_c.pdf")) && QDir().mkdir(saved() + QStringLiteral("3_c.pdf")));
+    QVERIFY(QFile::rename(saved() + QStringLiteral("5_e.pdf"), deleted() + QStringLiteral("5_e.pdf"))); // moved, row live
+    QVERIFY(writeFile(saved() + QStringLiteral("stray.pdf"), "x"));
+
+    Collected quick;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, quick.output()), int(audit::kProblems));
+    Collected full;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, full.output()), int(audit::kProblems));
+    QCOMPARE(full.problems.size(), quick.problems.size() + 1);
+    const QString all = full.problems.join(QLatin1Char('\n'));
+    QVERIFY2(full.problems.filter(QStringLiteral("管理No 1 ")).first().contains(QStringLiteral("SHA-256 が違います")), qPrintable(all));
+    QVERIFY(full.problems.filter(QStringLiteral("管理No 2 ")).first().contains(QStringLiteral("ファイルがありません")));
+    QVERIFY(full.problems.filter(QStringLiteral("管理No 3 ")).first().contains(QStringLiteral("通常のファイルではありません")));
+    QVERIFY(full.problems.filter(QStringLiteral("管理No 5 ")).first().contains(QStringLiteral("削除フォルダにあります")));
+    QVERIFY(full.problems.last().startsWith(QStringLiteral("台帳にないファイル: ")));
+    QVERIFY(full.problems.last().endsWith(QStringLiteral("stray.pdf")));
+    // Every problem is one line, the odd name included.
+    for (const QString &line : full.problems)
+        QVERIFY(!line.contains(QLatin1Char('\n')));
+    QVERIFY(full.summary.endsWith(QStringLiteral("台帳にないファイル 1 件、問題 5 件")));
+}
+
+void TestAudit::verifyWithoutAuditTables() {
+    SqlClose(ctx->sql);
+    QVERIFY(QFile::remove(tmp->filePath(kDatabaseFile)));
+    sql_data old;
+    old.db_dir = ctx->sys.db_path;
+    old.db_file = kDatabaseFile;
+    QVERIFY(SqlOpen(old));
+    QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "one"));
+    old.sql = kCreateSd + QStringLiteral("INSERT INTO SD(SDID,SFNA,FTSP) VALUES(1,'1_a.pdf',") +
+              SqlQuote(StoredFileStamp(saved(), QStringLiteral("1_a.pdf"))) + QStringLiteral(");");
+    QVERIFY(SqlExec(old));
+    SqlClose(old);
+
+    QString error;
+    QVERIFY(audit::OpenRegister(ctx->sql, ctx->sys, false, &error));
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems.size(), 1);
+    QVERIFY(c.problems[0].startsWith(QStringLiteral("監査用の表・トリガーがありません: SD_FILE, SD_HISTORY")));
+    QVERIFY(c.summary.contains(QStringLiteral("ハッシュ未記録 1 件")));
+    // The tool opened it read-only: nothing was added.
+    QCOMPARE(MissingAuditObjects(ctx->sql).size(), 12);
+}
+
+void TestAudit::verifyFindsEmptiedHistory() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    // Someone with write access drops the guard, empties the history and puts the guard back.
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER SD_HISTORY_NO_DELETE; DELETE FROM SD_HISTORY WHERE SDID=1;")));
+    QVERIFY(CreateAuditObjects(ctx->sql));
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems.size(), 2);
+    QVERIFY(c.problems[0].startsWith(QStringLiteral("変更履歴から 3 行が取り除かれています")));
+    QVERIFY(c.problems[1].contains(QStringLiteral("管理No 1 ")) && c.problems[1].endsWith(QStringLiteral("変更履歴がありません")));
+}
+
+void TestAudit::recordHashesOfOlderRegister() {
+    QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "one"));
+    QVERIFY(writeFile(deleted() + QStringLiteral("2_b.pdf"), "two"));
+    QVERIFY(exec(QStringLiteral("INSERT INTO SD(SDID,SFNA) VALUES(1,'1_a.pdf'); INSERT INTO SD(SDID,SFNA,FDEL) "
+                                "VALUES(2,'2_b.pdf',1); INSERT INTO SD(SDID,SFNA) VALUES(3,'gone.pdf');")));
+    Collected c;
+    QCOMPARE(audit::RecordMissingHashes(ctx->sql, ctx->sys, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems.size(), 1);
+    QVERIFY(c.problems[0].startsWith(QStringLiteral("管理No 3 (gone.pdf): ファイルがありません")));
+    const QHash<qint64, file_record> records = ReadFileRecords(ctx->sql);
+    QCOMPARE(records.size(), 2);
+    QVERIFY(records[1].LATE && records[2].LATE);
+    QCOMPARE(records[2].FSIZ, 3);
+    // A second run finds nothing left to record but the missing file.
+    Collected again;
+    QCOMPARE(audit::RecordMissingHashes(ctx->sql, ctx->sys, again.output()), int(audit::kProblems));
+    QVERIFY(again.summary.startsWith(QStringLiteral("ハッシュを記録しました: 0 件 (記録済み 2 件")));
+    exec(QStringLiteral("SELECT COUNT(*) FROM SD WHERE SFNA<>'' AND AITE='' AND FTSP='';"));
+    QCOMPARE(SqlInt(ctx->sql, 0, 0), 3); // SD untouched
+}
+
+void TestAudit::historyCommand() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET TITL='line1\nline2' WHERE SDID=1;")));
+    Collected c;
+    QCOMPARE(audit::History(ctx->sql, 1, c.output()), int(audit::kOk));
+    QCOMPARE(c.problems.size(), 4);
+    QVERIFY(c.problems[0].endsWith(QStringLiteral("\t更新\tTITL\t\"\" → \"line1\\nline2\"")));
+    QVERIFY(c.problems[3].endsWith(QStringLiteral("\t登録\tSFNA\t- → \"1_a.pdf\"")));
+    QCOMPARE(c.summary, QStringLiteral("管理No 1: 変更履歴 4 件"));
+    Collected none;
+    QCOMPARE(audit::History(ctx->sql, 99, none.output()), int(audit::kProblems));
+}
+
+void TestAudit::lockedRegister() {
+    sqlite3 *other = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sql_data s;
+    QString error;
+    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error, 1));
+    QCOMPARE(error, audit::LockedMessage());
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(audit::OpenRegister(s, ctx->sys, false, &error, 1));
+    SqlClose(s);
+    // A missing register is never created.
+    ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
+    QVERIFY(!audit::OpenRegister(s, ctx->sys, true, &error, 1));
+    QVERIFY(error.startsWith(QStringLiteral("台帳がありません")));
+}
+
+void TestAudit::exportChecksOut() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2 \"q\",x\n.pdf"), "two"), 2);
+    QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "three"), 3);
+    QVERIFY(QFile::rename(saved() + QStringLiteral("3_c.pdf"), deleted() + QStringLiteral("3_c.pdf")));
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET FDEL=1, CHMM='重複, 再送' WHERE SDID=3;")));
+    const QDateTime written(QDate(2023, 1, 2), QTime(3, 4, 6));
+    QFile f(saved() + QStringLiteral("1_a.pdf"));
+    QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(written, QFileDevice::FileModificationTime));
+    f.close();
+
+    const QString dir = tmp->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(dir)); // an empty folder may be the target
+    Collected c;
+    QCOMPARE(audit::Export(ctx->sql, ctx->sys, dir, c.output()), int(audit::kOk));
+    QCOMPARE(c.problems, QStringList());
+    QVERIFY(QFile::exists(dir + QStringLiteral("/files/deleted/3_c.pdf")));
+    QCOMPARE(QFileInfo(dir + QStringLiteral("/files/saved/1_a.pdf")).lastModified(), written);
+    // Only the export is left beside it.
+    QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(QStringLiteral("partial")),
+             QStringList());
+
+    QProcess check;
+    check.setWorkingDirectory(dir);
+    check.start(QStringLiteral("sha256sum"), {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+    if (!check.waitForStarted())
+        QSKIP("sha256sum is not installed");
+    QVERIFY(check.waitForFinished());
+    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
+    QVERIFY2(check.exitCode() == 0, report.constData());
+    QCOMPARE(report.count(": OK\n"), 5);
+
+    QFile csv(dir + QStringLiteral("/register.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString text = platform::fromCp932(csv.readAll());
+    QVERIFY(text.startsWith(QStringLiteral("No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名,削除,削除理由,サイズ,SHA-256\r\n")));
+    QVERIFY(text.contains(QStringLiteral("\r\n1,他社,請求書,2024/04/30,テスト商事,5500,,,2024/05/01,,1_a.pdf,0,,3,")));
+    QVERIFY(text.contains(QStringLiteral(",\"2 \"\"q\"\",x\n.pdf\",0,,3,")));
+    QVERIFY(text.contains(QStringLiteral(",3_c.pdf,1,\"重複, 再送\",5,")));
+    QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    QVERIFY(QFile::exists(dir + QStringLiteral("/history.csv")));
+}
+
+void TestAudit::exportRefusesNonEmptyFolder() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    const QString dir = tmp->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(dir));
+    QVERIFY(writeFile(dir + QStringLiteral("/.keep"), "mine"));
+    Collected c;
+    QCOMPARE(audit::Export(ctx->sql, ctx->sys, dir, c.output()), int(audit::kFailed));
+    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{".keep"});
+    QVERIFY(c.summary.startsWith(QStringLiteral("空でないフォルダには書き出しません")));
+}
+
+void TestAudit::exportFailureLeavesNothing() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "small"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), QByteArray(64 * 1024, 'x')), 2);
+    // The file system fills up under the second file: writes past the size limit fail.
+    const sighandler_t previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+    rlimit small = old;
+    small.rlim_cur = 16 * 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    const QString dir = tmp->filePath(QStringLiteral("out"));
+    Collected c;
+    const int status = audit::Export(ctx->sql, ctx->sys, dir, c.output());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(status, int(audit::kFailed));
+    QVERIFY(c.summary.contains(QStringLiteral("2_b.pdf")));
+    QVERIFY(!QFileInfo::exists(dir));
+    QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             (QStringList{"Data", "ZEP_DB.SDB"}));
+}
+
+QTEST_GUILESS_MAIN(TestAudit)
+#include "tst_audit.moc"
