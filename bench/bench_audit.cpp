@@ -59,8 +59,8 @@ bool prepareRegister(const QString &work, const QString &files, int count) {
     QFile ini(work + QStringLiteral("/ZEP_SET.ini"));
     if (!ini.open(QIODevice::WriteOnly))
         return false;
-    ini.write("[SYS]\r\nDBPATH=" + sys.db_path.toUtf8() + "\r\nDATAPATH=" + sys.data_path.toUtf8() + "\r\nDELPATH=" +
-              sys.del_path.toUtf8() + "\r\n");
+    ini.write("[SYS]\r\nDBPATH=" + sys.db_path.toUtf8() + "\r\nDATAPATH=" + sys.data_path.toUtf8() +
+              "\r\nDELPATH=" + sys.del_path.toUtf8() + "\r\n");
     return recorded;
 }
 
@@ -81,8 +81,9 @@ int verifyHash(const QString &files, int count, const QString &tool, int runs) {
     const bench::Comparison t = bench::Interleave(
         runs, [&] { toolCpu = bench::RunQuietly(tool, toolArgs).cpuMs; }, QStringLiteral("sha256sum"), sumArgs);
     Q_UNUSED(toolCpu);
-    std::printf("verify-hash files=%d ours_ms=%s sha256sum_ms=%s ratio=%s\n", count, qPrintable(bench::Figure(t.oursMs)),
-                qPrintable(bench::Figure(t.theirsMs)), qPrintable(bench::Figure(t.oursMs / t.theirsMs)));
+    std::printf("verify-hash files=%d ours_ms=%s sha256sum_ms=%s ratio=%s\n", count,
+                qPrintable(bench::Figure(t.oursMs)), qPrintable(bench::Figure(t.theirsMs)),
+                qPrintable(bench::Figure(t.oursMs / t.theirsMs)));
     return 0;
 }
 
@@ -133,7 +134,8 @@ int historyOverhead(int rows, int runs) {
         return 1;
     }
     std::printf("history-overhead rows=%d with_triggers_ms=%s without_ms=%s ratio=%s\n", rows,
-                qPrintable(bench::Figure(ours)), qPrintable(bench::Figure(theirs)), qPrintable(bench::Figure(ours / theirs)));
+                qPrintable(bench::Figure(ours)), qPrintable(bench::Figure(theirs)),
+                qPrintable(bench::Figure(ours / theirs)));
     SqlClose(with);
     SqlClose(without);
     return 0;

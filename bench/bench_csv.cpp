@@ -55,8 +55,12 @@ int main(int argc, char **argv) {
     statement.replace(QStringLiteral("SELECT * "),
                       QStringLiteral("SELECT SDID,JITA,STAT,DATE,AITE,PRIC,TITL,USER,FDTE,CDTE,SFNA "));
     const QString theirsFile = QDir(out).filePath(QStringLiteral("shell.csv"));
-    const QStringList shell = {QStringLiteral("-c"), QStringLiteral("sqlite3 -csv \"$1\" \"$2\" | iconv -f UTF-8 -t CP932 > \"$3\""),
-                               QStringLiteral("sh"), file, statement, theirsFile};
+    const QStringList shell = {QStringLiteral("-c"),
+                               QStringLiteral("sqlite3 -csv \"$1\" \"$2\" | iconv -f UTF-8 -t CP932 > \"$3\""),
+                               QStringLiteral("sh"),
+                               file,
+                               statement,
+                               theirsFile};
 
     const QDateTime now = QDateTime::currentDateTime();
     qint64 bytes = 0;

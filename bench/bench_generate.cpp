@@ -17,8 +17,8 @@ int main(int argc, char **argv) {
     const QString folder = QDir::cleanPath(QFileInfo(args.value(2)).absoluteFilePath());
     bool numeric = false;
     const int count = args.value(3).toInt(&numeric);
-    if ((kind != QLatin1String("register") && kind != QLatin1String("files")) || args.value(2).isEmpty() ||
-        !numeric || count < 1) {
+    if ((kind != QLatin1String("register") && kind != QLatin1String("files")) || args.value(2).isEmpty() || !numeric ||
+        count < 1) {
         std::fprintf(stderr, "usage: bench_generate register|files <folder> <count>\n");
         return 2;
     }

@@ -4,12 +4,12 @@
 // random rows and repaints its viewport at once, `steps` times. The view paints only the
 // rows that show, so the time should not grow with the list.
 #include "core/context.h"
-#include "measure.h"
 #include "mainwin/resultmodel.h"
+#include "measure.h"
 #include "sampledata.h"
+#include "settings/settings.h"
 #include "ui/look.h"
 #include <QApplication>
-#include "settings/settings.h"
 #include <QHeaderView>
 #include <QTableView>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "core/resultcells.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
-#include "measure.h"
 #include "mainwin/resultmodel.h"
+#include "measure.h"
 #include "sampledata.h"
 #include <QCoreApplication>
 #include <QFileInfo>

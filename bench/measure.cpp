@@ -80,8 +80,7 @@ double PeakResidentMb() {
 
 QString Figure(double value) { return QString::number(value, 'f', 2); }
 
-Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program,
-                      const QStringList &args) {
+Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program, const QStringList &args) {
     QList<double> oursMs, oursCpu, theirsMs, theirsCpu;
     for (int run = 0; run < runs; ++run) {
         for (int turn = 0; turn < 2; ++turn) {

@@ -38,8 +38,7 @@ struct Comparison {
 
 // Times `ours` (in this process) and `program` with `args` (as RunQuietly does) `runs` times
 // each, alternating which goes first so that neither always runs right after the other.
-Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program,
-                      const QStringList &args);
+Comparison Interleave(int runs, const std::function<void()> &ours, const QString &program, const QStringList &args);
 
 // The peak resident size of this process so far (VmHWM), in MiB.
 double PeakResidentMb();

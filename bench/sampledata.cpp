@@ -32,16 +32,16 @@ private:
     quint64 state_;
 };
 
-const char *const kSurnames[] = {"山田", "佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "中村", "小林", "加藤",
-                                 "吉田", "山本", "松本", "井上", "木村", "林",   "清水", "斎藤", "山口", "森",
+const char *const kSurnames[] = {"山田", "佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "中村",   "小林", "加藤",
+                                 "吉田", "山本", "松本", "井上", "木村", "林",   "清水", "斎藤",   "山口", "森",
                                  "池田", "橋本", "石川", "前田", "藤田", "岡田", "後藤", "長谷川", "村上", "近藤"};
-const char *const kTrades[] = {"商事", "物産", "工業", "建設", "電機", "印刷", "運輸", "食品", "産業",
-                               "製作所", "不動産", "設計事務所", "システムズ", "テクノ", "商会", "事務機"};
-const char *const kTypeNames[] = {"請求書", "領収書", "見積書", "納品書", "注文書",
+const char *const kTrades[] = {"商事", "物産",   "工業",   "建設",       "電機",       "印刷",   "運輸", "食品",
+                               "産業", "製作所", "不動産", "設計事務所", "システムズ", "テクノ", "商会", "事務機"};
+const char *const kTypeNames[] = {"請求書", "領収書", "見積書", "納品書",   "注文書",
                                   "契約書", "受領書", "検収書", "支払通知", "その他"};
 const char *const kOperators[] = {"経理", "佐藤 花子", "鈴木 一郎", "田中", "総務 山本", "高橋 美咲"};
 const char *const kItems[] = {"事務用品", "業務委託料", "サーバー利用料", "保守料", "広告掲載料", "通信費",
-                              "消耗品", "書籍購入", "修繕工事", "運送料", "リース料", "会議室利用料"};
+                              "消耗品",   "書籍購入",   "修繕工事",       "運送料", "リース料",   "会議室利用料"};
 const char *const kReasons[] = {"重複登録のため", "誤登録", "取引取消", "差替えのため"};
 const int kTypeWeights[] = {40, 25, 10, 8, 5, 3, 3, 2, 2, 2}; // per cent
 
@@ -56,34 +56,51 @@ QString counterparty(Rng &rng) {
     const int which = rng.skewed(count);
     const QString name = text(kSurnames[which % std::size(kSurnames)]) + text(kTrades[which / std::size(kSurnames)]);
     switch (which % 7) {
-    case 0: return name + QStringLiteral("株式会社");
-    case 1: return QStringLiteral("有限会社") + name;
-    case 2: return QStringLiteral("合同会社") + name;
-    default: return QStringLiteral("株式会社") + name;
+    case 0:
+        return name + QStringLiteral("株式会社");
+    case 1:
+        return QStringLiteral("有限会社") + name;
+    case 2:
+        return QStringLiteral("合同会社") + name;
+    default:
+        return QStringLiteral("株式会社") + name;
     }
 }
 
 QString remark(Rng &rng, const QDate &date) {
     switch (rng.below(8)) {
-    case 0: return QString();
-    case 1: return QStringLiteral("交通費精算");
-    case 2: return QStringLiteral("打合せ飲食代 %1名").arg(2 + rng.below(6));
-    case 3: return QStringLiteral("%1 %2年%3月分").arg(text(rng.pick(kItems))).arg(date.year()).arg(date.month());
-    case 4: return QStringLiteral("%1 第%2回").arg(text(rng.pick(kItems))).arg(1 + rng.below(12));
-    default: return QStringLiteral("%1月分 %2").arg(date.month()).arg(text(rng.pick(kItems)));
+    case 0:
+        return QString();
+    case 1:
+        return QStringLiteral("交通費精算");
+    case 2:
+        return QStringLiteral("打合せ飲食代 %1名").arg(2 + rng.below(6));
+    case 3:
+        return QStringLiteral("%1 %2年%3月分").arg(text(rng.pick(kItems))).arg(date.year()).arg(date.month());
+    case 4:
+        return QStringLiteral("%1 第%2回").arg(text(rng.pick(kItems))).arg(1 + rng.below(12));
+    default:
+        return QStringLiteral("%1月分 %2").arg(date.month()).arg(text(rng.pick(kItems)));
     }
 }
 
 // The file's name as it arrived in the unprocessed folder.
 QString arrivedName(Rng &rng, int sdid) {
     switch (rng.below(7)) {
-    case 0: return QStringLiteral("invoice.pdf");
-    case 1: return QStringLiteral("請求書.pdf");
-    case 2: return QStringLiteral("領収書_%1.pdf").arg(1 + rng.below(300));
-    case 3: return QStringLiteral("scan_%1.pdf").arg(sdid % 10000, 4, 10, QLatin1Char('0'));
-    case 4: return QStringLiteral("見積書(改).pdf");
-    case 5: return QStringLiteral("receipt.pdf");
-    default: return QStringLiteral("INV-%1.pdf").arg(100000 + rng.below(900000));
+    case 0:
+        return QStringLiteral("invoice.pdf");
+    case 1:
+        return QStringLiteral("請求書.pdf");
+    case 2:
+        return QStringLiteral("領収書_%1.pdf").arg(1 + rng.below(300));
+    case 3:
+        return QStringLiteral("scan_%1.pdf").arg(sdid % 10000, 4, 10, QLatin1Char('0'));
+    case 4:
+        return QStringLiteral("見積書(改).pdf");
+    case 5:
+        return QStringLiteral("receipt.pdf");
+    default:
+        return QStringLiteral("INV-%1.pdf").arg(100000 + rng.below(900000));
     }
 }
 
@@ -95,7 +112,7 @@ int amount(Rng &rng) {
         return (100 + rng.below(2900)) * 100; // 10,000 to 299,900
     if (kind < 95)
         return (300 + rng.below(2700)) * 1000; // 300,000 to 2,999,000
-    return (1 + rng.below(500)) * 110; // tax-inclusive amounts such as 3,300 or 55,000
+    return (1 + rng.below(500)) * 110;         // tax-inclusive amounts such as 3,300 or 55,000
 }
 
 int type(Rng &rng) {

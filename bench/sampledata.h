@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/interaction.h"
 #include "db/den_data.h"
+#include "platform/interaction.h"
 #include <QString>
 #include <array>
 

@@ -19,6 +19,9 @@ case "$1" in
     ;;
 esac
 build=${ZEP_BUILD:-$top/build}
+"$top/scripts/setup.sh"
+# The layout of the sources is checked once, with the plain run.
+[ "$1" = "--sanitize" ] || "$top/scripts/check-format.sh"
 "$top/scripts/build.sh"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600

@@ -145,9 +145,8 @@ void TestAudit::historyOfStatements_data() {
                                             "変更解除 CDTE  2024/06/01"};
     QTest::newRow("to NULL counts") << "UPDATE SD SET TITL=NULL WHERE SDID=1;" << QStringList{"更新 TITL  (null)"};
     QTest::newRow("nothing changed") << "UPDATE SD SET AITE=AITE, PRIC=5500 WHERE SDID=1;" << QStringList{};
-    QTest::newRow("undelete is a correction")
-        << "UPDATE SD SET FDEL=1 WHERE SDID=1; UPDATE SD SET FDEL=0 WHERE SDID=1;"
-        << QStringList{"更新 FDEL 1 0", "削除 FDEL 0 1"};
+    QTest::newRow("undelete is a correction") << "UPDATE SD SET FDEL=1 WHERE SDID=1; UPDATE SD SET FDEL=0 WHERE SDID=1;"
+                                              << QStringList{"更新 FDEL 1 0", "削除 FDEL 0 1"};
 }
 
 void TestAudit::historyOfStatements() {
@@ -303,7 +302,8 @@ void TestAudit::releaseRecordsTheNewHash() {
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);
     QCOMPARE(rec.FSIZ, 15);
-    QCOMPARE(rec.HASH, QString::fromLatin1(QCryptographicHash::hash("changed content", QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(rec.HASH,
+             QString::fromLatin1(QCryptographicHash::hash("changed content", QCryptographicHash::Sha256).toHex()));
     QVERIFY(!rec.LATE);
     QCOMPARE(history(1).first().ACTN, QStringLiteral("ハッシュ更新"));
 }
@@ -326,10 +326,11 @@ void TestAudit::verifyFindsProblems() {
     QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
     QCOMPARE(addDocument(QStringLiteral("4 \"q\"\n.pdf"), "four"), 4);
     QCOMPARE(addDocument(QStringLiteral("5_e.pdf"), "five"), 5);
-    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "ONE"));             // content only
-    QVERIFY(QFile::remove(saved() + QStringLiteral("2_b.pdf")));                          // gone
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "ONE")); // content only
+    QVERIFY(QFile::remove(saved() + QStringLiteral("2_b.pdf")));             // gone
     QVERIFY(QFile::remove(saved() + QStringLiteral("3_c.pdf")) && QDir().mkdir(saved() + QStringLiteral("3_c.pdf")));
-    QVERIFY(QFile::rename(saved() + QStringLiteral("5_e.pdf"), deleted() + QStringLiteral("5_e.pdf"))); // moved, row live
+    QVERIFY(
+        QFile::rename(saved() + QStringLiteral("5_e.pdf"), deleted() + QStringLiteral("5_e.pdf"))); // moved, row live
     QVERIFY(writeFile(saved() + QStringLiteral("stray.pdf"), "x"));
 
     Collected quick;
@@ -338,10 +339,14 @@ void TestAudit::verifyFindsProblems() {
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, full.output()), int(audit::kProblems));
     QCOMPARE(full.problems.size(), quick.problems.size() + 1);
     const QString all = full.problems.join(QLatin1Char('\n'));
-    QVERIFY2(full.problems.filter(QStringLiteral("管理No 1 ")).first().contains(QStringLiteral("SHA-256 が違います")), qPrintable(all));
+    QVERIFY2(full.problems.filter(QStringLiteral("管理No 1 ")).first().contains(QStringLiteral("SHA-256 が違います")),
+             qPrintable(all));
     QVERIFY(full.problems.filter(QStringLiteral("管理No 2 ")).first().contains(QStringLiteral("ファイルがありません")));
-    QVERIFY(full.problems.filter(QStringLiteral("管理No 3 ")).first().contains(QStringLiteral("通常のファイルではありません")));
-    QVERIFY(full.problems.filter(QStringLiteral("管理No 5 ")).first().contains(QStringLiteral("削除フォルダにあります")));
+    QVERIFY(full.problems.filter(QStringLiteral("管理No 3 "))
+                .first()
+                .contains(QStringLiteral("通常のファイルではありません")));
+    QVERIFY(
+        full.problems.filter(QStringLiteral("管理No 5 ")).first().contains(QStringLiteral("削除フォルダにあります")));
     QVERIFY(full.problems.last().startsWith(QStringLiteral("台帳にないファイル: ")));
     QVERIFY(full.problems.last().endsWith(QStringLiteral("stray.pdf")));
     // Every problem is one line, the odd name included.
@@ -384,7 +389,8 @@ void TestAudit::verifyFindsEmptiedHistory() {
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, c.output()), int(audit::kProblems));
     QCOMPARE(c.problems.size(), 2);
     QVERIFY(c.problems[0].startsWith(QStringLiteral("変更履歴から 3 行が取り除かれています")));
-    QVERIFY(c.problems[1].contains(QStringLiteral("管理No 1 ")) && c.problems[1].endsWith(QStringLiteral("変更履歴がありません")));
+    QVERIFY(c.problems[1].contains(QStringLiteral("管理No 1 ")) &&
+            c.problems[1].endsWith(QStringLiteral("変更履歴がありません")));
 }
 
 void TestAudit::recordHashesOfOlderRegister() {
@@ -458,12 +464,15 @@ void TestAudit::exportChecksOut() {
     QVERIFY(QFile::exists(dir + QStringLiteral("/files/deleted/3_c.pdf")));
     QCOMPARE(QFileInfo(dir + QStringLiteral("/files/saved/1_a.pdf")).lastModified(), written);
     // Only the export is left beside it.
-    QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(QStringLiteral("partial")),
+    QCOMPARE(QDir(tmp->path())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .filter(QStringLiteral("partial")),
              QStringList());
 
     QProcess check;
     check.setWorkingDirectory(dir);
-    check.start(QStringLiteral("sha256sum"), {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+    check.start(QStringLiteral("sha256sum"),
+                {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
     if (!check.waitForStarted())
         QSKIP("sha256sum is not installed");
     QVERIFY(check.waitForFinished());
@@ -474,7 +483,8 @@ void TestAudit::exportChecksOut() {
     QFile csv(dir + QStringLiteral("/register.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString text = platform::fromCp932(csv.readAll());
-    QVERIFY(text.startsWith(QStringLiteral("No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名,削除,削除理由,サイズ,SHA-256\r\n")));
+    QVERIFY(text.startsWith(QStringLiteral(
+        "No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名,削除,削除理由,サイズ,SHA-256\r\n")));
     QVERIFY(text.contains(QStringLiteral("\r\n1,他社,請求書,2024/04/30,テスト商事,5500,,,2024/05/01,,1_a.pdf,0,,3,")));
     QVERIFY(text.contains(QStringLiteral(",\"2 \"\"q\"\",x\n.pdf\",0,,3,")));
     QVERIFY(text.contains(QStringLiteral(",3_c.pdf,1,\"重複, 再送\",5,")));

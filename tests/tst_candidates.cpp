@@ -51,8 +51,9 @@ void TestCandidates::statement_data() {
                                      "LIMIT 100;";
     QTest::newRow("empty text, no condition")
         << int(kCandidateAite) << "" << 100 << "SELECT AITE FROM SD GROUP BY AITE ORDER BY SDID DESC LIMIT 100;";
-    QTest::newRow("remark") << int(kCandidateTitl) << "会議" << 5
-                            << "SELECT TITL FROM SD WHERE TITL LIKE '%%会議%%' GROUP BY TITL ORDER BY SDID DESC LIMIT 5;";
+    QTest::newRow("remark")
+        << int(kCandidateTitl) << "会議" << 5
+        << "SELECT TITL FROM SD WHERE TITL LIKE '%%会議%%' GROUP BY TITL ORDER BY SDID DESC LIMIT 5;";
     QTest::newRow("quotes doubled")
         << int(kCandidateAite) << "Rock'n' Roll" << 100
         << "SELECT AITE FROM SD WHERE AITE LIKE '%%Rock''n'' Roll%%' GROUP BY AITE ORDER BY SDID DESC LIMIT 100;";

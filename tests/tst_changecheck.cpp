@@ -276,11 +276,11 @@ void TestChangeCheck::releaseWritesOnlyStampAndDate() {
     // Rows another program wrote: a number beyond 32 bits, a text with a NUL byte, bytes that
     // are no UTF-8, an amount beyond 32 bits; and a row 0 that must stay untouched.
     const QString columns = QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,USER,PRIC,CHMM,FTSP");
-    ctx.sql.sql = QStringLiteral(
-        "INSERT INTO SD(%1) VALUES(1099511627776,3,'x.pdf','2024/04/30',CAST(X'FF41' AS TEXT),"
-        "CAST(X'610062' AS TEXT),'u',9999999999,CAST(X'C328' AS TEXT),'2024/01/01 9:00:00');"
-        "INSERT INTO SD(%1) VALUES(0,0,'x.pdf','2024/04/30','zero','','',1,'','2024/01/01 9:00:00');")
-                      .arg(columns);
+    ctx.sql.sql =
+        QStringLiteral("INSERT INTO SD(%1) VALUES(1099511627776,3,'x.pdf','2024/04/30',CAST(X'FF41' AS TEXT),"
+                       "CAST(X'610062' AS TEXT),'u',9999999999,CAST(X'C328' AS TEXT),'2024/01/01 9:00:00');"
+                       "INSERT INTO SD(%1) VALUES(0,0,'x.pdf','2024/04/30','zero','','',1,'','2024/01/01 9:00:00');")
+            .arg(columns);
     QVERIFY(SqlExec(ctx.sql));
     const QString dump = QStringLiteral("SELECT SDID,hex(STAT),hex(SFNA),hex(DATE),hex(AITE),hex(TITL),hex(USER),"
                                         "hex(PRIC),hex(JITA),hex(INVO),hex(CHMM),hex(FDEL),hex(FDTE) "

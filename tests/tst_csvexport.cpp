@@ -82,14 +82,22 @@ void TestCsvExport::field_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("plain") << "取引先A" << "取引先A";
-    QTest::newRow("bar and blanks stay bare") << " a|b " << " a|b ";
-    QTest::newRow("comma") << "A,B" << "\"A,B\"";
-    QTest::newRow("quote doubled") << "5\"盤" << "\"5\"\"盤\"";
-    QTest::newRow("only a quote") << "\"" << "\"\"\"\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("single quote bare") << "O'Neil" << "O'Neil";
+    QTest::newRow("plain") << "取引先A"
+                           << "取引先A";
+    QTest::newRow("bar and blanks stay bare") << " a|b "
+                                              << " a|b ";
+    QTest::newRow("comma") << "A,B"
+                           << "\"A,B\"";
+    QTest::newRow("quote doubled") << "5\"盤"
+                                   << "\"5\"\"盤\"";
+    QTest::newRow("only a quote") << "\""
+                                  << "\"\"\"\"";
+    QTest::newRow("line feed") << "a\nb"
+                               << "\"a\nb\"";
+    QTest::newRow("carriage return") << "a\rb"
+                                     << "\"a\rb\"";
+    QTest::newRow("single quote bare") << "O'Neil"
+                                       << "O'Neil";
 }
 
 void TestCsvExport::field() {
@@ -125,7 +133,8 @@ void TestCsvExport::line_data() {
     den_data changed = document(7);
     changed.CDTE = QStringLiteral("2024/04/01");
     QTest::newRow("change date")
-        << changed << "7,他社,種別2,2024/03/15,取引先A,1234567,,山田,2024/03/16,2024/04/01,20240315_1234567_取引先A_7_a.pdf\r\n";
+        << changed
+        << "7,他社,種別2,2024/03/15,取引先A,1234567,,山田,2024/03/16,2024/04/01,20240315_1234567_取引先A_7_a.pdf\r\n";
 }
 
 void TestCsvExport::line() {
@@ -164,8 +173,8 @@ void TestCsvExport::valuesOutsideTheCodePage() {
     QVERIFY(result.ok);
     const QByteArray bytes = readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
     // The emoji has no CP932 form and becomes "?"; the wave dash is 0x8160 as Windows writes it.
-    const QByteArray aite = platform::toCp932(QStringLiteral("株式会社")) + "?\x81\x60" +
-                            platform::toCp932(QString(300, QChar(u'あ')));
+    const QByteArray aite =
+        platform::toCp932(QStringLiteral("株式会社")) + "?\x81\x60" + platform::toCp932(QString(300, QChar(u'あ')));
     QVERIFY(bytes.contains("," + aite + ","));
 }
 
@@ -200,9 +209,12 @@ void TestCsvExport::folderWithoutSeparatorGluesName() {
 void TestCsvExport::failureLeavesNoFile_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << "missing" << "フォルダがありません";
-    QTest::newRow("folder is a file") << "file" << "フォルダがありません";
-    QTest::newRow("write fails halfway") << "full" << "ファイルが大きすぎます";
+    QTest::newRow("missing folder") << "missing"
+                                    << "フォルダがありません";
+    QTest::newRow("folder is a file") << "file"
+                                      << "フォルダがありません";
+    QTest::newRow("write fails halfway") << "full"
+                                         << "ファイルが大きすぎます";
 }
 
 void TestCsvExport::failureLeavesNoFile() {

@@ -75,7 +75,7 @@ bool TestEditRules::openWith(ZepContext &ctx, den_data &rec) {
     ctx.sys.db_path = tmp->path() + QLatin1Char('/');
     if (!OpenDatabase(ctx.sql, ctx.sys, *ctx.ui) || !InsertDocument(ctx.sql, rec))
         return false;
-    const bool ok = UpdateDocument(ctx.sql, rec); // CDTE, CHMM and FDEL as the record has them
+    const bool ok = UpdateDocument(ctx.sql, rec);             // CDTE, CHMM and FDEL as the record has them
     static_cast<FakeInteraction *>(ctx.ui)->messages.clear(); // the register's creation
     return ok;
 }
@@ -176,36 +176,49 @@ void TestEditRules::checks_data() {
 
     const QString good = QStringLiteral("2024/03/05");
     const QString none;
-    QTest::newRow("all valid") << good << good << "甲" << "1" << true << true << true << false << none;
-    QTest::newRow("blank registration date")
-        << "    /  /  " << good << "甲" << "1" << true << true << false << false << "処理日が有効ではありません";
+    QTest::newRow("all valid") << good << good << "甲"
+                               << "1" << true << true << true << false << none;
+    QTest::newRow("blank registration date") << "    /  /  " << good << "甲"
+                                             << "1" << true << true << false << false << "処理日が有効ではありません";
     QTest::newRow("registration date checked first")
-        << "0000/01/01" << "    /  /  " << "" << "0" << true << true << false << false << "処理日が有効ではありません";
+        << "0000/01/01"
+        << "    /  /  "
+        << ""
+        << "0" << true << true << false << false << "処理日が有効ではありません";
     QTest::newRow("slip date empty after the scan")
-        << good << "    /  /  " << "甲" << "1" << false << true << false << false << "伝票日が有効ではありません";
+        << good << "    /  /  "
+        << "甲"
+        << "1" << false << true << false << false << "伝票日が有効ではありません";
     QTest::newRow("29 February of a common year")
-        << good << "2023/02/29" << "甲" << "1" << false << true << false << false << "伝票日が有効ではありません";
-    QTest::newRow("29 February of a leap year") << good << "2024/02/29" << "甲" << "1" << false << true << true
-                                                << false << none;
-    QTest::newRow("year 0") << good << "0000/01/01" << "甲" << "1" << false << true << false << false
-                            << "伝票日が有効ではありません";
-    QTest::newRow("rule off: no amount, no counterparty")
-        << good << good << "" << "0" << false << false << true << false << none;
-    QTest::newRow("thousands comma counts as 0, OK") << good << good << "甲" << "1,000" << true << true << true
-                                                     << true << none;
-    QTest::newRow("zero amount, cancelled: no message")
-        << good << good << "" << "0" << true << false << false << true << none;
-    QTest::newRow("full-width digits count as 0") << good << good << "甲" << "９９" << true << false << false
-                                                  << true << none;
-    QTest::newRow("empty amount") << good << good << "甲" << "" << true << false << false << true << none;
-    QTest::newRow("negative amount is an amount")
-        << good << good << "甲" << "-500" << true << false << true << false << none;
+        << good << "2023/02/29"
+        << "甲"
+        << "1" << false << true << false << false << "伝票日が有効ではありません";
+    QTest::newRow("29 February of a leap year") << good << "2024/02/29"
+                                                << "甲"
+                                                << "1" << false << true << true << false << none;
+    QTest::newRow("year 0") << good << "0000/01/01"
+                            << "甲"
+                            << "1" << false << true << false << false << "伝票日が有効ではありません";
+    QTest::newRow("rule off: no amount, no counterparty") << good << good << ""
+                                                          << "0" << false << false << true << false << none;
+    QTest::newRow("thousands comma counts as 0, OK") << good << good << "甲"
+                                                     << "1,000" << true << true << true << true << none;
+    QTest::newRow("zero amount, cancelled: no message") << good << good << ""
+                                                        << "0" << true << false << false << true << none;
+    QTest::newRow("full-width digits count as 0") << good << good << "甲"
+                                                  << "９９" << true << false << false << true << none;
+    QTest::newRow("empty amount") << good << good << "甲"
+                                  << "" << true << false << false << true << none;
+    QTest::newRow("negative amount is an amount") << good << good << "甲"
+                                                  << "-500" << true << false << true << false << none;
     QTest::newRow("no counterparty after the question")
-        << good << good << "" << "0" << true << true << false << true << "相手先を入力して下さい";
+        << good << good << ""
+        << "0" << true << true << false << true << "相手先を入力して下さい";
     QTest::newRow("no counterparty with an amount")
-        << good << good << "" << "10" << true << true << false << false << "相手先を入力して下さい";
-    QTest::newRow("characters Windows refuses in names")
-        << good << good << "a\\b/c:d*e?f\"g<h>i|j" << "10" << true << true << true << false << none;
+        << good << good << ""
+        << "10" << true << true << false << false << "相手先を入力して下さい";
+    QTest::newRow("characters Windows refuses in names") << good << good << "a\\b/c:d*e?f\"g<h>i|j"
+                                                         << "10" << true << true << true << false << none;
 }
 
 void TestEditRules::checks() {
@@ -227,8 +240,7 @@ void TestEditRules::checks() {
     FakeInteraction ui;
     ui.confirmAnswers = {answer};
     QCOMPARE(CheckEditFields(f, fnarule, ui), ok);
-    QCOMPARE(ui.confirms,
-             asked ? QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")} : QStringList{});
+    QCOMPARE(ui.confirms, asked ? QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")} : QStringList{});
     QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QCOMPARE(ui.messages[0].text, message);

@@ -308,8 +308,8 @@ void EditWindowsTest::editLayouts() {
         QCOMPARE(w->isEnabled(), !reason);
     QCOMPARE(edit.edChmm->isVisible(), reason);
     QCOMPARE(edit.lbChmm->isVisible(), reason);
-    QTRY_COMPARE(QApplication::focusWidget(), reason ? static_cast<QWidget *>(edit.edChmm)
-                                                     : static_cast<QWidget *>(edit.cmbJita));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 reason ? static_cast<QWidget *>(edit.edChmm) : static_cast<QWidget *>(edit.cmbJita));
     if (reason) {
         // Enter does nothing there.
         QTest::keyClick(edit.edChmm, Qt::Key_Return);
@@ -329,13 +329,13 @@ void EditWindowsTest::editEnterCycleAndColours() {
     QTRY_VERIFY(edit.initialised());
     QVERIFY(QTest::qWaitForWindowActive(&edit));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit.cmbJita));
-    const QList<QWidget *> cycle{edit.cmbStat, edit.edDate, edit.edAite, edit.edPric,
+    const QList<QWidget *> cycle{edit.cmbStat, edit.edDate, edit.edAite,  edit.edPric,
                                  edit.edTitl,  edit.edUser, edit.cmbInvo, edit.cmbJita};
     QWidget *previous = edit.cmbJita;
     for (QWidget *expected : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget() == expected ||
-                     QApplication::focusWidget()->parentWidget() == expected, true);
+        QCOMPARE(QApplication::focusWidget() == expected || QApplication::focusWidget()->parentWidget() == expected,
+                 true);
         QCOMPARE(expected->palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
         QCOMPARE(previous->palette().color(QPalette::Base), QColor(Qt::white));
         previous = expected;
@@ -438,11 +438,16 @@ void EditWindowsTest::editCandidatePick_data() {
     QTest::addColumn<bool>("remark");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("F1 in 相手先") << "f1" << false << "商事" << "山田商事";
-    QTest::newRow("label click 相手先") << "label" << false << "'" << "O'Brien";
-    QTest::newRow("F1 in 備考") << "f1" << true << "月" << "4月分";
-    QTest::newRow("label click 備考") << "label" << true << "" << "4月分";
-    QTest::newRow("nothing found: no window") << "f1" << false << "該当なし" << "該当なし";
+    QTest::newRow("F1 in 相手先") << "f1" << false << "商事"
+                                  << "山田商事";
+    QTest::newRow("label click 相手先") << "label" << false << "'"
+                                        << "O'Brien";
+    QTest::newRow("F1 in 備考") << "f1" << true << "月"
+                                << "4月分";
+    QTest::newRow("label click 備考") << "label" << true << ""
+                                      << "4月分";
+    QTest::newRow("nothing found: no window") << "f1" << false << "該当なし"
+                                              << "該当なし";
 }
 
 void EditWindowsTest::editCandidatePick() {

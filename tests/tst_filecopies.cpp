@@ -38,7 +38,7 @@ den_data stored(const QString &name, bool marked = true) {
 class TestFileCopies : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
-    QString saved;  // folder settings in their Windows form
+    QString saved; // folder settings in their Windows form
     QString target;
 
     QString path(const QString &relative) const { return tmp.filePath(relative); }
@@ -89,10 +89,14 @@ void TestFileCopies::submissionNeverReplaces() {
 void TestFileCopies::submissionSkipsWhatCannotBeCopied_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("destination");
-    QTest::newRow("file gone from the saved folder") << "gone.pdf" << "提出";
-    QTest::newRow("name reaching outside") << "../desk/x.pdf" << "提出";
-    QTest::newRow("empty name") << "" << "提出";
-    QTest::newRow("missing destination folder") << "a.pdf" << "なし";
+    QTest::newRow("file gone from the saved folder") << "gone.pdf"
+                                                     << "提出";
+    QTest::newRow("name reaching outside") << "../desk/x.pdf"
+                                           << "提出";
+    QTest::newRow("empty name") << ""
+                                << "提出";
+    QTest::newRow("missing destination folder") << "a.pdf"
+                                                << "なし";
 }
 
 void TestFileCopies::submissionSkipsWhatCannotBeCopied() {

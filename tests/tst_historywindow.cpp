@@ -7,8 +7,8 @@
 #include "mainwin/mainform.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>

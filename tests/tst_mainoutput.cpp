@@ -228,12 +228,14 @@ void MainOutputTest::dragOfNoLocalFilesIsRefused() {
 void MainOutputTest::guidanceTexts_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("text");
-    QTest::newRow("終了") << "pbtClose" << "プログラムを終了させます";
-    QTest::newRow("登録") << "pbtPdfInput" << "未処理フォルダからファイルを選択し\n内容を編集・登録します";
+    QTest::newRow("終了") << "pbtClose"
+                          << "プログラムを終了させます";
+    QTest::newRow("登録") << "pbtPdfInput"
+                          << "未処理フォルダからファイルを選択し\n内容を編集・登録します";
     QTest::newRow("検索") << "pbtPdfList"
-                        << "左記の検索項目を設定しデータの一覧を作成します\n"
-                           "相手先･ﾌｧｲﾙ名･備考は部分一致検索が可能です\n"
-                           "相手先・備考は(F1)ｷｰで過去の一覧から入力できます";
+                          << "左記の検索項目を設定しデータの一覧を作成します\n"
+                             "相手先･ﾌｧｲﾙ名･備考は部分一致検索が可能です\n"
+                             "相手先・備考は(F1)ｷｰで過去の一覧から入力できます";
     QTest::newRow("変更ﾁｪｯｸ") << "pbtCheckTimeStamp"
                               << "現在表示データ内でファイル時刻が登録時と異なるものを検索します\n"
                                  "発見したデータ行の文字が赤く表示されます\n"
@@ -242,11 +244,16 @@ void MainOutputTest::guidanceTexts_data() {
     QTest::newRow("CSV出力") << "pbtCsv"
                              << "現在表示データをCSV形式で現在のプログラムフォルダに出力します\n"
                                 "ファイル名は ZEP_現在の日時.CSV です";
-    QTest::newRow("印刷") << "pbtPrint" << "現在表示データの一覧表を印刷します\n内容は、No,伝票日,種別,金額,ファイル名 です";
-    QTest::newRow("ﾌｧｲﾙ提出") << "pbtFileOut" << "選択されたファイルを「提出フォルダ」にコピーします";
-    QTest::newRow("環境設定") << "pbtEnv" << "データの保存先等の基本設定を行います";
-    QTest::newRow("削除一覧") << "chbIncDel" << "過去に削除されたデータの一覧を表示します";
-    QTest::newRow("others have none") << "edAite" << "";
+    QTest::newRow("印刷") << "pbtPrint"
+                          << "現在表示データの一覧表を印刷します\n内容は、No,伝票日,種別,金額,ファイル名 です";
+    QTest::newRow("ﾌｧｲﾙ提出") << "pbtFileOut"
+                              << "選択されたファイルを「提出フォルダ」にコピーします";
+    QTest::newRow("環境設定") << "pbtEnv"
+                              << "データの保存先等の基本設定を行います";
+    QTest::newRow("削除一覧") << "chbIncDel"
+                              << "過去に削除されたデータの一覧を表示します";
+    QTest::newRow("others have none") << "edAite"
+                                      << "";
 }
 
 void MainOutputTest::guidanceTexts() {

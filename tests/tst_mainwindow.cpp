@@ -1,19 +1,19 @@
 #include "app/application.h"
 #include "core/context.h"
 #include "fakeinteraction.h"
-#include "support/clock.h"
-#include "support/files.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
+#include "support/clock.h"
+#include "support/files.h"
 #include "ui/fmlog.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableView>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QWindow>
 #include <QtTest>
 
@@ -54,9 +54,7 @@ void MainWindowTest::init() {
     ui_ = FakeInteraction();
 }
 
-void MainWindowTest::cleanup() {
-    delete dir_;
-}
+void MainWindowTest::cleanup() { delete dir_; }
 
 void MainWindowTest::start(TMainForm &form) {
     form.show();

@@ -49,7 +49,9 @@ public:
     void FillRect(int x1, int y1, int x2, int y2) override {
         add({QStringLiteral("fill#") + QString::number(brush, 16), {x1, y1, x2, y2}, 0, QString()});
     }
-    void RectLine(int x1, int y1, int x2, int y2) override { add({QStringLiteral("box"), {x1, y1, x2, y2}, 0, QString()}); }
+    void RectLine(int x1, int y1, int x2, int y2) override {
+        add({QStringLiteral("box"), {x1, y1, x2, y2}, 0, QString()});
+    }
     void MoveTo(int x, int y) override { px = x, py = y; }
     void LineTo(int x, int y) override {
         add({QStringLiteral("line"), {px, py, x, y}, 0, QString()});
@@ -58,9 +60,15 @@ public:
     void TextOutLC(int x, int y, const QString &t) override { text(QStringLiteral("textLC"), {x, y}, t); }
     void TextOutCC(int x, int y, const QString &t) override { text(QStringLiteral("textCC"), {x, y}, t); }
     void TextOutRC(int x, int y, const QString &t) override { text(QStringLiteral("textRC"), {x, y}, t); }
-    void TextRectLC(int l, int t, int r, int b, const QString &s) override { text(QStringLiteral("rectLC"), {l, t, r, b}, s); }
-    void TextRectCC(int l, int t, int r, int b, const QString &s) override { text(QStringLiteral("rectCC"), {l, t, r, b}, s); }
-    void TextRectRC(int l, int t, int r, int b, const QString &s) override { text(QStringLiteral("rectRC"), {l, t, r, b}, s); }
+    void TextRectLC(int l, int t, int r, int b, const QString &s) override {
+        text(QStringLiteral("rectLC"), {l, t, r, b}, s);
+    }
+    void TextRectCC(int l, int t, int r, int b, const QString &s) override {
+        text(QStringLiteral("rectCC"), {l, t, r, b}, s);
+    }
+    void TextRectRC(int l, int t, int r, int b, const QString &s) override {
+        text(QStringLiteral("rectRC"), {l, t, r, b}, s);
+    }
     void NewPage() override { pages.append(QList<Op>()); }
 
 private:
@@ -177,7 +185,8 @@ void TestPrinting::pageLayout() {
 
     QCOMPARE(canvas.pages.size(), 1);
     QStringList expected = fixedPart(1, ctx_->sys.corp);
-    expected << QStringLiteral("rectCC 10,200,150,250 h30 種別1") << QStringLiteral("rectCC 170,200,330,250 h30 24/03/05")
+    expected << QStringLiteral("rectCC 10,200,150,250 h30 種別1")
+             << QStringLiteral("rectCC 170,200,330,250 h30 24/03/05")
              << QStringLiteral("rectLC 350,200,790,250 h30 取引先3")
              << QStringLiteral("rectRC 810,200,1010,250 h30 1,234,567 ")
              << QStringLiteral("rectLC 1030,200,2690,250 h30 ") + rec.SFNA;
@@ -283,20 +292,25 @@ void TestPrinting::rowTexts_data() {
     QTest::addColumn<qint64>("pric");
     QTest::addColumn<QStringList>("cells");
     const QString fw20 = QString(20, QChar(0x3042)); // 20 × あ
-    QTest::newRow("usual") << 0 << "2024/03/05" << "テスト商事" << qint64(1234567)
+    QTest::newRow("usual") << 0 << "2024/03/05"
+                           << "テスト商事" << qint64(1234567)
                            << QStringList{"種別0", "24/03/05", "テスト商事", "1,234,567 "};
-    QTest::newRow("last type, zero amount") << 9 << "1999/12/31" << "" << qint64(0)
-                                            << QStringList{"種別9", "99/12/31", "", "0 "};
-    QTest::newRow("type below 0") << -1 << "2024/03/05" << "a" << qint64(-5) << QStringList{"", "24/03/05", "a", "-5 "};
-    QTest::newRow("type above 9") << 10 << "2024/03/05" << "a" << qint64(1000) << QStringList{"", "24/03/05", "a", "1,000 "};
-    QTest::newRow("20 full-width: first 12") << 1 << "2024/03/05" << fw20 << qint64(1)
-                                             << QStringList{"種別1", "24/03/05", QString(12, QChar(0x3042)), "1 "};
+    QTest::newRow("last type, zero amount") << 9 << "1999/12/31"
+                                            << "" << qint64(0) << QStringList{"種別9", "99/12/31", "", "0 "};
+    QTest::newRow("type below 0") << -1 << "2024/03/05"
+                                  << "a" << qint64(-5) << QStringList{"", "24/03/05", "a", "-5 "};
+    QTest::newRow("type above 9") << 10 << "2024/03/05"
+                                  << "a" << qint64(1000) << QStringList{"", "24/03/05", "a", "1,000 "};
+    QTest::newRow("20 full-width: first 12")
+        << 1 << "2024/03/05" << fw20 << qint64(1) << QStringList{"種別1", "24/03/05", QString(12, QChar(0x3042)), "1 "};
     QTest::newRow("cut inside a double-byte character")
-        << 1 << "2024/03/05" << "A" + fw20 << qint64(1) << QStringList{"種別1", "24/03/05", "A" + QString(11, QChar(0x3042)), "1 "};
+        << 1 << "2024/03/05"
+        << "A" + fw20 << qint64(1) << QStringList{"種別1", "24/03/05", "A" + QString(11, QChar(0x3042)), "1 "};
     QTest::newRow("half-width katakana are single bytes")
         << 1 << "2024/03/05" << QString(30, QChar(0xFF71)) << qint64(1)
         << QStringList{"種別1", "24/03/05", QString(24, QChar(0xFF71)), "1 "};
-    QTest::newRow("short date text") << 1 << "24/3/5" << "x" << qint64(1) << QStringList{"種別1", "/3/5", "x", "1 "};
+    QTest::newRow("short date text") << 1 << "24/3/5"
+                                     << "x" << qint64(1) << QStringList{"種別1", "/3/5", "x", "1 "};
 }
 
 void TestPrinting::rowTexts() {
@@ -341,13 +355,15 @@ void TestPrinting::searchSummary_data() {
     QTest::addColumn<QList<int>>("ticked"); // stat, aite, sfna, titl, pric, jita, invo
     QTest::addColumn<QString>("pricSt");
     QTest::addColumn<QString>("summary");
-    QTest::newRow("nothing ticked") << QList<int>{0, 0, 0, 0, 0, 0, 0} << "1000" << "検索項目：";
-    QTest::newRow("type, counterparty and amount")
-        << QList<int>{1, 1, 0, 0, 1, 0, 0} << "1000" << "検索項目：請求書 *テスト商事* 1000～5000円 ";
+    QTest::newRow("nothing ticked") << QList<int>{0, 0, 0, 0, 0, 0, 0} << "1000"
+                                    << "検索項目：";
+    QTest::newRow("type, counterparty and amount") << QList<int>{1, 1, 0, 0, 1, 0, 0} << "1000"
+                                                   << "検索項目：請求書 *テスト商事* 1000～5000円 ";
     QTest::newRow("everything, in the given order")
         << QList<int>{1, 1, 1, 1, 1, 1, 1} << "1000"
         << "検索項目：請求書 *テスト商事* *inv* *備考* 1000～5000円 自社 適格のみ ";
-    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "1,000" << "検索項目：0～5000円 ";
+    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "1,000"
+                                                         << "検索項目：0～5000円 ";
 }
 
 void TestPrinting::searchSummary() {

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QCryptographicHash>
 #include <QTest>
 #include <algorithm>
 #include <sqlite3.h>
@@ -160,8 +159,7 @@ void TestRegistration::scan_data() {
     QTest::newRow("other spellings of Thumbs.db are listed")
         << QStringList{"Thumbs.db", "thumbs.db", "THUMBS.DB", "Thumbs.db.pdf"} << QStringList()
         << QStringList{"THUMBS.DB", "Thumbs.db.pdf", "thumbs.db"};
-    QTest::newRow("sub-folder is listed") << QStringList{"a.pdf"} << QStringList{"sub"}
-                                          << QStringList{"a.pdf", "sub"};
+    QTest::newRow("sub-folder is listed") << QStringList{"a.pdf"} << QStringList{"sub"} << QStringList{"a.pdf", "sub"};
     QTest::newRow("hidden, Japanese and odd names")
         << QStringList{".hidden", "請求書 2024.pdf", "a'b%_|.pdf", "back\\slash.pdf"} << QStringList()
         << QStringList{".hidden", "a'b%_|.pdf", "back\\slash.pdf", "請求書 2024.pdf"};
@@ -217,13 +215,14 @@ void TestRegistration::storedName_data() {
                              << "20240305_12000_取引先A_17_scan.pdf";
     QTest::newRow("rule off") << false << "2024/03/05" << 12000 << "取引先A" << qint64(17) << "scan.pdf"
                               << "17_scan.pdf";
-    QTest::newRow("first number, rule off") << false << "" << 0 << "" << qint64(1) << "a.pdf" << "1_a.pdf";
+    QTest::newRow("first number, rule off") << false << "" << 0 << "" << qint64(1) << "a.pdf"
+                                            << "1_a.pdf";
     QTest::newRow("negative amount") << true << "2023/12/31" << -500 << "B" << qint64(3) << "x.pdf"
                                      << "20231231_-500_B_3_x.pdf";
     QTest::newRow("number beyond 32 bits") << false << "" << 0 << "" << qint64(4294967296) << "a.pdf"
                                            << "4294967296_a.pdf";
-    QTest::newRow("quotes and percent kept") << true << "2024/02/29" << 0 << "O'Neil 100%" << qint64(9)
-                                             << "a_b.pdf" << "20240229_0_O'Neil 100%_9_a_b.pdf";
+    QTest::newRow("quotes and percent kept") << true << "2024/02/29" << 0 << "O'Neil 100%" << qint64(9) << "a_b.pdf"
+                                             << "20240229_0_O'Neil 100%_9_a_b.pdf";
 }
 
 void TestRegistration::storedName() {
@@ -308,11 +307,16 @@ void TestRegistration::fileNameRule() {
 void TestRegistration::preCheckStopsEverything_data() {
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("counterparty");
-    QTest::newRow("never edited") << "" << "";
-    QTest::newRow("blank date field") << "    /  /  " << "A";
-    QTest::newRow("no 29 February in 2023") << "2023/02/29" << "A";
-    QTest::newRow("year 0") << "0000/01/01" << "A";
-    QTest::newRow("no counterparty") << "2024/02/29" << "";
+    QTest::newRow("never edited") << ""
+                                  << "";
+    QTest::newRow("blank date field") << "    /  /  "
+                                      << "A";
+    QTest::newRow("no 29 February in 2023") << "2023/02/29"
+                                            << "A";
+    QTest::newRow("year 0") << "0000/01/01"
+                            << "A";
+    QTest::newRow("no counterparty") << "2024/02/29"
+                                     << "";
 }
 
 void TestRegistration::preCheckStopsEverything() {
@@ -372,17 +376,28 @@ void TestRegistration::nothingSelected() {
 void TestRegistration::refusedMoveLeavesFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
-    QTest::newRow("stored name taken") << "taken" << "a.pdf";
-    QTest::newRow("file vanished") << "vanished" << "a.pdf";
-    QTest::newRow("file replaced by a folder") << "folder" << "a.pdf";
-    QTest::newRow("saved folder missing") << "no saved folder" << "a.pdf";
-    QTest::newRow("counterparty with slash") << "slash" << "a.pdf";
-    QTest::newRow("counterparty with backslash") << "backslash" << "a.pdf";
-    QTest::newRow("counterparty of 300 characters") << "long" << "a.pdf";
-    QTest::newRow("file name with backslash") << "plain" << "a\\b.pdf";
-    QTest::newRow("symbolic link") << "symlink" << "a.pdf";
-    QTest::newRow("named pipe") << "fifo" << "a.pdf";
-    QTest::newRow("sub-folder") << "subfolder" << "sub";
+    QTest::newRow("stored name taken") << "taken"
+                                       << "a.pdf";
+    QTest::newRow("file vanished") << "vanished"
+                                   << "a.pdf";
+    QTest::newRow("file replaced by a folder") << "folder"
+                                               << "a.pdf";
+    QTest::newRow("saved folder missing") << "no saved folder"
+                                          << "a.pdf";
+    QTest::newRow("counterparty with slash") << "slash"
+                                             << "a.pdf";
+    QTest::newRow("counterparty with backslash") << "backslash"
+                                                 << "a.pdf";
+    QTest::newRow("counterparty of 300 characters") << "long"
+                                                    << "a.pdf";
+    QTest::newRow("file name with backslash") << "plain"
+                                              << "a\\b.pdf";
+    QTest::newRow("symbolic link") << "symlink"
+                                   << "a.pdf";
+    QTest::newRow("named pipe") << "fifo"
+                                << "a.pdf";
+    QTest::newRow("sub-folder") << "subfolder"
+                                << "sub";
 }
 
 void TestRegistration::refusedMoveLeavesFile() {
@@ -429,8 +444,8 @@ void TestRegistration::refusedMoveLeavesFile() {
 
     QCOMPARE(outcome.registered, 0);
     QCOMPARE(outcome.failed, 1);
-    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + name + ":実行できませんでした/ファイル移動",
-                                      "0件取込完了/取込実行"}));
+    QCOMPARE(messages(),
+             (QStringList{ctx->sys.non_path + name + ":実行できませんでした/ファイル移動", "0件取込完了/取込実行"}));
     QVERIFY(rows().isEmpty());
     if (kind == QLatin1String("taken"))
         QCOMPARE(contentOf(saved + QStringLiteral("/20240305_0_A_1_a.pdf")), QByteArray("theirs"));
@@ -460,8 +475,8 @@ void TestRegistration::failedInsertMovesFileBack() {
 
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.failed, 1);
-    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行",
-                                      "1件取込完了/取込実行"}));
+    QCOMPARE(messages(),
+             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行", "1件取込完了/取込実行"}));
     // Back under its own name, unchanged, with its time; the next file takes number 1.
     QCOMPARE(contentOf(unprocessed + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
     QCOMPARE(FileTimeStamp(unprocessed + QStringLiteral("/a.pdf")), QStringLiteral("2024/04/30 10:15:02"));
@@ -497,8 +512,8 @@ void TestRegistration::unavailableRegisterMovesNothing() {
         sqlite3_close(other);
 
     QCOMPARE(outcome.registered, 0);
-    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行",
-                                      "0件取込完了/取込実行"}));
+    QCOMPARE(messages(),
+             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行", "0件取込完了/取込実行"}));
     QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
     QVERIFY(entriesOf(saved).isEmpty());
 }

@@ -3,10 +3,10 @@
 #include "core/datetext.h"
 #include "db/document_table.h"
 #include "fakeinteraction.h"
-#include "support/files.h"
-#include "support/modeltester.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
+#include "support/files.h"
+#include "support/modeltester.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -133,16 +133,16 @@ void ResultGridTest::colours() {
     ResultModel *m = form_->model;
     auto bg = [m](int r, int c) { return m->index(r, c).data(Qt::BackgroundRole).value<QColor>(); };
     auto fg = [m](int r, int c) { return m->index(r, c).data(Qt::ForegroundRole).value<QColor>(); };
-    QCOMPARE(bg(0, 0), QColor(128, 0, 0));       // marked
-    QCOMPARE(bg(0, 3), QColor(192, 255, 192));   // current row
-    QCOMPARE(bg(1, 3), QColor(255, 251, 240));   // another company
-    QCOMPARE(fg(1, 1), QColor(0, 0, 255));       // invoice
+    QCOMPARE(bg(0, 0), QColor(128, 0, 0));     // marked
+    QCOMPARE(bg(0, 3), QColor(192, 255, 192)); // current row
+    QCOMPARE(bg(1, 3), QColor(255, 251, 240)); // another company
+    QCOMPARE(fg(1, 1), QColor(0, 0, 255));     // invoice
     form_->context().result_list[1].changed = true;
     form_->FillResultGrid();
     QCOMPARE(fg(1, 1), QColor(0, 0, 255)); // blue wins over red
     QCOMPARE(fg(1, 3), QColor(255, 0, 0));
     form_->sgL->setCurrentIndex(m->index(1, 3));
-    QCOMPARE(fg(1, 1), QColor(255, 0, 0)); // on the current row the type name is red too
+    QCOMPARE(fg(1, 1), QColor(255, 0, 0));     // on the current row the type name is red too
     QCOMPARE(bg(0, 3), QColor(230, 230, 255)); // own company
     QCOMPARE(m->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(58, 87, 117));
 }
@@ -178,8 +178,8 @@ void ResultGridTest::rowMenu() {
     QStringList items;
     for (QAction *a : form_->PopupMenu->actions())
         items << a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("データの編集"), QStringLiteral("データの削除"), QStringLiteral("変更解除"),
-                                 QStringLiteral("変更履歴")}));
+    QCOMPARE(items, (QStringList{QStringLiteral("データの編集"), QStringLiteral("データの削除"),
+                                 QStringLiteral("変更解除"), QStringLiteral("変更履歴")}));
     form_->PopupMenu->hide();
 }
 

@@ -1,15 +1,15 @@
 #include "fakeinteraction.h"
-#include "support/files.h"
+#include "platform/cp932.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
-#include "platform/cp932.h"
-#include <sys/stat.h>
+#include "support/files.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -240,19 +240,19 @@ private slots:
         ini.writeString("b", "L", "");
         QVERIFY(ini.save());
         QCOMPARE(readFile(path), bytes("; comment\r\n"
-                                        "[form]\r\n"
-                                        "  top = 12\r\n"
-                                        "Other=keep  \r\n"
-                                        "LEFT=3\r\n"
-                                        "junk \x81\xff\x00 line\r\n"
-                                        "\r\n"
-                                        "; about B\r\n"
-                                        "[B]\r\n"
-                                        "K=1\r\n"
-                                        "L=\r\n"
-                                        "\r\n"
-                                        "[NEW]\r\n"
-                                        "X=y\r\n"));
+                                       "[form]\r\n"
+                                       "  top = 12\r\n"
+                                       "Other=keep  \r\n"
+                                       "LEFT=3\r\n"
+                                       "junk \x81\xff\x00 line\r\n"
+                                       "\r\n"
+                                       "; about B\r\n"
+                                       "[B]\r\n"
+                                       "K=1\r\n"
+                                       "L=\r\n"
+                                       "\r\n"
+                                       "[NEW]\r\n"
+                                       "X=y\r\n"));
         QCOMPARE(IniFile(path).readInteger("Form", "Top", 0), 12);
     }
 
@@ -389,7 +389,7 @@ private slots:
         QFETCH(QByteArray, prefix);
         writeBytes(iniPath(), prefix + QStringLiteral("[SYS]\r\nDATAPATH=D:\\ソフト\\保存\\\r\n"
                                                       "CORP=株式会社ミルテア～\r\n[STAT]\r\n0=請求書\r\n")
-                                               .toUtf8());
+                                           .toUtf8());
         system_data sys = freshSystem();
         LoadSettings(sys);
         QCOMPARE(sys.data_path, QStringLiteral("D:\\ソフト\\保存\\"));

@@ -76,10 +76,14 @@ void TextToolsTest::tokenOfLongText() {
 void TextToolsTest::versionText_data() {
     QTest::addColumn<QString>("fileVersion");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1.0.0.14") << "1.0.0.14" << "1.00O";
-    QTest::newRow("2.1.3.0") << "2.1.3.0" << "2.13A";
-    QTest::newRow("none") << "" << ".A";
-    QTest::newRow("not a number") << "1.2.3.x" << "1.23A";
+    QTest::newRow("1.0.0.14") << "1.0.0.14"
+                              << "1.00O";
+    QTest::newRow("2.1.3.0") << "2.1.3.0"
+                             << "2.13A";
+    QTest::newRow("none") << ""
+                          << ".A";
+    QTest::newRow("not a number") << "1.2.3.x"
+                                  << "1.23A";
 }
 
 void TextToolsTest::versionText() {
@@ -88,9 +92,7 @@ void TextToolsTest::versionText() {
     QCOMPARE(VersionText(fileVersion), text);
 }
 
-void TextToolsTest::formatText() {
-    QCOMPARE(FormatText("%d～%d円 ", 1000, 5000), QStringLiteral("1000～5000円 "));
-}
+void TextToolsTest::formatText() { QCOMPARE(FormatText("%d～%d円 ", 1000, 5000), QStringLiteral("1000～5000円 ")); }
 
 void TextToolsTest::marks() {
     QList<den_data> list;

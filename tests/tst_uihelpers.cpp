@@ -55,10 +55,14 @@ void UiHelpersTest::messageTitles_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("icon");
-    QTest::newRow("caption as given") << "新規作成" << "新規作成" << int(QMessageBox::NoIcon);
-    QTest::newRow("no caption: the program's title") << "" << "ミルテア" << int(QMessageBox::NoIcon);
-    QTest::newRow("warning") << "エラー" << "エラー" << int(QMessageBox::Warning);
-    QTest::newRow("error") << "ミルテア" << "ミルテア" << int(QMessageBox::Critical);
+    QTest::newRow("caption as given") << "新規作成"
+                                      << "新規作成" << int(QMessageBox::NoIcon);
+    QTest::newRow("no caption: the program's title") << ""
+                                                     << "ミルテア" << int(QMessageBox::NoIcon);
+    QTest::newRow("warning") << "エラー"
+                             << "エラー" << int(QMessageBox::Warning);
+    QTest::newRow("error") << "ミルテア"
+                           << "ミルテア" << int(QMessageBox::Critical);
 }
 
 void UiHelpersTest::messageTitles() {

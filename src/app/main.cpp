@@ -47,7 +47,8 @@ int main(int argc, char *argv[]) {
     mainForm.setWindows({&fmAddFile, &fmLog, &fmEdit, &fmEnv, &fmList, &fmPrint});
     // Closing the main window ends the program, whatever other window is still open. exit(),
     // not quit(): quit() first asks every window to close, and the log window refuses.
-    QObject::connect(&mainForm, &TMainForm::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &mainForm, &TMainForm::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
     QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &mainForm, &TMainForm::fillTypeList);
     QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &fmEdit, &TfmEdit::fillTypeList);
 

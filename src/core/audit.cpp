@@ -174,7 +174,8 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
             if (digest.status == FileDigest::Status::Missing) {
                 const QString other = StoredFilePath(rec.FDEL ? sys.data_path : sys.del_path, rec.SFNA);
                 if (QFileInfo::exists(other))
-                    line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)") : QStringLiteral(" (削除フォルダにあります)");
+                    line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)")
+                                     : QStringLiteral(" (削除フォルダにあります)");
             }
             problem(line);
             continue;
@@ -208,8 +209,8 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
             }
     }
 
-    QString summary = QStringLiteral("検査 ") + number(n) + QStringLiteral(" 件 (削除 ") + number(deleted) +
-                      QStringLiteral(" 件)");
+    QString summary =
+        QStringLiteral("検査 ") + number(n) + QStringLiteral(" 件 (削除 ") + number(deleted) + QStringLiteral(" 件)");
     if (withHash)
         summary += QStringLiteral("、SHA-256 照合 ") + number(hashed) + QStringLiteral(" 件");
     summary += QStringLiteral("、ハッシュ未記録 ") + number(unrecorded) + QStringLiteral(" 件、台帳にないファイル ") +
@@ -287,7 +288,9 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
 
 QString HistoryLine(const history_row &row) {
     auto value = [](const QString &text, bool null) {
-        return null ? QStringLiteral("-") : QLatin1Char('"') + OneLine(text).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+        return null ? QStringLiteral("-")
+                    : QLatin1Char('"') + OneLine(text).replace(QLatin1Char('"'), QLatin1String("\\\"")) +
+                          QLatin1Char('"');
     };
     return row.HTIM + QLatin1Char('\t') + row.ACTN + QLatin1Char('\t') + row.COLN + QLatin1Char('\t') +
            value(row.BVAL, row.beforeNull) + QStringLiteral(" → ") + value(row.AVAL, row.afterNull);

@@ -46,10 +46,22 @@ QString csvLine(const QStringList &fields) {
 }
 
 QStringList registerFields(const den_data &rec, const system_data &sys, const file_record *recorded) {
-    const QString type = rec.STAT >= 0 && rec.STAT < int(sys.stat_name.size()) ? sys.stat_name[size_t(rec.STAT)] : QString();
-    return {QString::number(rec.SDID), rec.JITA != 0 ? QStringLiteral("自社") : QStringLiteral("他社"), type, rec.DATE,
-            rec.AITE, QString::number(rec.PRIC), rec.TITL, rec.USER, rec.FDTE, rec.CDTE, rec.SFNA,
-            QString::number(rec.FDEL ? 1 : 0), rec.CHMM, recorded ? QString::number(recorded->FSIZ) : QString(),
+    const QString type =
+        rec.STAT >= 0 && rec.STAT < int(sys.stat_name.size()) ? sys.stat_name[size_t(rec.STAT)] : QString();
+    return {QString::number(rec.SDID),
+            rec.JITA != 0 ? QStringLiteral("自社") : QStringLiteral("他社"),
+            type,
+            rec.DATE,
+            rec.AITE,
+            QString::number(rec.PRIC),
+            rec.TITL,
+            rec.USER,
+            rec.FDTE,
+            rec.CDTE,
+            rec.SFNA,
+            QString::number(rec.FDEL ? 1 : 0),
+            rec.CHMM,
+            recorded ? QString::number(recorded->FSIZ) : QString(),
             recorded ? recorded->HASH : QString()};
 }
 
@@ -187,11 +199,12 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
         ++copied;
     }
 
-    QString historyCsv = csvLine({QStringLiteral("番号"), QStringLiteral("管理No"), QStringLiteral("日時"),
-                                  QStringLiteral("操作"), QStringLiteral("項目"), QStringLiteral("変更前"),
-                                  QStringLiteral("変更後")});
+    QString historyCsv =
+        csvLine({QStringLiteral("番号"), QStringLiteral("管理No"), QStringLiteral("日時"), QStringLiteral("操作"),
+                 QStringLiteral("項目"), QStringLiteral("変更前"), QStringLiteral("変更後")});
     for (const history_row &h : history)
-        historyCsv += csvLine({QString::number(h.HSID), QString::number(h.SDID), h.HTIM, h.ACTN, h.COLN, h.BVAL, h.AVAL});
+        historyCsv +=
+            csvLine({QString::number(h.HSID), QString::number(h.SDID), h.HTIM, h.ACTN, h.COLN, h.BVAL, h.AVAL});
 
     if (!writeFile(root + QStringLiteral("/register.csv"), platform::toCp932(registerCsv), "register.csv", &sums) ||
         !writeFile(root + QStringLiteral("/history.csv"), platform::toCp932(historyCsv), "history.csv", &sums) ||

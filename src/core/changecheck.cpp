@@ -24,8 +24,8 @@ QString StoredFileStamp(const QString &folder, const QString &name) {
     return path.isEmpty() ? QString() : FileTimeStamp(path);
 }
 
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
-                     const QHash<qint64, qint64> &recordedSizes, const std::function<void(int i, int n)> &progress) {
+void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
+                     const std::function<void(int i, int n)> &progress) {
     const int n = int(list.size());
     for (int i = 0; i < n; ++i) {
         den_data &rec = list[i];

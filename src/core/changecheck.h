@@ -26,8 +26,8 @@ QString StoredFileStamp(const QString &folder, const QString &name);
 // without a recorded size are judged by the stamp alone). `progress` (may be empty) is called
 // after every record with its number from 1 and the count; the caller decides how often
 // it shows it.
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
-                     const QHash<qint64, qint64> &recordedSizes, const std::function<void(int i, int n)> &progress);
+void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
+                     const std::function<void(int i, int n)> &progress);
 void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
                      const std::function<void(int i, int n)> &progress);
 

@@ -17,8 +17,8 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
     // O_NONBLOCK: a FIFO must not hang the caller; it is refused as no regular file below.
     const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        digest.status = errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing
-                                                            : FileDigest::Status::Unreadable;
+        digest.status =
+            errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing : FileDigest::Status::Unreadable;
         return digest;
     }
     struct stat st;

@@ -10,7 +10,7 @@ struct FileDigest {
     enum class Status { Ok, Missing, NotAFile, Unreadable };
     Status status = Status::Missing;
     qint64 size = -1;
-    QString sha256; // lower-case hex; empty unless status is Ok and the content was read
+    QString sha256;    // lower-case hex; empty unless status is Ok and the content was read
     QDateTime written; // last-write time (local time), from the same open file
 
     bool ok() const { return status == Status::Ok; }

@@ -13,9 +13,7 @@ QString shortDate(const QDate &date) { return date.toString(QStringLiteral("yyyy
 
 QString longTime(const QTime &time) { return time.toString(QStringLiteral("H:mm:ss")); }
 
-QString dateTime(const QDateTime &value) {
-    return shortDate(value.date()) + QLatin1Char(' ') + longTime(value.time());
-}
+QString dateTime(const QDateTime &value) { return shortDate(value.date()) + QLatin1Char(' ') + longTime(value.time()); }
 
 QDateTime now() { return fixedNow.isValid() ? fixedNow : QDateTime::currentDateTime(); }
 

@@ -38,9 +38,7 @@ QString SearchSummaryText(const SearchConditions &c, const QString &statText, co
     return text;
 }
 
-int ListPageCount(qint64 marked) {
-    return marked <= 0 ? 0 : int((marked + kListRowsPerPage - 1) / kListRowsPerPage);
-}
+int ListPageCount(qint64 marked) { return marked <= 0 ? 0 : int((marked + kListRowsPerPage - 1) / kListRowsPerPage); }
 
 ListRowTexts ListRowTextsOf(const den_data &rec, const std::array<QString, 10> &statNames) {
     ListRowTexts t;

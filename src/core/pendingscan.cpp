@@ -1,7 +1,7 @@
 #include "core/pendingscan.h"
 #include "core/datetext.h"
-#include "platform/folderentries.h"
 #include "platform/fileops.h"
+#include "platform/folderentries.h"
 #include "platform/paths.h"
 
 den_data PendingRecord(const QString &name, const QString &today) {

@@ -15,5 +15,4 @@ den_data PendingRecord(const QString &name, const QString &today);
 // exact spelling only). Entries are not looked at, so a sub-folder is listed too. A folder that
 // cannot be read leaves the list empty. `each` (may be empty) is called after every record
 // appended, so a window can stay painted during a long scan; it decides how often to paint.
-void ScanUnprocessed(QList<den_data> &list, const QString &nonPathSetting,
-                     const std::function<void()> &each = {});
+void ScanUnprocessed(QList<den_data> &list, const QString &nonPathSetting, const std::function<void()> &each = {});

@@ -1,6 +1,6 @@
 #include "core/registration.h"
-#include "core/contenthash.h"
 #include "core/changecheck.h"
+#include "core/contenthash.h"
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/pendingscan.h"

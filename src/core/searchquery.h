@@ -10,7 +10,7 @@ struct sql_data;
 // controls' state after start-up: all boxes clear, every list at its first item, the date
 // range from the same day twelve months ago to today, both amount fields "0".
 struct SearchConditions {
-    int dateKind = 0; // cmbDate: 0 slip date (DATE), 1 registration date (FDTE)
+    int dateKind = 0;                         // cmbDate: 0 slip date (DATE), 1 registration date (FDTE)
     QString start = datetext::defaultStart(); // edStdt as shown
     QString end = datetext::defaultEnd();     // edEndt as shown
     bool useStat = false;

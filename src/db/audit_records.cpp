@@ -57,8 +57,8 @@ QHash<qint64, file_record> ReadFileRecords(sql_data &s, bool *ok) {
 
 QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok) {
     // The NULL flags ride along, as the session gives NULL and '' alike as an empty value.
-    const QString columns = QStringLiteral(
-        "SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
+    const QString columns =
+        QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
     s.sql = sdid == kAllHistory ? columns + QStringLiteral(" ORDER BY HSID;")
                                 : columns + QStringLiteral(" WHERE SDID=") + QString::number(sdid) +
                                       QStringLiteral(" ORDER BY HSID DESC;");

@@ -12,9 +12,9 @@ struct sql_data;
 // One row of SD_FILE: what was recorded of a document's stored file.
 struct file_record {
     qint64 SDID = 0;
-    qint64 FSIZ = 0;  // size in bytes
-    QString HASH;     // SHA-256, lower-case hex
-    QString RTIM;     // when it was recorded, "yyyy/MM/dd HH:mm:ss"
+    qint64 FSIZ = 0;   // size in bytes
+    QString HASH;      // SHA-256, lower-case hex
+    QString RTIM;      // when it was recorded, "yyyy/MM/dd HH:mm:ss"
     bool LATE = false; // recorded after the fact, for a register older than the table
 };
 

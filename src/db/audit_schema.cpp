@@ -27,10 +27,10 @@ namespace audit {
 QStringList TableNames() { return {QStringLiteral("SD_FILE"), QStringLiteral("SD_HISTORY")}; }
 
 QStringList TriggerNames() {
-    return {QStringLiteral("SD_KEEP_ROWS"),          QStringLiteral("SD_KEEP_NUMBER_INSERT"),
-            QStringLiteral("SD_KEEP_NUMBER_UPDATE"), QStringLiteral("SD_HISTORY_INSERT"),
-            QStringLiteral("SD_HISTORY_UPDATE"),     QStringLiteral("SD_HISTORY_NO_UPDATE"),
-            QStringLiteral("SD_HISTORY_NO_DELETE"),  QStringLiteral("SD_FILE_KEEP_ROWS"),
+    return {QStringLiteral("SD_KEEP_ROWS"),           QStringLiteral("SD_KEEP_NUMBER_INSERT"),
+            QStringLiteral("SD_KEEP_NUMBER_UPDATE"),  QStringLiteral("SD_HISTORY_INSERT"),
+            QStringLiteral("SD_HISTORY_UPDATE"),      QStringLiteral("SD_HISTORY_NO_UPDATE"),
+            QStringLiteral("SD_HISTORY_NO_DELETE"),   QStringLiteral("SD_FILE_KEEP_ROWS"),
             QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE")};
 }
 
@@ -59,7 +59,8 @@ QStringList AuditSchemaStatements() {
         fileInsert += QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) VALUES(NEW.SDID,") +
                       audit::kNow + QLatin1Char(',') + fileAdded + QStringLiteral(",'") + QLatin1String(column) +
                       QStringLiteral("',NULL,NEW.") + QLatin1String(column) + QStringLiteral(");");
-    const QString fileUpdate = historyRow(QStringLiteral("FSIZ"), fileChanged) + historyRow(QStringLiteral("HASH"), fileChanged);
+    const QString fileUpdate =
+        historyRow(QStringLiteral("FSIZ"), fileChanged) + historyRow(QStringLiteral("HASH"), fileChanged);
 
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS SD_FILE (SDID INTEGER PRIMARY KEY, FSIZ INTEGER NOT NULL,"
@@ -71,8 +72,7 @@ QStringList AuditSchemaStatements() {
         trigger(triggers[0], QStringLiteral("BEFORE DELETE ON SD"),
                 refuse(QStringLiteral("SD の行は削除できません (削除は FDEL=1 で記録します)"))),
         // INSERT OR REPLACE would drop the old row without a DELETE trigger firing.
-        trigger(triggers[1],
-                QStringLiteral("BEFORE INSERT ON SD WHEN EXISTS (SELECT 1 FROM SD WHERE SDID=NEW.SDID)"),
+        trigger(triggers[1], QStringLiteral("BEFORE INSERT ON SD WHEN EXISTS (SELECT 1 FROM SD WHERE SDID=NEW.SDID)"),
                 refuse(QStringLiteral("SD の管理番号は既に使われています"))),
         trigger(triggers[2],
                 QStringLiteral("BEFORE UPDATE OF SDID ON SD WHEN NEW.SDID IS NOT OLD.SDID AND"

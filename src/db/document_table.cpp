@@ -1,7 +1,7 @@
 #include "db/document_table.h"
 #include "db/audit_schema.h"
-#include "platform/interaction.h"
 #include "db/session.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
 #include <QDir>

@@ -117,12 +117,12 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
         inputMethodOff(w);
 
     const QList<QPair<QObject *, const char *>> names = {
-        {pbtSet, "pbtSet"},   {pbtCancel, "pbtCancel"}, {chbSetFtsp, "chbSetFtsp"}, {lbSfna, "lbSfna"},
-        {Label7, "Label7"},   {edFdte, "edFdte"},       {Label4, "Label4"},         {cmbJita, "cmbJita"},
-        {Label1, "Label1"},   {cmbStat, "cmbStat"},     {Label3, "Label3"},         {edDate, "edDate"},
-        {lbAite, "lbAite"},   {edAite, "edAite"},       {Label2, "Label2"},         {edPric, "edPric"},
-        {lbTitl, "lbTitl"},   {edTitl, "edTitl"},       {Label6, "Label6"},         {edUser, "edUser"},
-        {Label5, "Label5"},   {cmbInvo, "cmbInvo"},     {lbChmm, "lbChmm"},         {edChmm, "edChmm"}};
+        {pbtSet, "pbtSet"}, {pbtCancel, "pbtCancel"}, {chbSetFtsp, "chbSetFtsp"}, {lbSfna, "lbSfna"},
+        {Label7, "Label7"}, {edFdte, "edFdte"},       {Label4, "Label4"},         {cmbJita, "cmbJita"},
+        {Label1, "Label1"}, {cmbStat, "cmbStat"},     {Label3, "Label3"},         {edDate, "edDate"},
+        {lbAite, "lbAite"}, {edAite, "edAite"},       {Label2, "Label2"},         {edPric, "edPric"},
+        {lbTitl, "lbTitl"}, {edTitl, "edTitl"},       {Label6, "Label6"},         {edUser, "edUser"},
+        {Label5, "Label5"}, {cmbInvo, "cmbInvo"},     {lbChmm, "lbChmm"},         {edChmm, "edChmm"}};
     for (const auto &[object, name] : names)
         object->setObjectName(QString::fromLatin1(name));
 

@@ -67,11 +67,10 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     note->setAlignment(Qt::AlignCenter);
     look::setForeground(note, Qt::white);
 
-    const QStringList captions = {QStringLiteral("未処理フォルダ"), QStringLiteral("保存フォルダ"),
-                                  QStringLiteral("削除フォルダ"),   QStringLiteral("CSVフォルダ"),
-                                  QStringLiteral("提出フォルダ"),   QStringLiteral("会社名"),
-                                  QStringLiteral("候補上限"),       QStringLiteral("印字(X)"),
-                                  QStringLiteral("印字(Y)")};
+    const QStringList captions = {
+        QStringLiteral("未処理フォルダ"), QStringLiteral("保存フォルダ"), QStringLiteral("削除フォルダ"),
+        QStringLiteral("CSVフォルダ"),    QStringLiteral("提出フォルダ"), QStringLiteral("会社名"),
+        QStringLiteral("候補上限"),       QStringLiteral("印字(X)"),      QStringLiteral("印字(Y)")};
     QList<QLineEdit *> entries;
     for (int i = 0; i < captions.size(); ++i) {
         const int y = 54 + i * 28;
@@ -103,13 +102,22 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     chbSelDir = makeCheck(QStringLiteral("ファイル提出フォルダを逐次指定"), bottom, 186, 8, 220);
     chbJita = makeCheck(QStringLiteral("一覧に自/他を付加する"), bottom, 408, 8, 168);
 
-    const QList<QPair<QWidget *, const char *>> names = {
-        {pbtSet, "pbtSet"},         {pbtCancel, "pbtCancel"},   {edNonPath, "edNonPath"},
-        {edDataPath, "edDataPath"}, {edDelPath, "edDelPath"},   {edCsvPath, "edCsvPath"},
-        {edCopyPath, "edCopyPath"}, {edCorp, "edCorp"},         {edKolmt, "edKolmt"},
-        {edOfsx, "edOfsx"},         {edOfsy, "edOfsy"},         {sgS, "sgS"},
-        {sgU, "sgU"},               {chbFnaRule, "chbFnaRule"}, {chbSelDir, "chbSelDir"},
-        {chbJita, "chbJita"}};
+    const QList<QPair<QWidget *, const char *>> names = {{pbtSet, "pbtSet"},
+                                                         {pbtCancel, "pbtCancel"},
+                                                         {edNonPath, "edNonPath"},
+                                                         {edDataPath, "edDataPath"},
+                                                         {edDelPath, "edDelPath"},
+                                                         {edCsvPath, "edCsvPath"},
+                                                         {edCopyPath, "edCopyPath"},
+                                                         {edCorp, "edCorp"},
+                                                         {edKolmt, "edKolmt"},
+                                                         {edOfsx, "edOfsx"},
+                                                         {edOfsy, "edOfsy"},
+                                                         {sgS, "sgS"},
+                                                         {sgU, "sgU"},
+                                                         {chbFnaRule, "chbFnaRule"},
+                                                         {chbSelDir, "chbSelDir"},
+                                                         {chbJita, "chbJita"}};
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
 

@@ -1,14 +1,14 @@
 #include "mainwin/mainform.h"
-#include "mainwin/clockthread.h"
 #include "core/context.h"
-#include "platform/interaction.h"
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "core/texttools.h"
 #include "core/windowplace.h"
 #include "db/document_table.h"
+#include "mainwin/clockthread.h"
 #include "mainwin/resultmodel.h"
 #include "platform/fileops.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
 #include "ui/dateedit.h"
@@ -18,12 +18,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -153,8 +153,7 @@ void TMainForm::buildTop() {
     chbAite = makeCheck(QStringLiteral("相手先(F1)"), pnlTop, 182, 62, 84);
     edAite = makeEdit(pnlTop, 270, 62, 176);
     chbJita = makeCheck(QStringLiteral("発行"), pnlTop, 452, 62, 56);
-    cmbJita = makeList({QStringLiteral("全て"), QStringLiteral("他社"), QStringLiteral("自社")}, pnlTop, 510, 62,
-                       110);
+    cmbJita = makeList({QStringLiteral("全て"), QStringLiteral("他社"), QStringLiteral("自社")}, pnlTop, 510, 62, 110);
     chbTitl = makeCheck(QStringLiteral("備考(F1)"), pnlTop, 182, 90, 84);
     edTitl = makeEdit(pnlTop, 270, 90, 176);
     chbPric = makeCheck(QStringLiteral("金額"), pnlTop, 452, 90, 56);
@@ -185,18 +184,37 @@ void TMainForm::buildTop() {
     lbDate = makeLabel(QStringLiteral("2023/01/01"), pnlTopRight, 0, 60, 101, 16);
     lbTime = makeLabel(QStringLiteral("00:00:00"), pnlTopRight, 0, 86, 101, 16);
 
-    const QList<QPair<QWidget *, const char *>> names = {
-        {pbtPdfInput, "pbtPdfInput"}, {pbtPdfList, "pbtPdfList"}, {chbIncDel, "chbIncDel"},
-        {cmbDate, "cmbDate"},         {edStdt, "edStdt"},         {edEndt, "edEndt"},
-        {lbSort, "lbSort"},           {cmbSortKou, "cmbSortKou"}, {cmbSortType, "cmbSortType"},
-        {chbSfna, "chbSfna"},         {edSfna, "edSfna"},         {chbStat, "chbStat"},
-        {cmbStat, "cmbStat"},         {chbAite, "chbAite"},       {edAite, "edAite"},
-        {chbJita, "chbJita"},         {cmbJita, "cmbJita"},       {chbTitl, "chbTitl"},
-        {edTitl, "edTitl"},           {chbPric, "chbPric"},       {edPricSt, "edPricSt"},
-        {edPricEn, "edPricEn"},       {pbtCheckTimeStamp, "pbtCheckTimeStamp"},
-        {pbtCsv, "pbtCsv"},           {pbtFileOut, "pbtFileOut"}, {pbtPrint, "pbtPrint"},
-        {pbtEnv, "pbtEnv"},           {chbInvo, "chbInvo"},       {pbtClose, "pbtClose"},
-        {lbDate, "lbDate"},           {lbTime, "lbTime"}};
+    const QList<QPair<QWidget *, const char *>> names = {{pbtPdfInput, "pbtPdfInput"},
+                                                         {pbtPdfList, "pbtPdfList"},
+                                                         {chbIncDel, "chbIncDel"},
+                                                         {cmbDate, "cmbDate"},
+                                                         {edStdt, "edStdt"},
+                                                         {edEndt, "edEndt"},
+                                                         {lbSort, "lbSort"},
+                                                         {cmbSortKou, "cmbSortKou"},
+                                                         {cmbSortType, "cmbSortType"},
+                                                         {chbSfna, "chbSfna"},
+                                                         {edSfna, "edSfna"},
+                                                         {chbStat, "chbStat"},
+                                                         {cmbStat, "cmbStat"},
+                                                         {chbAite, "chbAite"},
+                                                         {edAite, "edAite"},
+                                                         {chbJita, "chbJita"},
+                                                         {cmbJita, "cmbJita"},
+                                                         {chbTitl, "chbTitl"},
+                                                         {edTitl, "edTitl"},
+                                                         {chbPric, "chbPric"},
+                                                         {edPricSt, "edPricSt"},
+                                                         {edPricEn, "edPricEn"},
+                                                         {pbtCheckTimeStamp, "pbtCheckTimeStamp"},
+                                                         {pbtCsv, "pbtCsv"},
+                                                         {pbtFileOut, "pbtFileOut"},
+                                                         {pbtPrint, "pbtPrint"},
+                                                         {pbtEnv, "pbtEnv"},
+                                                         {chbInvo, "chbInvo"},
+                                                         {pbtClose, "pbtClose"},
+                                                         {lbDate, "lbDate"},
+                                                         {lbTime, "lbTime"}};
     for (const auto &[widget, name] : names)
         widget->setObjectName(QString::fromLatin1(name));
 

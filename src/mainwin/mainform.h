@@ -26,8 +26,8 @@ class TMainForm : public ZepWindow {
     Q_OBJECT
 public:
     struct StartOptions {
-        QString exeDir;       // the program's folder (OS path); the settings file lives there
-        QStringList files;    // command-line files to take into the unprocessed folder
+        QString exeDir;    // the program's folder (OS path); the settings file lives there
+        QStringList files; // command-line files to take into the unprocessed folder
     };
     // The other windows, created after the main window; shown by its handlers.
     struct Windows {

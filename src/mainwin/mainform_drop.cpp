@@ -41,7 +41,8 @@ void TMainForm::setGuidanceTexts() {
          {QStringLiteral("現在表示データをCSV形式で現在のプログラムフォルダに出力します"),
           QStringLiteral("ファイル名は ZEP_現在の日時.CSV です")}},
         {pbtPrint,
-         {QStringLiteral("現在表示データの一覧表を印刷します"), QStringLiteral("内容は、No,伝票日,種別,金額,ファイル名 です")}},
+         {QStringLiteral("現在表示データの一覧表を印刷します"),
+          QStringLiteral("内容は、No,伝票日,種別,金額,ファイル名 です")}},
         {pbtFileOut, {QStringLiteral("選択されたファイルを「提出フォルダ」にコピーします")}},
         {pbtEnv, {QStringLiteral("データの保存先等の基本設定を行います")}},
         {chbIncDel, {QStringLiteral("過去に削除されたデータの一覧を表示します")}},
@@ -62,7 +63,8 @@ void TMainForm::dropEvent(QDropEvent *event) {
     event->acceptProposedAction();
     // The drop is released first; the copies and the message follow, so the program the files
     // came from is not kept waiting.
-    QMetaObject::invokeMethod(this, [this, paths] { takeDroppedFiles(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, paths] { takeDroppedFiles(paths); }, Qt::QueuedConnection);
 }
 
 void TMainForm::takeDroppedFiles(const QStringList &paths) {

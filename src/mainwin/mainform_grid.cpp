@@ -1,9 +1,9 @@
 #include "core/context.h"
-#include "platform/interaction.h"
+#include "core/storedfile.h"
 #include "db/document_table.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
-#include "core/storedfile.h"
+#include "platform/interaction.h"
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>

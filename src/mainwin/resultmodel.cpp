@@ -1,15 +1,15 @@
 #include "mainwin/resultmodel.h"
+#include "core/resultcells.h"
+#include "settings/settings.h"
+#include "settings/system_data.h"
 #include "ui/look.h"
+#include <QColor>
 #include <QHeaderView>
 #include <QTableView>
-#include "settings/settings.h"
-#include "core/resultcells.h"
-#include "settings/system_data.h"
-#include <QColor>
 
 namespace {
-const char *const kTitles[kResultColumns] = {"管理No", "種別", "伝票日", "相手先名", "備考",
-                                 "金額",   "データ名", "処理者名", "登録日", "変更日"};
+const char *const kTitles[kResultColumns] = {"管理No", "種別",     "伝票日",   "相手先名", "備考",
+                                             "金額",   "データ名", "処理者名", "登録日",   "変更日"};
 
 const QColor kHeader(58, 87, 117);
 const QColor kEmpty(128, 128, 128);

@@ -252,8 +252,8 @@ bool copyReplace(const QString &from, const QString &to) {
 NewFile::NewFile(const QString &folder, int mode) {
     const QByteArray dir = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = QFile::encodeName(kPartialCopyPrefix) +
-                                QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const QByteArray name =
+            QFile::encodeName(kPartialCopyPrefix) + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const QByteArray path = dir.endsWith('/') ? dir + name : dir + '/' + name;
         fd_ = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd_ >= 0) {
@@ -342,7 +342,8 @@ bool isPartialCopyName(const QString &name) { return name.startsWith(kPartialCop
 int removePartialCopies(const QString &folder) {
     int removed = 0;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({kPartialCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        dir.entryList({kPartialCopyPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QByteArray path = QFile::encodeName(dir.filePath(name));
         struct stat st;

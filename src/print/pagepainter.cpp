@@ -40,7 +40,9 @@ void PagePainter::FillRect(int x1, int y1, int x2, int y2) {
     painter_.fillRect(QRectF(device(x1, y1), device(x2, y2)), QColor::fromRgb(brush_ & 0xFFFFFF));
 }
 
-void PagePainter::RectLine(int x1, int y1, int x2, int y2) { painter_.drawRect(QRectF(device(x1, y1), device(x2, y2))); }
+void PagePainter::RectLine(int x1, int y1, int x2, int y2) {
+    painter_.drawRect(QRectF(device(x1, y1), device(x2, y2)));
+}
 
 void PagePainter::MoveTo(int x, int y) { pos_ = device(x, y); }
 

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int kColumns = 9;
-const char *const kTitles[kColumns] = {"No",     "種別", "処理日",   "ファイル名", "伝票日",
+const char *const kTitles[kColumns] = {"No",       "種別", "処理日",   "ファイル名", "伝票日",
                                        "相手先名", "備考", "処理者名", "金額"};
 
 const QColor kHeader(0x3A, 0x57, 0x75);

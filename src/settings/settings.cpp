@@ -1,6 +1,6 @@
 #include "settings/settings.h"
-#include "platform/interaction.h"
 #include "platform/fileops.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
 #include <QFileInfo>

@@ -7,8 +7,7 @@
 namespace support {
 
 inline std::unique_ptr<QAbstractItemModelTester> testModel(QAbstractItemModel *model) {
-    return std::make_unique<QAbstractItemModelTester>(model,
-                                                      QAbstractItemModelTester::FailureReportingMode::QtTest);
+    return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 } // namespace support
