@@ -8,6 +8,7 @@
 // double quote or a line break is quoted (RFC 4180), so every value reads back whole.
 #include "core/audit.h"
 #include "core/contenthash.h"
+#include "core/csvexport.h"
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
 #include "db/session.h"
@@ -28,41 +29,24 @@ namespace audit {
 
 namespace {
 
-QString csvField(const QString &text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 QString csvLine(const QStringList &fields) {
     QStringList out;
     out.reserve(fields.size());
     for (const QString &field : fields)
-        out << csvField(field);
+        out << CsvField(field);
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-QStringList registerFields(const den_data &rec, const system_data &sys, const file_record *recorded) {
-    const QString type =
-        rec.STAT >= 0 && rec.STAT < int(sys.stat_name.size()) ? sys.stat_name[size_t(rec.STAT)] : QString();
-    return {QString::number(rec.SDID),
-            rec.JITA != 0 ? QStringLiteral("自社") : QStringLiteral("他社"),
-            type,
-            rec.DATE,
-            rec.AITE,
-            QString::number(rec.PRIC),
-            rec.TITL,
-            rec.USER,
-            rec.FDTE,
-            rec.CDTE,
-            rec.SFNA,
-            QString::number(rec.FDEL ? 1 : 0),
-            rec.CHMM,
-            recorded ? QString::number(recorded->FSIZ) : QString(),
-            recorded ? recorded->HASH : QString()};
+// A register.csv line: the program's CSV line of the document, then the audit columns.
+QString registerLine(const den_data &rec, const system_data &sys, const file_record *recorded) {
+    QString line = CsvLine(rec, sys.stat_name);
+    line.chop(2); // CR LF
+    const QStringList extra = {QString::number(rec.FDEL ? 1 : 0), rec.CHMM,
+                               recorded ? QString::number(recorded->FSIZ) : QString(),
+                               recorded ? recorded->HASH : QString()};
+    for (const QString &field : extra)
+        line += QLatin1Char(',') + CsvField(field);
+    return line + QStringLiteral("\r\n");
 }
 
 // A line of SHA256SUMS. A name with a backslash or a line break is written as sha256sum
@@ -158,18 +142,14 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
     qint64 problems = haveFiles && haveHistory ? 0 : 1;
     qint64 copied = 0;
     QByteArray sums;
-    QString registerCsv = csvLine({QStringLiteral("No"), QStringLiteral("発行"), QStringLiteral("種別"),
-                                   QStringLiteral("日付"), QStringLiteral("相手先"), QStringLiteral("金額"),
-                                   QStringLiteral("備考"), QStringLiteral("処理者"), QStringLiteral("登録日"),
-                                   QStringLiteral("変更日"), QStringLiteral("ファイル名"), QStringLiteral("削除"),
-                                   QStringLiteral("削除理由"), QStringLiteral("サイズ"), QStringLiteral("SHA-256")});
+    QString registerCsv = CsvHeading() + QStringLiteral(",削除,削除理由,サイズ,SHA-256\r\n");
     const qint64 n = rows.size();
     for (qint64 i = 0; i < n; ++i) {
         const den_data &rec = rows[i];
         if (out.progress)
             out.progress(i + 1, n);
         const auto recorded = records.constFind(rec.SDID);
-        registerCsv += csvLine(registerFields(rec, sys, recorded != records.cend() ? &*recorded : nullptr));
+        registerCsv += registerLine(rec, sys, recorded != records.cend() ? &*recorded : nullptr);
 
         const QString label = QStringLiteral("管理No ") + QString::number(rec.SDID) + QStringLiteral(": ");
         const QString from = StoredFilePath(rec.FDEL ? sys.del_path : sys.data_path, rec.SFNA);
