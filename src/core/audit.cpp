@@ -10,7 +10,12 @@
 #include "settings/system_data.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSet>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace audit {
 
@@ -29,6 +34,33 @@ void progress(const Output &out, qint64 i, qint64 n) {
     if (out.progress)
         out.progress(i, n);
 }
+
+// Runs work(i) for every i in [begin, end), on this thread and the global pool's threads
+// together; returns when all are done. The order in which the items run is not defined.
+void forEachParallel(qint64 begin, qint64 end, const std::function<void(qint64)> &work) {
+    std::atomic<qint64> next{begin};
+    auto drain = [&] {
+        for (qint64 i = next.fetch_add(1); i < end; i = next.fetch_add(1))
+            work(i);
+    };
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int helpers = int(std::min<qint64>(pool.maxThreadCount() - 1, end - begin - 1));
+    QSemaphore done;
+    for (int k = 0; k < helpers; ++k)
+        pool.start([&] {
+            drain();
+            done.release();
+        });
+    drain();
+    done.acquire(std::max(helpers, 0));
+}
+
+// What verify learns from one row's file: the path it should be at (empty for a name that is
+// not one plain component) and the file as found.
+struct FileCheck {
+    QString path;
+    FileDigest digest;
+};
 
 } // namespace
 
@@ -144,54 +176,71 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     qint64 hashed = 0;
     QSet<QString> liveNames;
     const qint64 n = rows.size();
-    for (qint64 i = 0; i < n; ++i) {
-        const den_data &rec = rows[i];
-        progress(out, i + 1, n);
-        if (rec.FDEL)
-            ++deleted;
-        else
-            liveNames.insert(rec.SFNA);
+    // The files are opened and hashed on every core, a block of rows at a time; the rows are
+    // then judged in order, so the lines come out as from one pass.
+    constexpr qint64 kBlock = 1024;
+    std::vector<FileCheck> checks;
+    for (qint64 first = 0; first < n; first += kBlock) {
+        const qint64 last = std::min(n, first + kBlock);
+        checks.assign(size_t(last - first), FileCheck());
+        forEachParallel(first, last, [&](qint64 i) {
+            const den_data &rec = rows[i];
+            FileCheck &check = checks[size_t(i - first)];
+            check.path = StoredFilePath(folderOf(sys, rec), rec.SFNA);
+            if (check.path.isEmpty())
+                return;
+            check.digest = DigestFile(check.path, withHash && records.contains(rec.SDID));
+        });
+        for (qint64 i = first; i < last; ++i) {
+            const den_data &rec = rows[i];
+            const FileCheck &check = checks[size_t(i - first)];
+            progress(out, i + 1, n);
+            if (rec.FDEL)
+                ++deleted;
+            else
+                liveNames.insert(rec.SFNA);
 
-        const auto recorded = records.constFind(rec.SDID);
-        const bool hasRecord = recorded != records.cend();
-        if (!hasRecord)
-            ++unrecorded;
-        // A recorded hash is written with its own history rows (ハッシュ記録), so a document
-        // with one and no history at all has lost its history.
-        if (hasRecord && haveHistory && !withHistory.contains(rec.SDID))
-            problem(documentLabel(rec) + QStringLiteral(": 変更履歴がありません"));
+            const auto recorded = records.constFind(rec.SDID);
+            const bool hasRecord = recorded != records.cend();
+            if (!hasRecord)
+                ++unrecorded;
+            // A recorded hash is written with its own history rows (ハッシュ記録), so a document
+            // with one and no history at all has lost its history.
+            if (hasRecord && haveHistory && !withHistory.contains(rec.SDID))
+                problem(documentLabel(rec) + QStringLiteral(": 変更履歴がありません"));
 
-        const QString path = StoredFilePath(folderOf(sys, rec), rec.SFNA);
-        if (path.isEmpty()) {
-            problem(documentLabel(rec) + QStringLiteral(": ファイル名が一つの名前ではありません"));
-            continue;
-        }
-        const bool readContent = withHash && hasRecord;
-        const FileDigest digest = DigestFile(path, readContent);
-        if (!digest.ok()) {
-            QString line = documentLabel(rec) + QStringLiteral(": ") + DigestProblem(digest.status) +
-                           QStringLiteral(": ") + OneLine(path);
-            if (digest.status == FileDigest::Status::Missing) {
-                const QString other = StoredFilePath(rec.FDEL ? sys.data_path : sys.del_path, rec.SFNA);
-                if (QFileInfo::exists(other))
-                    line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)")
-                                     : QStringLiteral(" (削除フォルダにあります)");
+            const QString &path = check.path;
+            if (path.isEmpty()) {
+                problem(documentLabel(rec) + QStringLiteral(": ファイル名が一つの名前ではありません"));
+                continue;
             }
-            problem(line);
-            continue;
-        }
-        const QString stamp = StampText(digest.written);
-        if (stamp != rec.FTSP)
-            problem(documentLabel(rec) + QStringLiteral(": タイムスタンプが違います: 記録 ") + rec.FTSP +
-                    QStringLiteral(" / ファイル ") + stamp);
-        if (hasRecord && recorded->FSIZ != digest.size)
-            problem(documentLabel(rec) + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->FSIZ) +
-                    QStringLiteral(" / ファイル ") + number(digest.size));
-        if (readContent) {
-            ++hashed;
-            if (recorded->HASH != digest.sha256)
-                problem(documentLabel(rec) + QStringLiteral(": SHA-256 が違います: 記録 ") + recorded->HASH +
-                        QStringLiteral(" / ファイル ") + digest.sha256);
+            const bool readContent = withHash && hasRecord;
+            const FileDigest &digest = check.digest;
+            if (!digest.ok()) {
+                QString line = documentLabel(rec) + QStringLiteral(": ") + DigestProblem(digest.status) +
+                               QStringLiteral(": ") + OneLine(path);
+                if (digest.status == FileDigest::Status::Missing) {
+                    const QString other = StoredFilePath(rec.FDEL ? sys.data_path : sys.del_path, rec.SFNA);
+                    if (QFileInfo::exists(other))
+                        line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)")
+                                         : QStringLiteral(" (削除フォルダにあります)");
+                }
+                problem(line);
+                continue;
+            }
+            const QString &stamp = digest.stamp;
+            if (stamp != rec.FTSP)
+                problem(documentLabel(rec) + QStringLiteral(": タイムスタンプが違います: 記録 ") + rec.FTSP +
+                        QStringLiteral(" / ファイル ") + stamp);
+            if (hasRecord && recorded->FSIZ != digest.size)
+                problem(documentLabel(rec) + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->FSIZ) +
+                        QStringLiteral(" / ファイル ") + number(digest.size));
+            if (readContent) {
+                ++hashed;
+                if (recorded->HASH != digest.sha256)
+                    problem(documentLabel(rec) + QStringLiteral(": SHA-256 が違います: 記録 ") + recorded->HASH +
+                            QStringLiteral(" / ファイル ") + digest.sha256);
+            }
         }
     }
 

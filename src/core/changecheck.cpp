@@ -11,10 +11,15 @@
 QString StampText(const QDateTime &written) {
     if (!written.isValid())
         return QString();
+    return StampText(written.date(), written.time());
+}
+
+QString StampText(const QDate &date, const QTime &time) {
+    if (!date.isValid() || !time.isValid())
+        return QString();
     // The DOS form keeps seconds in 2-second steps; an odd second counts as the even one below.
-    const QTime time = written.time();
     const QTime step(time.hour(), time.minute(), time.second() & ~1);
-    return datetext::dateTime(QDateTime(written.date(), step));
+    return datetext::shortDate(date) + QLatin1Char(' ') + datetext::longTime(step);
 }
 
 QString FileTimeStamp(const QString &osPath) { return StampText(platform::lastWriteTime(osPath)); }

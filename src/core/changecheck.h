@@ -15,6 +15,8 @@ struct sql_data;
 QString FileTimeStamp(const QString &osPath);
 // The same stamp of a last-write time already read; empty for an invalid time.
 QString StampText(const QDateTime &written);
+// The same stamp of a local date and time.
+QString StampText(const QDate &date, const QTime &time);
 
 // Stamp of the stored file `name` in the folder setting `folder`; empty when the name is not
 // one plain file name, so a name from data never reaches outside the folder.

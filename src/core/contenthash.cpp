@@ -1,9 +1,11 @@
 #include "core/contenthash.h"
+#include "core/changecheck.h"
 #include "core/storedfile.h"
 #include "db/audit_records.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,12 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
         digest.status = FileDigest::Status::NotAFile;
         return digest;
     }
-    digest.written = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(st.st_mtim.tv_sec), Qt::LocalTime);
+    // localtime_r, not a local QDateTime: the latter asks for the time zone again on every
+    // file, and a check of many files would spend its time there.
+    struct tm local;
+    if (::localtime_r(&st.st_mtim.tv_sec, &local))
+        digest.stamp = StampText(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                                 QTime(local.tm_hour, local.tm_min, local.tm_sec));
     if (!readContent) {
         ::close(fd);
         digest.status = FileDigest::Status::Ok;

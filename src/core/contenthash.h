@@ -1,5 +1,4 @@
 #pragma once
-#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -10,8 +9,8 @@ struct FileDigest {
     enum class Status { Ok, Missing, NotAFile, Unreadable };
     Status status = Status::Missing;
     qint64 size = -1;
-    QString sha256;    // lower-case hex; empty unless status is Ok and the content was read
-    QDateTime written; // last-write time (local time), from the same open file
+    QString sha256; // lower-case hex; empty unless status is Ok and the content was read
+    QString stamp;  // stamp text of the last-write time (StampText), from the same open file
 
     bool ok() const { return status == Status::Ok; }
 };
