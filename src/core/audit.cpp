@@ -139,6 +139,23 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         out.problem(line);
     };
 
+    // The saved folder is listed on another thread while the register is read.
+    const QDir saved(platform::osPath(sys.data_path));
+    bool savedExists = false;
+    QStringList savedNames;
+    QSemaphore listed;
+    QThreadPool::globalInstance()->start([&] {
+        savedExists = saved.exists();
+        if (savedExists)
+            savedNames = saved.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        listed.release();
+    });
+    // Every return below waits for the listing first: it refers to this frame.
+    struct WaitListed {
+        QSemaphore &s;
+        ~WaitListed() { s.acquire(); }
+    } waitListed{listed};
+
     bool schemaRead = false;
     const QStringList missing = MissingAuditObjects(s, &schemaRead);
     if (!schemaRead) {
@@ -244,18 +261,22 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         }
     }
 
-    // Files of the saved folder that no live row names.
+    // Files of the saved folder that no live row names, in name order.
     qint64 orphans = 0;
-    const QDir saved(platform::osPath(sys.data_path));
-    if (!saved.exists()) {
+    listed.acquire();
+    listed.release();
+    if (!savedExists) {
         problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
     } else {
-        const QStringList names = saved.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        for (const QString &name : names)
-            if (!liveNames.contains(name)) {
-                ++orphans;
-                problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
-            }
+        QStringList orphanNames;
+        for (const QString &name : std::as_const(savedNames))
+            if (!liveNames.contains(name))
+                orphanNames.append(name);
+        std::sort(orphanNames.begin(), orphanNames.end());
+        for (const QString &name : std::as_const(orphanNames)) {
+            ++orphans;
+            problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
+        }
     }
 
     QString summary =
