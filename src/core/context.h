@@ -15,6 +15,8 @@ struct ZepContext {
     explicit ZepContext(Interaction *interaction) : ui(interaction) {
         sql.log = [this](const QString &line) { log.LogLine(line); };
     }
+    // The session lives as long as the context: freeing the context closes the register.
+    ~ZepContext() { SqlClose(sql); }
     ZepContext(const ZepContext &) = delete;
     ZepContext &operator=(const ZepContext &) = delete;
 
