@@ -1,13 +1,10 @@
 #include "history/historymodel.h"
+#include "ui/look.h"
 #include <QColor>
 
 namespace {
 constexpr int kColumns = 5;
 const char *const kTitles[kColumns] = {"日時", "操作", "項目", "変更前", "変更後"};
-const QColor kHeader(58, 87, 117);
-const QColor kEmpty(128, 128, 128);
-const QColor kCell(255, 251, 240);
-const QColor kCurrent(192, 255, 192);
 } // namespace
 
 HistoryModel::HistoryModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -21,18 +18,7 @@ int HistoryModel::columnCount(const QModelIndex &parent) const { return parent.i
 QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
         return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-        return QString::fromUtf8(kTitles[section]);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    case Qt::BackgroundRole:
-        return kHeader;
-    case Qt::ForegroundRole:
-        return QColor(Qt::white);
-    default:
-        return QVariant();
-    }
+    return look::headerCell(role, QString::fromUtf8(kTitles[section]));
 }
 
 QVariant HistoryModel::data(const QModelIndex &index, int role) const {
@@ -41,7 +27,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const {
     const int row = index.row();
     if (row >= rows_.size()) {
         if (role == Qt::BackgroundRole)
-            return kEmpty;
+            return look::kGridEmpty;
         return QVariant();
     }
     const history_row &h = rows_[row];
@@ -73,7 +59,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const {
     case Qt::TextAlignmentRole:
         return int(index.column() >= 3 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     case Qt::BackgroundRole:
-        return row == currentRow_ ? kCurrent : kCell;
+        return row == currentRow_ ? look::kGridCurrent : look::kGridCell;
     case Qt::ForegroundRole:
         return QColor(Qt::black);
     default:

@@ -11,12 +11,7 @@ namespace {
 const char *const kTitles[kResultColumns] = {"管理No", "種別",     "伝票日",   "相手先名", "備考",
                                              "金額",   "データ名", "処理者名", "登録日",   "変更日"};
 
-const QColor kHeader(58, 87, 117);
-const QColor kEmpty(128, 128, 128);
-const QColor kMarked(128, 0, 0);
-const QColor kCurrent(192, 255, 192);
 const QColor kOwn(230, 230, 255);
-const QColor kOther(255, 251, 240);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 } // namespace
@@ -39,18 +34,7 @@ QString ResultModel::columnTitle(int column, bool deletedList) {
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kResultColumns)
         return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-        return columnTitle(section, sys_.del_list != 0);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    case Qt::BackgroundRole:
-        return kHeader;
-    case Qt::ForegroundRole:
-        return QColor(Qt::white);
-    default:
-        return QVariant();
-    }
+    return look::headerCell(role, columnTitle(section, sys_.del_list != 0));
 }
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const {
@@ -60,7 +44,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
     const int column = index.column();
     if (list_.isEmpty() || row >= list_.size()) {
         if (role == Qt::BackgroundRole)
-            return kEmpty;
+            return look::kGridEmpty;
         if (role == Qt::ForegroundRole)
             return QColor(Qt::white);
         return QVariant();
@@ -77,10 +61,10 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (column == 0)
-            return rec.mark ? kMarked : kHeader;
+            return rec.mark ? look::kGridMarked : look::kGridHeader;
         if (row == currentRow_)
-            return kCurrent;
-        return rec.JITA != 0 ? kOwn : kOther;
+            return look::kGridCurrent;
+        return rec.JITA != 0 ? kOwn : look::kGridCell;
     case Qt::ForegroundRole:
         if (column == 0)
             return QColor(Qt::white);

@@ -1,5 +1,6 @@
 #include "register/pendingmodel.h"
 #include "settings/system_data.h"
+#include "ui/look.h"
 #include <QColor>
 
 namespace {
@@ -7,12 +8,6 @@ namespace {
 constexpr int kColumns = 9;
 const char *const kTitles[kColumns] = {"No",       "種別", "処理日",   "ファイル名", "伝票日",
                                        "相手先名", "備考", "処理者名", "金額"};
-
-const QColor kHeader(0x3A, 0x57, 0x75);
-const QColor kMarked(0x80, 0x00, 0x00);
-const QColor kEmpty(0x80, 0x80, 0x80);
-const QColor kCurrent(0xC0, 0xFF, 0xC0);
-const QColor kOther(0xFF, 0xFB, 0xF0);
 
 int alignment(int column) {
     switch (column) {
@@ -71,18 +66,7 @@ QString PendingModel::cellText(const den_data &rec, int row, int column, const s
 QVariant PendingModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumns)
         return QVariant();
-    switch (role) {
-    case Qt::DisplayRole:
-        return columnTitle(section);
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    case Qt::BackgroundRole:
-        return kHeader;
-    case Qt::ForegroundRole:
-        return QColor(Qt::white);
-    default:
-        return QVariant();
-    }
+    return look::headerCell(role, columnTitle(section));
 }
 
 QVariant PendingModel::data(const QModelIndex &index, int role) const {
@@ -92,7 +76,7 @@ QVariant PendingModel::data(const QModelIndex &index, int role) const {
     const int column = index.column();
     if (row >= list_.size()) { // the blank row of an empty list
         if (role == Qt::BackgroundRole)
-            return kEmpty;
+            return look::kGridEmpty;
         if (role == Qt::ForegroundRole)
             return QColor(Qt::black);
         return QVariant();
@@ -105,8 +89,8 @@ QVariant PendingModel::data(const QModelIndex &index, int role) const {
         return alignment(column);
     case Qt::BackgroundRole:
         if (column == 0)
-            return rec.mark ? kMarked : kHeader;
-        return row == currentRow_ ? kCurrent : kOther;
+            return rec.mark ? look::kGridMarked : look::kGridHeader;
+        return row == currentRow_ ? look::kGridCurrent : look::kGridCell;
     case Qt::ForegroundRole:
         return column == 0 ? QColor(Qt::white) : QColor(Qt::black);
     default:

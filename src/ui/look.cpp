@@ -16,6 +16,21 @@ QFont meiryo(int pixelSize) {
     return font;
 }
 
+QVariant headerCell(int role, const QString &title) {
+    switch (role) {
+    case Qt::DisplayRole:
+        return title;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        return kGridHeader;
+    case Qt::ForegroundRole:
+        return QColor(Qt::white);
+    default:
+        return QVariant();
+    }
+}
+
 void setBackground(QWidget *widget, const QColor &colour) {
     QPalette pal = widget->palette();
     pal.setColor(QPalette::Window, colour);

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QVariant>
 
 class QLineEdit;
 class QWidget;
@@ -13,6 +14,13 @@ inline const QColor kWindow{0x2B, 0x2B, 0x2B};
 inline const QColor kButton{0x00, 0x57, 0x75};
 inline const QColor kPressed{0xFF, 0x00, 0x00};
 inline const QColor kFocus{0xC0, 0xFF, 0xC0};
+// The grids: header row and fixed column, the blank row of an empty list, a marked row's
+// first cell, the current row and the other data cells.
+inline const QColor kGridHeader{0x3A, 0x57, 0x75};
+inline const QColor kGridEmpty{0x80, 0x80, 0x80};
+inline const QColor kGridMarked{0x80, 0x00, 0x00};
+inline const QColor kGridCurrent = kFocus;
+inline const QColor kGridCell{0xFF, 0xFB, 0xF0};
 inline const QString kMeiryo = QStringLiteral("メイリオ");
 inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 
@@ -21,6 +29,9 @@ void installFontSubstitutions();
 
 // Meiryo at a pixel size.
 QFont meiryo(int pixelSize);
+
+// What a grid's header cell gives for `role`: the title, centred, white on kGridHeader.
+QVariant headerCell(int role, const QString &title);
 
 // Background colour of a widget through its palette.
 void setBackground(QWidget *widget, const QColor &colour);
