@@ -1,20 +1,6 @@
 #include "core/envfields.h"
 #include "db/session.h"
 #include "platform/cp932.h"
-#include <limits>
-
-namespace {
-
-// A typed whole number within the range of int, else `def`.
-int WholeNumberOr(const QString &text, int def) {
-    qint64 value = 0;
-    if (!ReadWholeNumber(platform::toCp932(text), value) || value < std::numeric_limits<int>::min() ||
-        value > std::numeric_limits<int>::max())
-        return def;
-    return static_cast<int>(value);
-}
-
-} // namespace
 
 EnvFields EnvFieldsOf(const system_data &sys) {
     EnvFields f;
@@ -44,9 +30,9 @@ void StoreEnvFields(system_data &sys, const EnvFields &fields) {
     sys.csv_path = fields.csvPath;
     sys.copy_path = fields.copyPath;
     sys.corp = fields.corp;
-    sys.kolmt = WholeNumberOr(fields.kolmt, 100);
-    sys.ofsx = WholeNumberOr(fields.ofsx, 0);
-    sys.ofsy = WholeNumberOr(fields.ofsy, 0);
+    sys.kolmt = ReadWholeInt(platform::toCp932(fields.kolmt), 100);
+    sys.ofsx = ReadWholeInt(platform::toCp932(fields.ofsx), 0);
+    sys.ofsy = ReadWholeInt(platform::toCp932(fields.ofsy), 0);
     sys.fnarule = fields.fnarule;
     sys.jita = fields.jita;
     sys.seldir = fields.seldir;

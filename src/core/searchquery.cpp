@@ -89,10 +89,7 @@ private:
 
 int AmountValue(const QString &text) {
     // A character outside Latin-1 becomes "?", which like every non-digit makes it no number.
-    qint64 value = 0;
-    if (!ReadWholeNumber(text.toLatin1(), value) || value < INT_MIN || value > INT_MAX)
-        return 0;
-    return int(value);
+    return ReadWholeInt(text.toLatin1(), 0);
 }
 
 QString BuildSearchStatement(const SearchConditions &c) {

@@ -168,8 +168,17 @@ qint64 SqlInt64(const sql_data &s, int column, int row) {
 }
 
 int SqlInt(const sql_data &s, int column, int row) {
-    const qint64 value = SqlInt64(s, column, row);
-    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max() ? int(value) : 0;
+    bool exists = false;
+    const QByteArrayView bytes = valueBytes(s, column, row, &exists);
+    return exists ? ReadWholeInt(bytes, 0) : 0;
+}
+
+int ReadWholeInt(QByteArrayView text, int def) {
+    qint64 value = 0;
+    if (!ReadWholeNumber(text, value) || value < std::numeric_limits<int>::min() ||
+        value > std::numeric_limits<int>::max())
+        return def;
+    return static_cast<int>(value);
 }
 
 QString SqlQuote(const QString &text) {

@@ -52,6 +52,8 @@ bool SqlWholeNumber(const sql_data &s, int column, int row, qint64 &value);
 // optional "+" or "-" and decimal digits, nothing else (no trailing blanks, no separators, no
 // exponent), within the 64-bit range. False otherwise, and `value` is left alone.
 bool ReadWholeNumber(QByteArrayView text, qint64 &value);
+// The same, for a number that must fit an int: `def` when the text is none or out of range.
+int ReadWholeInt(QByteArrayView text, int def);
 
 // Walks the values of one result row of the session (`rows`) in column order, without
 // copying them. Past the last value it gives empty values.
