@@ -155,6 +155,7 @@ private slots:
     void sqlInt_data();
     void sqlInt();
     void debugLogLines();
+    void valuesReadInPlace();
     void damagedOrBusyRegisterFails_data();
     void damagedOrBusyRegisterFails();
 
@@ -404,6 +405,16 @@ void TestDatabase::sqlInt() {
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT 'first', %1;").arg(value)));
     QCOMPARE(SqlInt(r.s, 1, 0), expected);
+
+    // Read in place, a stored integer skips its text form but reads as the same number.
+    qint64 fromText = 0;
+    const bool textReadable = SqlWholeNumber(r.s, 1, 0, fromText);
+    qint64 inPlace = 0;
+    bool readable = false;
+    QVERIFY(SqlSelect(r.s, [&](const SqlRow &row) { readable = row.wholeNumber(1, inPlace); }));
+    QCOMPARE(readable, textReadable);
+    QCOMPARE(inPlace, fromText);
+    QVERIFY(r.s.rows.isEmpty());
 }
 
 void TestDatabase::debugLogLines() {
@@ -421,6 +432,37 @@ void TestDatabase::debugLogLines() {
                                QStringLiteral("[R]2|||")};
     QCOMPARE(r.ctx.log.lines().mid(before), expected);
     QCOMPARE(r.ctx.sys.log_count, 3);
+
+    // Rows read in place log the same lines.
+    r.s.sql = search;
+    int rows = 0;
+    QVERIFY(SqlSelect(r.s, [&rows](const SqlRow &) { ++rows; }));
+    QCOMPARE(rows, 2);
+    QCOMPARE(r.ctx.log.lines().mid(before + 3), expected);
+}
+
+void TestDatabase::valuesReadInPlace() {
+    Register r(folder);
+    QVERIFY(r.open());
+    // Two statements run one after the other; a NUL byte ends a value as it ends a C string.
+    r.s.sql = QStringLiteral("SELECT 1, 'ab'||char(0)||'cd', NULL, 2.5;  ; SELECT 2, X'414243', '', -7;");
+    QList<QByteArrayList> rows;
+    QVERIFY(SqlSelect(r.s, [&rows](const SqlRow &row) {
+        QByteArrayList values;
+        for (int c = 0; c < row.columns(); ++c)
+            values.append(row.bytes(c).toByteArray());
+        rows.append(values);
+    }));
+    const QList<QByteArrayList> expected{{"1", "ab", "", "2.5"}, {"2", "ABC", "", "-7"}};
+    QCOMPARE(rows, expected);
+    QCOMPARE(r.s.row_count, 2);
+
+    // A failing statement stops the run and reports failure.
+    r.s.sql = QStringLiteral("SELECT 1; SELECT * FROM NO_SUCH_TABLE;");
+    rows.clear();
+    QVERIFY(!SqlSelect(r.s, [&rows](const SqlRow &) { rows.append(QByteArrayList()); }));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(!r.s.ok);
 }
 
 void TestDatabase::damagedOrBusyRegisterFails_data() {

@@ -7,39 +7,32 @@
 
 namespace {
 
-// Called by sqlite3_exec once per result row; `arg` is the session being filled.
-// A million-row search passes through here, so the row is copied as bytes in one piece
-// and QString is built only for the debug log.
-int collectRow(void *arg, int columns, char **values, char **) {
-    sql_data &s = *static_cast<sql_data *>(arg);
-    ++s.row_count;
-
-    qsizetype size = columns; // one NUL after every value
+// The result row as one buffer of bytes, every value followed by a NUL byte.
+QByteArray packedRow(const SqlRow &row) {
+    const int columns = row.columns();
+    qsizetype size = columns;
     for (int i = 0; i < columns; ++i)
-        if (values[i])
-            size += qsizetype(std::strlen(values[i]));
-    QByteArray row(size, Qt::Uninitialized);
-    char *out = row.data();
+        size += row.bytes(i).size();
+    QByteArray packed(size, Qt::Uninitialized);
+    char *out = packed.data();
     for (int i = 0; i < columns; ++i) {
-        if (values[i]) {
-            const size_t length = std::strlen(values[i]);
-            std::memcpy(out, values[i], length);
-            out += length;
-        }
+        const QByteArrayView value = row.bytes(i);
+        if (!value.isEmpty())
+            std::memcpy(out, value.data(), size_t(value.size()));
+        out += value.size();
         *out++ = '\0';
     }
-    s.rows.append(row);
+    return packed;
+}
 
-    if (s.log_sql && s.log) {
-        QString text = QStringLiteral("[R]");
-        for (int i = 0; i < columns; ++i) {
-            if (values[i])
-                text += QString::fromUtf8(values[i]);
-            text += QLatin1Char('|');
-        }
-        s.log(text);
+// The debug log's line of a result row: "[R]" and every value followed by "|".
+QString resultLine(const SqlRow &row) {
+    QString text = QStringLiteral("[R]");
+    for (int i = 0; i < row.columns(); ++i) {
+        text += QString::fromUtf8(row.bytes(i));
+        text += QLatin1Char('|');
     }
-    return 0;
+    return text;
 }
 
 // The bytes of value `column` of row `row`; empty when either does not exist.
@@ -100,6 +93,31 @@ bool SqlClose(sql_data &s) {
 }
 
 bool SqlExec(sql_data &s) {
+    s.rows.clear();
+    return SqlSelect(s, [&s](const SqlRow &row) { s.rows.append(packedRow(row)); });
+}
+
+int SqlRow::columns() const { return sqlite3_column_count(st_); }
+
+QByteArrayView SqlRow::bytes(int column) const {
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st_, column));
+    if (!text)
+        return {};
+    const qsizetype size = sqlite3_column_bytes(st_, column);
+    // A C string ends at its first NUL byte, so a value holding one reads only up to it.
+    const void *nul = std::memchr(text, '\0', size_t(size));
+    return QByteArrayView(text, nul ? static_cast<const char *>(nul) - text : size);
+}
+
+bool SqlRow::wholeNumber(int column, qint64 &value) const {
+    if (sqlite3_column_type(st_, column) == SQLITE_INTEGER) {
+        value = sqlite3_column_int64(st_, column);
+        return true;
+    }
+    return ReadWholeNumber(bytes(column), value);
+}
+
+bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) {
     s.ok = true;
     s.row_count = 0;
     s.rows.clear();
@@ -112,9 +130,28 @@ bool SqlExec(sql_data &s) {
 
     // The program installs no busy handler: a register locked by another program fails at once.
     const QByteArray text = s.sql.toUtf8();
-    s.error_code = sqlite3_exec(s.db, text.constData(), collectRow, &s, nullptr);
-    if (s.error_code != SQLITE_OK)
-        s.ok = false;
+    const char *next = text.constData();
+    s.error_code = SQLITE_OK;
+    while (s.error_code == SQLITE_OK && next && *next) {
+        sqlite3_stmt *statement = nullptr;
+        s.error_code = sqlite3_prepare_v2(s.db, next, -1, &statement, &next);
+        if (s.error_code != SQLITE_OK)
+            break;
+        if (!statement)
+            continue; // only blanks, a comment or a lone ";"
+        const SqlRow row(statement);
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+            ++s.row_count;
+            each(row);
+            if (s.log_sql && s.log)
+                s.log(resultLine(row));
+        }
+        s.error_code = sqlite3_finalize(statement);
+        if (step != SQLITE_DONE && s.error_code == SQLITE_OK)
+            s.error_code = step;
+    }
+    s.ok = s.error_code == SQLITE_OK;
     return s.ok;
 }
 

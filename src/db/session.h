@@ -6,6 +6,7 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The one database session over SQLite. A caller sets `sql`, runs SqlExec and reads the
 // result rows back by position. Statement text goes to SQLite as UTF-8. The values of a row
@@ -35,7 +36,30 @@ struct sql_data {
 // Opens (or creates) db_dir + db_file; a session already open is closed first.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
+// Runs the statements of `sql` and keeps their result rows in `rows`.
 bool SqlExec(sql_data &s);
+
+// One result row of SqlSelect, read where the statement holds it: nothing is copied until the
+// caller copies it, and the values are gone when the call on this row returns.
+class SqlRow {
+public:
+    explicit SqlRow(sqlite3_stmt *statement) : st_(statement) {}
+    int columns() const;
+    // The value as text, as the rows of SqlExec hold it: numbers in their text form, NULL as
+    // empty, and a value with a NUL byte up to that byte.
+    QByteArrayView bytes(int column) const;
+    // The value read as a whole number by ReadWholeNumber; a stored integer is taken as it is.
+    // False for anything else (NULL, a real, a text that is no whole number).
+    bool wholeNumber(int column, qint64 &value) const;
+
+private:
+    sqlite3_stmt *st_;
+};
+
+// Runs the statements of `sql` like SqlExec, but hands every result row to `each` while the
+// statement stands on it, and keeps none in `rows`. The log gets the same "(SQL)" and "[R]"
+// lines. A large result is read this way without holding its text twice.
+bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each);
 // True when the last failure was a register locked by another connection (SQLITE_BUSY).
 bool SqlLocked(const sql_data &s);
 void SqlClear(sql_data &s);
