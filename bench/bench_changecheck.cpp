@@ -14,7 +14,7 @@ namespace {
 
 // The change check as the 変更ﾁｪｯｸ button runs it; the status text is made as often as the
 // window would show it. Returns the number of rows found changed.
-int check(QList<den_data> &list, const QString &dataPath, int *shown) {
+int check(ResultList &list, const QString &dataPath, int *shown) {
     QElapsedTimer since;
     since.start();
     CheckTimeStamps(list, dataPath, [&](int i, int n) {
@@ -24,8 +24,8 @@ int check(QList<den_data> &list, const QString &dataPath, int *shown) {
         }
     });
     int changed = 0;
-    for (const den_data &rec : list)
-        changed += rec.changed ? 1 : 0;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        changed += list.changed(i) ? 1 : 0;
     return changed;
 }
 
@@ -42,8 +42,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QList<den_data> list;
-    list.reserve(count);
+    ResultList list;
     for (int sdid = count; sdid >= 1; --sdid)
         list.append(bench::SampleDocument(sdid, count));
     const QString dataPath = bench::FolderSetting(folder);

@@ -17,10 +17,9 @@
 
 namespace {
 
-QList<den_data> sampleList(int count, int total) {
+ResultList sampleList(int count, int total) {
     // The default sort lists the newest documents first.
-    QList<den_data> list;
-    list.reserve(count);
+    ResultList list;
     for (int sdid = total; sdid > total - count; --sdid)
         list.append(bench::SampleDocument(sdid, total));
     return list;

@@ -41,7 +41,6 @@ int main(int argc, char **argv) {
     ctx.sys.corp = QStringLiteral("ミルテア商事株式会社");
     ctx.sys.ofsx = 100;
     ctx.sys.ofsy = 100;
-    ctx.result_list.reserve(rows);
     for (int sdid = rows; sdid >= 1; --sdid) {
         den_data rec = bench::SampleDocument(sdid, rows);
         rec.mark = true;

@@ -281,24 +281,27 @@ void TestAudit::changeCheckSeesSize() {
     QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "one, longer")); // size differs
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));         // same size
-    QList<den_data> list;
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, list));
+    QList<den_data> all;
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, all));
+    ResultList list(all);
     const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx->sql, list);
     QCOMPARE(sizes.size(), 3);
     CheckTimeStamps(list, saved(), sizes, {});
-    QVERIFY(list[0].changed);
-    QVERIFY(!list[1].changed); // only the hash can tell
-    QVERIFY(!list[2].changed);
+    QVERIFY(list.changed(0));
+    QVERIFY(!list.changed(1)); // only the hash can tell
+    QVERIFY(!list.changed(2));
     // Without recorded sizes the stamp alone decides, as before.
     CheckTimeStamps(list, saved(), {});
-    QVERIFY(!list[0].changed);
+    QVERIFY(!list.changed(0));
 }
 
 void TestAudit::releaseRecordsTheNewHash() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "changed content"));
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
-    ctx->result_list[0].changed = true;
+    QList<den_data> all;
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, all));
+    ctx->result_list = ResultList(all);
+    ctx->result_list.setChanged(0, true);
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);
     QCOMPARE(rec.FSIZ, 15);

@@ -139,7 +139,7 @@ void TestChangeCheck::checkMarksRows() {
     // A file outside the saved folder that a stored name could point at.
     QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/outside.pdf"), at(10, 15, 2)));
 
-    QList<den_data> list{
+    ResultList list{
         document(QStringLiteral("same.pdf"), QStringLiteral("2024/04/30 10:15:02")),
         document(QStringLiteral("saved again.pdf"), QStringLiteral("2024/04/30 10:15:02")),
         document(QStringLiteral("odd second.pdf"), QStringLiteral("2024/04/30 10:15:02")),
@@ -149,23 +149,23 @@ void TestChangeCheck::checkMarksRows() {
         document(QStringLiteral("../outside.pdf"), QString()),
         document(QString(), QString()),
     };
-    list[0].changed = true; // left from an earlier check
+    list.setChanged(0, true); // left from an earlier check
     const QList<bool> expected{false, true, false, true, false, true, false, false};
 
     Calls calls;
     CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
 
     for (int i = 0; i < list.size(); ++i)
-        QVERIFY2(list[i].changed == expected[i], qPrintable(list[i].SFNA));
+        QVERIFY2(list.changed(i) == expected[i], qPrintable(list.at(i).SFNA));
     QCOMPARE(calls.size(), list.size());
     for (int i = 0; i < calls.size(); ++i)
         QCOMPARE(calls[i], qMakePair(i + 1, int(list.size())));
     // The check records nothing.
-    QCOMPARE(list[1].FTSP, QStringLiteral("2024/04/30 10:15:02"));
+    QCOMPARE(list.at(1).FTSP, QStringLiteral("2024/04/30 10:15:02"));
 }
 
 void TestChangeCheck::checkOfEmptyList() {
-    QList<den_data> list;
+    ResultList list;
     Calls calls;
     CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
     QVERIFY(calls.isEmpty());
@@ -174,8 +174,8 @@ void TestChangeCheck::checkOfEmptyList() {
     list = {document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02")),
             document(QStringLiteral("gone.pdf"), QStringLiteral("2024/04/30 10:15:02"))};
     CheckTimeStamps(list, saved, {});
-    QVERIFY(!list[0].changed);
-    QVERIFY(list[1].changed);
+    QVERIFY(!list.changed(0));
+    QVERIFY(list.changed(1));
 }
 
 void TestChangeCheck::progressText() { QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )")); }
@@ -235,7 +235,7 @@ void TestChangeCheck::releaseChange() {
         QCOMPARE(ui.messages[0].caption, QStringLiteral("エラー"));
     }
 
-    const den_data &now = ctx.result_list.first();
+    const den_data &now = ctx.result_list.at(0);
     const QString ftsp = released ? QStringLiteral("2024/04/30 14:30:10") : rec.FTSP;
     const QString cdte = released ? datetext::today() : QString();
     QCOMPARE(now.FTSP, ftsp);
@@ -261,9 +261,9 @@ void TestChangeCheck::failedWriteKeepsRowChanged() {
 
     QVERIFY(ReleaseChange(ctx, 0, false));
     QCOMPARE(ui.confirms.size(), 1);
-    QVERIFY(ctx.result_list[0].changed);
-    QCOMPARE(ctx.result_list[0].FTSP, rec.FTSP);
-    QVERIFY(ctx.result_list[0].CDTE.isEmpty());
+    QVERIFY(ctx.result_list.changed(0));
+    QCOMPARE(ctx.result_list.at(0).FTSP, rec.FTSP);
+    QVERIFY(ctx.result_list.at(0).CDTE.isEmpty());
 }
 
 void TestChangeCheck::releaseWritesOnlyStampAndDate() {
@@ -304,10 +304,10 @@ void TestChangeCheck::releaseWritesOnlyStampAndDate() {
     c.sortType = 1;
     QVERIFY(RunSearch(ctx.sql, c, ctx.result_list));
     QCOMPARE(ctx.result_list.size(), 2);
-    QCOMPARE(ctx.result_list[1].SDID, Q_INT64_C(1099511627776));
-    ctx.result_list[1].changed = true;
+    QCOMPARE(ctx.result_list.at(1).SDID, Q_INT64_C(1099511627776));
+    ctx.result_list.setChanged(1, true);
     QVERIFY(ReleaseChange(ctx, 1, false));
-    QVERIFY(!ctx.result_list[1].changed);
+    QVERIFY(!ctx.result_list.changed(1));
 
     QCOMPARE(rows(), before);
     ctx.sql.sql = QStringLiteral("SELECT SDID,FTSP,CDTE FROM SD ORDER BY SDID;");

@@ -150,7 +150,7 @@ void TestCsvExport::fileName() {
 }
 
 void TestCsvExport::writesMarkedRowsInListOrder() {
-    const QList<den_data> list = {document(5), document(4, false), document(9), document(2, false), document(3)};
+    const ResultList list = {document(5), document(4, false), document(9), document(2, false), document(3)};
     const CsvExportResult result = ExportCsv(list, sys, kNow);
     QVERIFY(result.ok);
     QCOMPARE(result.path, sys.csv_path + QStringLiteral("ZEP_240315143005.csv"));
@@ -220,7 +220,7 @@ void TestCsvExport::failureLeavesNoFile_data() {
 void TestCsvExport::failureLeavesNoFile() {
     QFETCH(QString, fault);
     QFETCH(QString, reason);
-    QList<den_data> list;
+    ResultList list;
     for (int i = 1; i <= 5000; ++i)
         list.append(document(i));
 

@@ -567,7 +567,7 @@ void EditWindowsTest::mainEditAndDelete() {
 
     // データの編集 on the second row: the remark is saved and the list searched again.
     form.sgL->setCurrentIndex(form.model->index(1, 1));
-    ctx.work_data = ctx.result_list[1];
+    ctx.work_data = ctx.result_list.at(1);
     const qint64 sdid = ctx.work_data.SDID;
     whenShown(&edit, [&] {
         edit.edTitl->setText(QStringLiteral("編集済み"));
@@ -576,8 +576,8 @@ void EditWindowsTest::mainEditAndDelete() {
     form.N1Click();
     QVERIFY(ctx.sys.edit_ok);
     QCOMPARE(ctx.result_list.size(), 2);
-    QCOMPARE(qint64(ctx.result_list[form.sgL->currentIndex().row()].SDID), sdid);
-    QCOMPARE(ctx.result_list[form.sgL->currentIndex().row()].TITL, QStringLiteral("編集済み"));
+    QCOMPARE(qint64(ctx.result_list.at(form.sgL->currentIndex().row()).SDID), sdid);
+    QCOMPARE(ctx.result_list.at(form.sgL->currentIndex().row()).TITL, QStringLiteral("編集済み"));
 
     // データの削除 with the deleted list ticked does nothing.
     ui_ = FakeInteraction();
@@ -588,7 +588,7 @@ void EditWindowsTest::mainEditAndDelete() {
     form.chbIncDel->setChecked(false);
 
     // データの削除: the row leaves the list and its file the saved folder.
-    const QString name = ctx.result_list[form.sgL->currentIndex().row()].SFNA;
+    const QString name = ctx.result_list.at(form.sgL->currentIndex().row()).SFNA;
     form.N2Click();
     QCOMPARE(ui_.confirms, QStringList{name + QStringLiteral("を削除しますか？")});
     QCOMPARE(ui_.messages.size(), 1);
@@ -601,8 +601,8 @@ void EditWindowsTest::mainEditAndDelete() {
     form.chbIncDel->setChecked(true);
     form.pbtPdfListClick();
     QCOMPARE(ctx.result_list.size(), 1);
-    QCOMPARE(ctx.result_list[0].SFNA, name);
-    ctx.work_data = ctx.result_list[0];
+    QCOMPARE(ctx.result_list.at(0).SFNA, name);
+    ctx.work_data = ctx.result_list.at(0);
     whenShown(&edit, [&] {
         QVERIFY(edit.edChmm->isVisible());
         QVERIFY(!edit.edAite->isEnabled());
@@ -610,7 +610,7 @@ void EditWindowsTest::mainEditAndDelete() {
         QTest::keyClick(edit.edChmm, Qt::Key_F9);
     });
     form.N1Click();
-    QCOMPARE(ctx.result_list[0].CHMM, QStringLiteral("二重登録"));
+    QCOMPARE(ctx.result_list.at(0).CHMM, QStringLiteral("二重登録"));
     QCOMPARE(form.model->data(form.model->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("二重登録"));
     form.pbtCloseClick();
 }

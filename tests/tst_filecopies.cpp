@@ -67,7 +67,7 @@ void TestFileCopies::init() {
 }
 
 void TestFileCopies::submissionCopiesMarkedFiles() {
-    const QList<den_data> list = {stored("a.pdf"), stored("b.pdf", false), stored("c.pdf")};
+    const ResultList list = {stored("a.pdf"), stored("b.pdf", false), stored("c.pdf")};
     QCOMPARE(SubmitFiles(list, saved, target), 2);
     QCOMPARE(entries(path("提出")), (QStringList{"a.pdf", "c.pdf"}));
     QCOMPARE(readAll(path("提出/c.pdf")), QByteArray("data of c.pdf"));
@@ -78,7 +78,7 @@ void TestFileCopies::submissionCopiesMarkedFiles() {
 
 void TestFileCopies::submissionNeverReplaces() {
     QVERIFY(makeFile(path("提出/b.pdf"), "submitted before"));
-    const QList<den_data> list = {stored("a.pdf"), stored("b.pdf"), stored("c.pdf")};
+    const ResultList list = {stored("a.pdf"), stored("b.pdf"), stored("c.pdf")};
     QCOMPARE(SubmitFiles(list, saved, target), 2);
     QCOMPARE(readAll(path("提出/b.pdf")), QByteArray("submitted before"));
     // Submitting again copies nothing.

@@ -106,8 +106,7 @@ void MainOutputTest::nothingToOutput() {
     QFETCH(bool, csv);
     if (emptyList)
         ctx().result_list.clear();
-    for (den_data &d : ctx().result_list)
-        d.mark = false;
+    ctx().result_list.markAll(false);
     ctx().sys.seldir = true;
     csv ? form_->pbtCsvClick() : form_->pbtFileOutClick();
     QCOMPARE(ui_.messages.size(), 1);
@@ -120,7 +119,7 @@ void MainOutputTest::nothingToOutput() {
 }
 
 void MainOutputTest::csvExport() {
-    ctx().result_list[1].mark = false;
+    ctx().result_list.setMarked(1, false);
     form_->pbtCsvClick();
     QCOMPARE(ui_.messages.size(), 1);
     const QRegularExpression shown(QStringLiteral("^\\.\\\\Data\\\\CSV\\\\(ZEP_\\d{12}\\.csv) を記録しました$"));
@@ -135,7 +134,7 @@ void MainOutputTest::csvExport() {
     QVERIFY(lines[2].startsWith(QStringLiteral("1,他社,")));
     QCOMPARE(lines[3], QString());
     // Marks are left as they were.
-    QVERIFY(!ctx().result_list[1].mark);
+    QVERIFY(!ctx().result_list.marked(1));
 }
 
 void MainOutputTest::csvExportFailureIsReported() {

@@ -225,14 +225,14 @@ void TestPrinting::pageCounts() {
                      QStringLiteral("rectLC 350,%1,790,%2 h30 取引先%3").arg(200 + 50 * r).arg(250 + 50 * r).arg(sdid));
         }
     }
-    for (const den_data &rec : ctx_->result_list)
-        QVERIFY(!rec.to_print);
+    for (qsizetype i = 0; i < ctx_->result_list.size(); ++i)
+        QVERIFY(!ctx_->result_list.toPrint(i));
 }
 
 void TestPrinting::unmarkedRowsLeaveNoGaps() {
     for (int i = 1; i <= 70; ++i)
         ctx_->result_list << document(i, i % 2 == 0); // 35 marked
-    ctx_->result_list[0].to_print = true;             // a stale flag on an unmarked record
+    ctx_->result_list.setToPrint(0, true);            // a stale flag on an unmarked record
     RecordingCanvas canvas;
     QCOMPARE(ListPrinter(canvas, *ctx_, kHeader).PrintList(), 2);
     QStringList aite;

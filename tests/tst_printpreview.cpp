@@ -141,8 +141,8 @@ void PrintPreviewTest::previewPrintsToPdf() {
     // The job is over: nothing waits to print, and the preview is gone.
     QVERIFY(!fmPrint_->preview());
     QCOMPARE(ctx.sys.print_count, 0);
-    for (const den_data &rec : ctx.result_list)
-        QVERIFY(!rec.to_print);
+    for (qsizetype i = 0; i < ctx.result_list.size(); ++i)
+        QVERIFY(!ctx.result_list.toPrint(i));
 }
 
 void PrintPreviewTest::headerFromSearchPanel() {

@@ -137,7 +137,7 @@ void ResultGridTest::colours() {
     QCOMPARE(bg(0, 3), QColor(192, 255, 192)); // current row
     QCOMPARE(bg(1, 3), QColor(255, 251, 240)); // another company
     QCOMPARE(fg(1, 1), QColor(0, 0, 255));     // invoice
-    form_->context().result_list[1].changed = true;
+    form_->context().result_list.setChanged(1, true);
     form_->FillResultGrid();
     QCOMPARE(fg(1, 1), QColor(0, 0, 255)); // blue wins over red
     QCOMPARE(fg(1, 3), QColor(255, 0, 0));
@@ -151,20 +151,20 @@ void ResultGridTest::outputMarks() {
     addDocument(0, 0, QStringLiteral("a"));
     addDocument(0, 0, QStringLiteral("b"));
     search();
-    QList<den_data> &list = form_->context().result_list;
-    QVERIFY(list[0].mark && list[1].mark);
+    ResultList &list = form_->context().result_list;
+    QVERIFY(list.marked(0) && list.marked(1));
     QTest::mouseClick(form_->sgL->viewport(), Qt::RightButton, {}, cellCentre(1, 0));
-    QVERIFY(list[0].mark && !list[1].mark);
+    QVERIFY(list.marked(0) && !list.marked(1));
     QVERIFY(!form_->PopupMenu->isVisible()); // column 0 never opens the menu
     QTest::mouseClick(form_->sgL->viewport(), Qt::LeftButton, {}, cellCentre(1, 0));
-    QVERIFY(list[1].mark);
+    QVERIFY(list.marked(1));
 
     QHeaderView *header = form_->sgL->horizontalHeader();
     const QPoint headerCell(header->sectionViewportPosition(0) + 10, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::RightButton, {}, headerCell);
-    QVERIFY(!list[0].mark && !list[1].mark);
+    QVERIFY(!list.marked(0) && !list.marked(1));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerCell);
-    QVERIFY(list[0].mark && list[1].mark);
+    QVERIFY(list.marked(0) && list.marked(1));
 }
 
 void ResultGridTest::rowMenu() {
@@ -173,7 +173,7 @@ void ResultGridTest::rowMenu() {
     search();
     QTest::mouseClick(form_->sgL->viewport(), Qt::RightButton, {}, cellCentre(4, 3));
     QCOMPARE(form_->sgL->currentIndex().row(), 4);
-    QCOMPARE(form_->context().work_data.SDID, form_->context().result_list[4].SDID);
+    QCOMPARE(form_->context().work_data.SDID, form_->context().result_list.at(4).SDID);
     QVERIFY(form_->PopupMenu->isVisible());
     QStringList items;
     for (QAction *a : form_->PopupMenu->actions())
@@ -250,13 +250,13 @@ void ResultGridTest::headerClickKeepsRow() {
     search();
     form_->sgL->setCurrentIndex(form_->model->index(30, 3));
     form_->sgL->scrollTo(form_->model->index(30, 3));
-    QList<den_data> &list = form_->context().result_list;
+    ResultList &list = form_->context().result_list;
     QHeaderView *header = form_->sgL->horizontalHeader();
     const QPoint cell(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseClick(header->viewport(), Qt::RightButton, {}, cell);
     QCOMPARE(form_->sgL->currentIndex(), form_->model->index(30, 3));
-    QVERIFY(list[0].mark && list[39].mark);
+    QVERIFY(list.marked(0) && list.marked(39));
 }
 
 void ResultGridTest::searchAgainKeepsRow() {
@@ -264,8 +264,8 @@ void ResultGridTest::searchAgainKeepsRow() {
         addDocument(0, 0, QStringLiteral("相手%1").arg(i));
     search();
     ZepContext &ctx = form_->context();
-    const QList<den_data> &list = ctx.result_list;
-    auto currentSdid = [this, &list] { return list[form_->sgL->currentIndex().row()].SDID; };
+    const ResultList &list = ctx.result_list;
+    auto currentSdid = [this, &list] { return list.at(form_->sgL->currentIndex().row()).SDID; };
     auto rowShown = [this](int row) {
         return form_->sgL->viewport()->rect().intersects(form_->sgL->visualRect(form_->model->index(row, 3)));
     };
@@ -282,7 +282,7 @@ void ResultGridTest::searchAgainKeepsRow() {
     QVERIFY(rowShown(46));
 
     // The document left the list: the row at the same index.
-    den_data gone = list[46];
+    den_data gone = list.at(46);
     gone.FDEL = true;
     QVERIFY(UpdateDocument(ctx.sql, gone));
     form_->searchAgain();
@@ -309,7 +309,7 @@ void ResultGridTest::changeCheckAndRelease() {
     const den_data touched = addDocument(0, 0, QStringLiteral("touched"));
     addDocument(0, 0, QStringLiteral("missing"), false);
     search(); // newest first: missing, touched, kept
-    QList<den_data> &list = form_->context().result_list;
+    ResultList &list = form_->context().result_list;
     QFile file(QStringLiteral("Data/保存/") + touched.SFNA);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
@@ -317,9 +317,9 @@ void ResultGridTest::changeCheckAndRelease() {
 
     form_->pbtCheckTimeStampClick();
     QCOMPARE(form_->statusText(1), QString());
-    QVERIFY(list[0].changed); // a missing file has no stamp: red
-    QVERIFY(list[1].changed);
-    QVERIFY(!list[2].changed);
+    QVERIFY(list.changed(0)); // a missing file has no stamp: red
+    QVERIFY(list.changed(1));
+    QVERIFY(!list.changed(2));
     QCOMPARE(form_->model->index(1, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
 
     form_->sgL->setCurrentIndex(form_->model->index(2, 3));
@@ -330,16 +330,16 @@ void ResultGridTest::changeCheckAndRelease() {
     form_->sgL->setCurrentIndex(form_->model->index(1, 3));
     form_->N3Click();
     QCOMPARE(ui_.confirms.last(), touched.SFNA + QStringLiteral("の改変を解除しますか？"));
-    QVERIFY(!list[1].changed);
-    QCOMPARE(list[1].CDTE, datetext::today());
+    QVERIFY(!list.changed(1));
+    QCOMPARE(list.at(1).CDTE, datetext::today());
     form_->pbtCheckTimeStampClick();
-    QVERIFY(!list[1].changed);
+    QVERIFY(!list.changed(1));
     // The release reached the table: a new search and check find it unchanged.
     search();
     form_->pbtCheckTimeStampClick();
-    QVERIFY(!list[1].changed);
-    QCOMPARE(list[1].SDID, touched.SDID);
-    QCOMPARE(list[2].SDID, kept.SDID);
+    QVERIFY(!list.changed(1));
+    QCOMPARE(list.at(1).SDID, touched.SDID);
+    QCOMPARE(list.at(2).SDID, kept.SDID);
 }
 
 QTEST_MAIN(ResultGridTest)

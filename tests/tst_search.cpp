@@ -35,10 +35,10 @@ SearchConditions wide() {
 const QString kHead = QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '2022/01/05' AND '2023/01/05'");
 const QString kTail = QStringLiteral(" AND FDEL=0 ORDER BY DATE DESC,SDID DESC;");
 
-Ids idsOf(const QList<den_data> &list) {
+Ids idsOf(const ResultList &list) {
     Ids ids;
-    for (const den_data &rec : list)
-        ids << rec.SDID;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        ids << list.sdid(i);
     return ids;
 }
 
@@ -344,7 +344,7 @@ void TestSearch::hostileTextsFindWhatTheySay() {
         c.end = text;
     }
 
-    QList<den_data> list;
+    ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
     QCOMPARE(idsOf(list), hits);
     QCOMPARE(r.rowCount(), int(names.size()));
@@ -358,10 +358,10 @@ void TestSearch::rowsBecomeRecords() {
 
     SearchConditions c = wide();
     c.incDel = true;
-    QList<den_data> list;
+    ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
     QCOMPARE(list.size(), 1);
-    const den_data &rec = list.first();
+    const den_data &rec = list.at(0);
     QCOMPARE(rec.SDID, 7);
     QCOMPARE(rec.STAT, 2);
     QCOMPARE(rec.FDTE, QStringLiteral("2024/05/01"));
@@ -395,30 +395,30 @@ void TestSearch::repeatedValuesStayWithTheirRows() {
         "INSERT INTO SD VALUES(3,0,'2024/01/11','c.pdf','2024/01/10','x','x','総務',3,0,'','s2',0,'',0);")));
     SearchConditions c = wide();
     c.sortType = 1;
-    QList<den_data> list;
+    ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
     QCOMPARE(idsOf(list), (Ids{1, 2, 3}));
 
-    const QStringList sfna{list[0].SFNA, list[1].SFNA, list[2].SFNA};
+    const QStringList sfna{list.at(0).SFNA, list.at(1).SFNA, list.at(2).SFNA};
     QCOMPARE(sfna, (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
-    const QStringList aite{list[0].AITE, list[1].AITE, list[2].AITE};
+    const QStringList aite{list.at(0).AITE, list.at(1).AITE, list.at(2).AITE};
     QCOMPARE(aite, (QStringList{"A社", "A社", "x"}));
-    const QStringList titl{list[0].TITL, list[1].TITL, list[2].TITL};
+    const QStringList titl{list.at(0).TITL, list.at(1).TITL, list.at(2).TITL};
     QCOMPARE(titl, (QStringList{"x", "", "x"}));
-    const QStringList user{list[0].USER, list[1].USER, list[2].USER};
+    const QStringList user{list.at(0).USER, list.at(1).USER, list.at(2).USER};
     QCOMPARE(user, (QStringList{"経理", "経理", "総務"}));
-    const QStringList fdte{list[0].FDTE, list[1].FDTE, list[2].FDTE};
+    const QStringList fdte{list.at(0).FDTE, list.at(1).FDTE, list.at(2).FDTE};
     QCOMPARE(fdte, (QStringList{"2024/01/10", "2024/01/10", "2024/01/11"}));
-    const QStringList ftsp{list[0].FTSP, list[1].FTSP, list[2].FTSP};
+    const QStringList ftsp{list.at(0).FTSP, list.at(1).FTSP, list.at(2).FTSP};
     QCOMPARE(ftsp, (QStringList{"s1", "s2", "s2"}));
-    QCOMPARE(list[2].PRIC, 3);
+    QCOMPARE(list.at(2).PRIC, 3);
 
     // Each record's texts are its own: editing one leaves its neighbours as they were.
-    list[0].AITE += QStringLiteral("（変更）");
-    list[1].DATE.clear();
-    QCOMPARE(list[1].AITE, QStringLiteral("A社"));
-    QCOMPARE(list[0].DATE, QStringLiteral("2024/01/10"));
-    QCOMPARE(list[2].DATE, QStringLiteral("2024/01/10"));
+    list.at(0).AITE += QStringLiteral("（変更）");
+    list.at(1).DATE.clear();
+    QCOMPARE(list.at(1).AITE, QStringLiteral("A社"));
+    QCOMPARE(list.at(0).DATE, QStringLiteral("2024/01/10"));
+    QCOMPARE(list.at(2).DATE, QStringLiteral("2024/01/10"));
 }
 
 void TestSearch::filtersAndOrderOnARealTable_data() {
@@ -484,7 +484,7 @@ void TestSearch::filtersAndOrderOnARealTable() {
     QVERIFY(r.run(QStringLiteral("UPDATE SD SET INVO=1,JITA=1,STAT=4 WHERE SDID=6;")));
     QVERIFY(EnsureSearchIndexes(r.s)); // the results stay the same with the program's indexes
 
-    QList<den_data> list;
+    ResultList list;
     QVERIFY(RunSearch(r.s, conditions, list));
     QCOMPARE(idsOf(list), hits);
 }
@@ -498,12 +498,12 @@ void TestSearch::failedQueryLeavesListUntouched() {
     Register r;
     QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QVERIFY(r.run(QStringLiteral("ALTER TABLE SD RENAME TO SD_OLD;")));
-    QList<den_data> list{kept};
+    ResultList list{kept};
     QVERIFY(!RunSearch(r.s, wide(), list));
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().SDID, 42);
-    QCOMPARE(list.first().AITE, kept.AITE);
-    QVERIFY(list.first().changed);
+    QCOMPARE(list.at(0).SDID, 42);
+    QCOMPARE(list.at(0).AITE, kept.AITE);
+    QVERIFY(list.at(0).changed);
 
     // A session that never opened fails the same way.
     FakeInteraction ui;
@@ -515,7 +515,7 @@ void TestSearch::failedQueryLeavesListUntouched() {
 void TestSearch::noHitsEmptiesTheList() {
     Register r;
     QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
-    QList<den_data> list(3);
+    ResultList list{den_data(), den_data(), den_data()};
     SearchConditions c = wide();
     c.useAite = true;
     c.aite = QStringLiteral("存在しない");
@@ -535,15 +535,15 @@ void TestSearch::oddStoredRowsParse() {
 
     SearchConditions c = wide();
     c.sortType = 1;
-    QList<den_data> list;
+    ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
     QCOMPARE(idsOf(list), (Ids{1, 2, 3, 4}));
 
-    QCOMPARE(list[0].STAT, 42);
-    QCOMPARE(list[0].PRIC, -500);
-    QVERIFY(list[0].FTSP.isEmpty());
+    QCOMPARE(list.at(0).STAT, 42);
+    QCOMPARE(list.at(0).PRIC, -500);
+    QVERIFY(list.at(0).FTSP.isEmpty());
 
-    const den_data &nulls = list[1];
+    const den_data nulls = list.at(1);
     QCOMPARE(nulls.STAT, 0);
     QVERIFY(nulls.FDTE.isEmpty());
     QVERIFY(nulls.SFNA.isEmpty());
@@ -554,12 +554,12 @@ void TestSearch::oddStoredRowsParse() {
     QVERIFY(!nulls.FDEL);
     QVERIFY(nulls.mark);
 
-    QCOMPARE(list[2].STAT, 0);
-    QCOMPARE(list[2].PRIC, 0);
-    QCOMPARE(list[2].JITA, 0);
-    QCOMPARE(list[2].INVO, 7);
-    QCOMPARE(list[3].STAT, 0);
-    QCOMPARE(list[3].PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
+    QCOMPARE(list.at(2).STAT, 0);
+    QCOMPARE(list.at(2).PRIC, 0);
+    QCOMPARE(list.at(2).JITA, 0);
+    QCOMPARE(list.at(2).INVO, 7);
+    QCOMPARE(list.at(3).STAT, 0);
+    QCOMPARE(list.at(3).PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
 
     // Reading a row that does not exist gives an empty record.
     QCOMPARE(DocumentFromRow(r.s, 0).SDID, 0);
@@ -570,13 +570,13 @@ void TestSearch::sixtyFourBitNumbers() {
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD(SDID,DATE,PRIC) VALUES(2147483648,'2024/01/01',9999999999);"
         "INSERT INTO SD(SDID,DATE,PRIC) VALUES(9223372036854775807,'2024/01/02',-9223372036854775808);")));
-    QList<den_data> list;
+    ResultList list;
     SearchConditions c = wide();
     c.sortType = 1;
     QVERIFY(RunSearch(r.s, c, list));
     QCOMPARE(idsOf(list), (Ids{Q_INT64_C(2147483648), std::numeric_limits<qint64>::max()}));
-    QCOMPARE(list[0].PRIC, Q_INT64_C(9999999999));
-    QCOMPARE(list[1].PRIC, std::numeric_limits<qint64>::min());
+    QCOMPARE(list.at(0).PRIC, Q_INT64_C(9999999999));
+    QCOMPARE(list.at(1).PRIC, std::numeric_limits<qint64>::min());
 
     // A number column that holds no number: an SDID never reads as another row's number.
     QVERIFY(r.run(QStringLiteral("SELECT 'x',1,'','','','','','','9999999999999999999999',0,'','',0,'',0;")));
@@ -622,7 +622,7 @@ void TestSearch::indexesServeTheSearch() {
     for (int i = 0; i < 40; ++i)
         QVERIFY(add(r, i + 1, QStringLiteral("2024/01/%1").arg(10 + i % 7), QStringLiteral("A%1").arg(i % 5),
                     (i * 37) % 11, i % 3 == 0 ? 1 : 0));
-    QList<den_data> without;
+    ResultList without;
     QVERIFY(RunSearch(r.s, conditions, without));
     QVERIFY(!without.isEmpty());
 
@@ -634,7 +634,7 @@ void TestSearch::indexesServeTheSearch() {
     QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
     QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
 
-    QList<den_data> with;
+    ResultList with;
     QVERIFY(RunSearch(r.s, conditions, with));
     QCOMPARE(idsOf(with), idsOf(without));
 }

@@ -15,7 +15,6 @@ private slots:
     void versionText_data();
     void versionText();
     void formatText();
-    void marks();
     void yearBefore_data();
     void yearBefore();
     void stampLayout();
@@ -93,17 +92,6 @@ void TextToolsTest::versionText() {
 }
 
 void TextToolsTest::formatText() { QCOMPARE(FormatText("%d～%d円 ", 1000, 5000), QStringLiteral("1000～5000円 ")); }
-
-void TextToolsTest::marks() {
-    QList<den_data> list;
-    QVERIFY(!AnyMarked(list));
-    QCOMPARE(CountMarked(list), 0);
-    list.resize(3);
-    list[1].mark = true;
-    list[2].mark = true;
-    QVERIFY(AnyMarked(list));
-    QCOMPARE(CountMarked(list), 2);
-}
 
 void TextToolsTest::yearBefore_data() {
     QTest::addColumn<QDate>("today");

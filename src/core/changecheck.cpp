@@ -29,38 +29,38 @@ QString StoredFileStamp(const QString &folder, const QString &name) {
     return path.isEmpty() ? QString() : FileTimeStamp(path);
 }
 
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
+void CheckTimeStamps(ResultList &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
                      const std::function<void(int i, int n)> &progress) {
     const int n = int(list.size());
     for (int i = 0; i < n; ++i) {
-        den_data &rec = list[i];
         platform::FileState state;
-        const QString path = StoredFilePath(dataPathSetting, rec.SFNA);
+        const QString path = StoredFilePath(dataPathSetting, list.text(i, &den_data::SFNA));
         if (!path.isEmpty())
             state = platform::fileState(path);
         if (progress)
             progress(i + 1, n);
-        rec.changed = StampText(state.written) != rec.FTSP;
-        if (!rec.changed && state.size >= 0) {
-            const auto recorded = recordedSizes.constFind(rec.SDID);
-            rec.changed = recorded != recordedSizes.cend() && *recorded != state.size;
+        bool changed = StampText(state.written) != list.text(i, &den_data::FTSP);
+        if (!changed && state.size >= 0) {
+            const auto recorded = recordedSizes.constFind(list.sdid(i));
+            changed = recorded != recordedSizes.cend() && *recorded != state.size;
         }
+        list.setChanged(i, changed);
     }
 }
 
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
+void CheckTimeStamps(ResultList &list, const QString &dataPathSetting,
                      const std::function<void(int i, int n)> &progress) {
     CheckTimeStamps(list, dataPathSetting, {}, progress);
 }
 
-QHash<qint64, qint64> RecordedSizesOf(sql_data &s, const QList<den_data> &list) {
+QHash<qint64, qint64> RecordedSizesOf(sql_data &s, const ResultList &list) {
     if (list.isEmpty())
         return {};
-    qint64 first = list.front().SDID;
+    qint64 first = list.sdid(0);
     qint64 last = first;
-    for (const den_data &rec : list) {
-        first = qMin(first, rec.SDID);
-        last = qMax(last, rec.SDID);
+    for (qsizetype i = 1; i < list.size(); ++i) {
+        first = qMin(first, list.sdid(i));
+        last = qMax(last, list.sdid(i));
     }
     return RecordedSizes(s, first, last);
 }
@@ -73,7 +73,7 @@ QString CheckProgressText(int i, int n) {
 bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
     if (deletedListTicked || index < 0 || index >= ctx.result_list.size())
         return false;
-    den_data &rec = ctx.result_list[index];
+    const den_data rec = ctx.result_list.at(index);
     if (!rec.changed) {
         ctx.ui->ShowMsg(QStringLiteral("「変更ﾁｪｯｸ」を実行後、赤く表示された行で行ってください"),
                         QStringLiteral("エラー"));
@@ -87,7 +87,7 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         // Only a stored release shows as one: when the write fails the row stays red, so the
         // list never claims what the register does not hold.
         if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE)) {
-            rec = released;
+            ctx.result_list.replace(index, released);
             // The release accepts the file as it now is: its content becomes the recorded one.
             RecordStoredFileHash(ctx.sql, released.SDID, ctx.sys.data_path, released.SFNA);
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/den_data.h"
+#include "db/result_list.h"
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -28,14 +29,14 @@ QString StoredFileStamp(const QString &folder, const QString &name);
 // without a recorded size are judged by the stamp alone). `progress` (may be empty) is called
 // after every record with its number from 1 and the count; the caller decides how often
 // it shows it.
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
+void CheckTimeStamps(ResultList &list, const QString &dataPathSetting, const QHash<qint64, qint64> &recordedSizes,
                      const std::function<void(int i, int n)> &progress);
-void CheckTimeStamps(QList<den_data> &list, const QString &dataPathSetting,
+void CheckTimeStamps(ResultList &list, const QString &dataPathSetting,
                      const std::function<void(int i, int n)> &progress);
 
 // The recorded file sizes of the listed documents, read with one query (empty when the
 // register keeps none).
-QHash<qint64, qint64> RecordedSizesOf(sql_data &s, const QList<den_data> &list);
+QHash<qint64, qint64> RecordedSizesOf(sql_data &s, const ResultList &list);
 
 // "ﾁｪｯｸ中 ( i / n )" for the status bar.
 QString CheckProgressText(int i, int n);

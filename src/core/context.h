@@ -2,6 +2,7 @@
 #include "core/logbook.h"
 #include "core/printout_data.h"
 #include "db/den_data.h"
+#include "db/result_list.h"
 #include "db/session.h"
 #include "settings/system_data.h"
 #include <QList>
@@ -24,7 +25,7 @@ struct ZepContext {
     printout_data printout;
     sql_data sql;
     den_data work_data;
-    QList<den_data> result_list;
+    ResultList result_list;
     QList<den_data> pending_list;
     QStringList cand_list;
     // Record index of the registration grid's current row: the pending record that the edit

@@ -82,7 +82,7 @@ QString CsvFileName(const QDateTime &now, int copy) {
     return name + QStringLiteral(".csv");
 }
 
-CsvExportResult ExportCsv(const QList<den_data> &list, const system_data &sys, const QDateTime &now) {
+CsvExportResult ExportCsv(const ResultList &list, const system_data &sys, const QDateTime &now) {
     CsvExportResult result;
     result.path = sys.csv_path + CsvFileName(now);
     const QString folder = folderOf(platform::osPath(result.path));
@@ -93,12 +93,10 @@ CsvExportResult ExportCsv(const QList<den_data> &list, const system_data &sys, c
     QString text = CsvHeading() + QLatin1String("\r\n");
     text.reserve(kPiece + 4096);
     bool written = file.isOpen();
-    for (const den_data &doc : list) {
-        if (!written)
-            break;
-        if (!doc.mark)
+    for (qsizetype i = 0; i < list.size() && written; ++i) {
+        if (!list.marked(i))
             continue;
-        appendLine(text, doc, sys.stat_name);
+        appendLine(text, list.at(i), sys.stat_name);
         if (text.size() >= kPiece) {
             written = file.write(platform::toCp932(text));
             text.clear();

@@ -1,5 +1,5 @@
 #pragma once
-#include "db/den_data.h"
+#include "db/result_list.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -33,4 +33,4 @@ struct CsvExportResult {
 // (sys.csv_path, a prefix the name is glued onto). An existing export is never replaced: the
 // name takes _2, _3, ... instead. The file appears under its name only when complete; a
 // failure leaves no file.
-CsvExportResult ExportCsv(const QList<den_data> &list, const system_data &sys, const QDateTime &now);
+CsvExportResult ExportCsv(const ResultList &list, const system_data &sys, const QDateTime &now);

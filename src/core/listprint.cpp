@@ -61,10 +61,11 @@ int ListPrinter::PrintList(const std::function<void(int, int)> &pageDone) {
     canvas_.FontName(QStringLiteral("ＭＳ ゴシック"));
     canvas_.FontHeight(30);
 
+    ResultList &list = ctx_.result_list;
     int n = 0;
-    for (den_data &rec : ctx_.result_list) {
-        rec.to_print = rec.mark;
-        n += rec.mark ? 1 : 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        list.setToPrint(i, list.marked(i));
+        n += list.marked(i) ? 1 : 0;
     }
     ctx_.sys.print_count = n;
 
@@ -94,7 +95,7 @@ int ListPrinter::PrintList(const std::function<void(int, int)> &pageDone) {
 bool ListPrinter::RowsLeft() {
     int &next = ctx_.printout.next;
     const int size = int(ctx_.result_list.size());
-    while (next < size && !ctx_.result_list[next].to_print)
+    while (next < size && !ctx_.result_list.toPrint(next))
         ++next;
     return next < size;
 }
@@ -132,15 +133,14 @@ void ListPrinter::DrawListRows() {
     for (int row = 0; row < kListRowsPerPage; ++row) {
         if (!RowsLeft())
             return;
-        den_data &rec = ctx_.result_list[ctx_.printout.next];
-        const ListRowTexts t = ListRowTextsOf(rec, ctx_.sys.stat_name);
+        const ListRowTexts t = ListRowTextsOf(ctx_.result_list.at(ctx_.printout.next), ctx_.sys.stat_name);
         const int y = 200 + 50 * row;
         PrintTextInBoxCenter(10, 150, y, y + 50, t.stat);
         PrintTextInBoxCenter(170, 330, y, y + 50, t.date);
         PrintTextInBoxLeft(350, 790, y, y + 50, t.aite);
         PrintTextInBoxRight(810, 1010, y, y + 50, t.pric);
         PrintTextInBoxLeft(1030, 2690, y, y + 50, t.sfna);
-        rec.to_print = false;
+        ctx_.result_list.setToPrint(ctx_.printout.next, false);
     }
 }
 

@@ -126,25 +126,14 @@ den_data DocumentFromRow(const sql_data &s, int row) {
     return rec;
 }
 
-bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list) {
+bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {
     s.sql = BuildSearchStatement(c);
-    if (!SqlExec(s)) {
-        SqlClear(s); // rows delivered before the failure are of no use
+    // The rows go into a list of their own, so a search that fails halfway leaves the shown
+    // list as it was; the old list's storage is freed once the new one stands.
+    ResultList found;
+    if (!SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); }))
         return false;
-    }
-    // The old records go first, then each row's text is released as soon as its record
-    // stands, so a large result is not held twice at any moment.
-    list.clear(); // keeps the list's storage for the new records
-    const qsizetype n = s.rows.size();
-    list.reserve(n);
-    RowReader reader;
-    for (qsizetype r = 0; r < n; ++r) {
-        reader.read(s.rows.at(r), list.emplace_back());
-        s.rows[r] = QByteArray();
-    }
-    if (list.capacity() > 2 * n + 1024)
-        list.squeeze(); // a small result does not keep a large search's storage
-    SqlClear(s);
+    list = std::move(found);
     return true;
 }
 

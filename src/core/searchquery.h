@@ -1,6 +1,7 @@
 #pragma once
 #include "core/datetext.h"
 #include "db/den_data.h"
+#include "db/result_list.h"
 #include <QList>
 #include <QString>
 
@@ -48,8 +49,9 @@ QString BuildSearchStatement(const SearchConditions &c);
 den_data DocumentFromRow(const sql_data &s, int row);
 
 // Runs the search. On failure returns false and leaves `list` as it was. On success the list
-// holds one record per hit (possibly none) and the session's rows are freed.
-bool RunSearch(sql_data &s, const SearchConditions &c, QList<den_data> &list);
+// holds one record per hit (possibly none), each marked for output; the rows are read in
+// place, so the session keeps none.
+bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list);
 
 // Creates, when missing, the indexes that serve the deleted list (partial indexes on DATE
 // and FDTE over the rows with FDEL=1). Table SD itself is left as it is, and live searches

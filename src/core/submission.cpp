@@ -2,13 +2,14 @@
 #include "core/storedfile.h"
 #include "platform/fileops.h"
 
-int SubmitFiles(const QList<den_data> &list, const QString &dataPath, const QString &destination) {
+int SubmitFiles(const ResultList &list, const QString &dataPath, const QString &destination) {
     int copied = 0;
-    for (const den_data &doc : list) {
-        if (!doc.mark)
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!list.marked(i))
             continue;
-        const QString from = StoredFilePath(dataPath, doc.SFNA);
-        const QString to = StoredFilePath(destination, doc.SFNA);
+        const QString name = list.text(i, &den_data::SFNA);
+        const QString from = StoredFilePath(dataPath, name);
+        const QString to = StoredFilePath(destination, name);
         if (!from.isEmpty() && !to.isEmpty() && platform::copyNoReplace(from, to))
             ++copied;
     }

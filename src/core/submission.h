@@ -1,5 +1,5 @@
 #pragma once
-#include "db/den_data.h"
+#include "db/result_list.h"
 #include <QList>
 #include <QString>
 
@@ -8,7 +8,7 @@
 // order. A copy never replaces a file, keeps the source's last-write time and appears under its
 // name only when complete. Returns the number of files copied; a copy that fails (missing
 // source, name already there, no room) is passed over.
-int SubmitFiles(const QList<den_data> &list, const QString &dataPath, const QString &destination);
+int SubmitFiles(const ResultList &list, const QString &dataPath, const QString &destination);
 
 // The folder setting of a folder chosen in the folder dialog (an OS path without a trailing
 // separator): the path followed by "\".

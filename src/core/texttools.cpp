@@ -56,17 +56,3 @@ QString GroupedNumber(qint64 value) {
         digits.insert(i, QLatin1Char(','));
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
-
-bool AnyMarked(const QList<den_data> &list) {
-    for (const den_data &rec : list)
-        if (rec.mark)
-            return true;
-    return false;
-}
-
-int CountMarked(const QList<den_data> &list) {
-    int count = 0;
-    for (const den_data &rec : list)
-        count += rec.mark ? 1 : 0;
-    return count;
-}

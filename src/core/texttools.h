@@ -1,6 +1,4 @@
 #pragma once
-#include "db/den_data.h"
-#include <QList>
 #include <QString>
 
 // Field n of a text whose fields are separated by "|": what stands between the n-th and the
@@ -24,6 +22,3 @@ QString VersionText();
 
 // Amounts and counts with thousands separators ("#,##0"): 1234567 gives "1,234,567".
 QString GroupedNumber(qint64 value);
-
-bool AnyMarked(const QList<den_data> &list);
-int CountMarked(const QList<den_data> &list);

@@ -69,6 +69,9 @@ bool SqlOpen(sql_data &s) {
         flags = SQLITE_OPEN_READWRITE;
     else if (s.open_mode == sql_data::OpenMode::ReadOnly)
         flags = SQLITE_OPEN_READONLY;
+    // A session is used by one thread at a time, so SQLite need not lock the connection on
+    // every call (a million-row search makes tens of millions of them).
+    flags |= SQLITE_OPEN_NOMUTEX;
     s.error_code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (s.error_code != SQLITE_OK) {
         sqlite3_close(db); // SQLite hands out a handle even when opening fails

@@ -11,7 +11,8 @@ struct sqlite3_stmt;
 // The one database session over SQLite. A caller sets `sql`, runs SqlExec and reads the
 // result rows back by position. Statement text goes to SQLite as UTF-8. The values of a row
 // are kept apart (one UTF-8 buffer per row, each value followed by a NUL byte), so a "|"
-// inside a value reads back intact; the "[R]" log line still joins them with "|".
+// inside a value reads back intact; the "[R]" log line still joins them with "|". A session
+// belongs to one thread at a time.
 struct sql_data {
     sqlite3 *db = nullptr;
     QString db_dir; // folder setting in its Windows form, ending in a backslash

@@ -51,7 +51,8 @@ void TMainForm::sgLDblClick() {
     if (i < 0)
         return;
     const system_data &sys = ctx_->sys;
-    const QString path = StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list[i].SFNA);
+    const QString path =
+        StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list.text(i, &den_data::SFNA));
     if (!path.isEmpty()) // a stored name must never reach outside its folder
         ctx_->ui->OpenDocument(path);
 }
@@ -64,7 +65,7 @@ bool TMainForm::sgLMouseDown(Qt::MouseButton button, const QPoint &pos) {
         return false;
     if (cell.column() == 0) {
         if (button == Qt::LeftButton || button == Qt::RightButton) {
-            ctx_->result_list[cell.row()].mark = button == Qt::LeftButton;
+            ctx_->result_list.setMarked(cell.row(), button == Qt::LeftButton);
             FillResultGrid();
         }
         return button == Qt::RightButton; // a left click still moves the current cell
@@ -72,7 +73,7 @@ bool TMainForm::sgLMouseDown(Qt::MouseButton button, const QPoint &pos) {
     if (button != Qt::RightButton)
         return false;
     sgL->setCurrentIndex(cell);
-    CopyDocument(ctx_->result_list[cell.row()], ctx_->work_data);
+    CopyDocument(ctx_->result_list.at(cell.row()), ctx_->work_data);
     PopupMenu->popup(sgL->viewport()->mapToGlobal(pos));
     return true;
 }
@@ -86,8 +87,7 @@ bool TMainForm::headerMouseDown(Qt::MouseButton button, const QPoint &pos) {
         return false;
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return true;
-    for (den_data &rec : ctx_->result_list)
-        rec.mark = button == Qt::LeftButton;
+    ctx_->result_list.markAll(button == Qt::LeftButton);
     FillResultGrid();
     return true;
 }

@@ -13,7 +13,7 @@ void TMainForm::N4Click() {
     const int i = currentRecord();
     if (i < 0)
         return;
-    const den_data &rec = ctx_->result_list[i];
+    const den_data rec = ctx_->result_list.at(i);
     TfmHistory *window = historyWindow();
     window->showDocument(rec.SDID, rec.SFNA);
     window->show();

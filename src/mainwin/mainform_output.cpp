@@ -26,7 +26,7 @@ public:
 
 void TMainForm::pbtCsvClick() {
     const QString caption = QStringLiteral("CSV出力");
-    if (CountMarked(ctx_->result_list) == 0) {
+    if (ctx_->result_list.markedCount() == 0) {
         ctx_->ui->ShowMsg(kNothingToOutput, caption, Interaction::Icon::Warning);
         return;
     }
@@ -43,7 +43,7 @@ void TMainForm::pbtCsvClick() {
 }
 
 void TMainForm::pbtFileOutClick() {
-    if (CountMarked(ctx_->result_list) == 0) {
+    if (ctx_->result_list.markedCount() == 0) {
         ctx_->ui->ShowMsg(kNothingToOutput, QStringLiteral("ﾌｧｲﾙ提出"), Interaction::Icon::Warning);
         return;
     }

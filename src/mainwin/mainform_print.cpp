@@ -8,7 +8,7 @@
 #include <QDateTime>
 
 void TMainForm::pbtPrintClick() {
-    if (CountMarked(ctx_->result_list) == 0) {
+    if (ctx_->result_list.markedCount() == 0) {
         ctx_->ui->ShowMsg(QStringLiteral("印刷できるデータがありません"), QStringLiteral("印刷"),
                           Interaction::Icon::Warning);
         return;

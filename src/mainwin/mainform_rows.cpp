@@ -18,7 +18,7 @@ void TMainForm::N2Click() {
     const int i = currentRecord();
     if (i < 0)
         return;
-    const den_data rec = ctx_->result_list[i];
+    const den_data rec = ctx_->result_list.at(i);
     DeleteDocument(*ctx_, rec, datetext::today());
     searchAgain();
 }

@@ -41,7 +41,7 @@ void TMainForm::runSearch(bool keepRow) {
     const SearchConditions c = searchConditions();
     // Where the user was, so a search after a row command can return there.
     const int oldIndex = currentRecord();
-    const qint64 oldSdid = oldIndex >= 0 ? ctx_->result_list[oldIndex].SDID : -1;
+    const qint64 oldSdid = oldIndex >= 0 ? ctx_->result_list.sdid(oldIndex) : -1;
     const int column = sgL->currentIndex().isValid() ? sgL->currentIndex().column() : 1;
 
     if (!RunSearch(ctx_->sql, c, ctx_->result_list))
@@ -54,7 +54,7 @@ void TMainForm::runSearch(bool keepRow) {
     if (keepRow && oldIndex >= 0 && n > 0) {
         row = qMin(oldIndex, n - 1);
         for (int i = 0; i < n; ++i) {
-            if (ctx_->result_list[i].SDID == oldSdid) {
+            if (ctx_->result_list.sdid(i) == oldSdid) {
                 row = i;
                 break;
             }

@@ -16,7 +16,7 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 } // namespace
 
-ResultModel::ResultModel(const QList<den_data> &list, const system_data &sys, QObject *parent)
+ResultModel::ResultModel(const ResultList &list, const system_data &sys, QObject *parent)
     : QAbstractTableModel(parent), list_(list), sys_(sys) {}
 
 int ResultModel::rowCount(const QModelIndex &parent) const {
@@ -49,7 +49,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
             return QColor(Qt::white);
         return QVariant();
     }
-    const den_data &rec = list_[row];
+    const den_data &rec = record(row);
     switch (role) {
     case Qt::DisplayRole:
         return ResultCellText(rec, column, sys_);
@@ -61,7 +61,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
         if (column == 0)
-            return rec.mark ? look::kGridMarked : look::kGridHeader;
+            return list_.marked(row) ? look::kGridMarked : look::kGridHeader;
         if (row == currentRow_)
             return look::kGridCurrent;
         return rec.JITA != 0 ? kOwn : look::kGridCell;
@@ -70,10 +70,20 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
             return QColor(Qt::white);
         if (column == 1 && rec.INVO != 0 && row != currentRow_)
             return kBlue;
-        return rec.changed ? kRed : QColor(Qt::black);
+        return list_.changed(row) ? kRed : QColor(Qt::black);
     default:
         return QVariant();
     }
+}
+
+const den_data &ResultModel::record(int row) const {
+    // The flags are read from the list itself, which changes them without a new version.
+    if (row != cachedRow_ || list_.version() != cachedVersion_) {
+        cached_ = list_.at(row);
+        cachedRow_ = row;
+        cachedVersion_ = list_.version();
+    }
+    return cached_;
 }
 
 void ResultModel::reload() {

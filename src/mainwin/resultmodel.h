@@ -1,7 +1,6 @@
 #pragma once
-#include "db/den_data.h"
+#include "db/result_list.h"
 #include <QAbstractTableModel>
-#include <QList>
 
 struct system_data;
 class QTableView;
@@ -12,11 +11,12 @@ class QTableView;
 void SetUpResultGrid(QTableView &view);
 
 // The result grid's view of result_list: ten columns, one row per record, and one blank
-// grey row while the list is empty. Every cell text and colour comes from the records.
+// grey row while the list is empty. Every cell text and colour comes from the records. Only
+// the rows the view paints are made into records, one at a time.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    ResultModel(const QList<den_data> &list, const system_data &sys, QObject *parent = nullptr);
+    ResultModel(const ResultList &list, const system_data &sys, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -35,7 +35,13 @@ public:
     int currentRow() const { return currentRow_; }
 
 private:
-    const QList<den_data> &list_;
+    // The record of a row, made once while the view asks for its cells one after another.
+    const den_data &record(int row) const;
+
+    const ResultList &list_;
     const system_data &sys_;
     int currentRow_ = 0;
+    mutable int cachedRow_ = -1;
+    mutable quint64 cachedVersion_ = 0;
+    mutable den_data cached_;
 };

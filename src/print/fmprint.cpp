@@ -43,6 +43,6 @@ void TfmPrint::PrintList(const ListHeader &header) {
     preview_.reset();
     printer_.reset();
     ctx_.sys.print_count = 0;
-    for (den_data &rec : ctx_.result_list)
-        rec.to_print = false;
+    for (qsizetype i = 0; i < ctx_.result_list.size(); ++i)
+        ctx_.result_list.setToPrint(i, false);
 }

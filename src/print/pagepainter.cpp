@@ -108,7 +108,7 @@ int PaintList(QPrinter &printer, ZepContext &ctx, const ListHeader &header) {
 
     // Shown only once the job looks like lasting more than a second.
     QProgressDialog progress(QStringLiteral("印刷データを作成しています"), QString(), 0,
-                             qMax(1, ListPageCount(CountMarked(ctx.result_list))));
+                             qMax(1, ListPageCount(ctx.result_list.markedCount())));
     progress.setWindowTitle(QStringLiteral("電子データ一覧印刷"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(1000);
