@@ -1,6 +1,6 @@
 #pragma once
 #include "db/den_data.h"
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 #include <QList>
 
 struct system_data;
@@ -13,7 +13,7 @@ void SetUpResultGrid(QTableView &view);
 
 // The result grid's view of result_list: ten columns, one row per record, and one blank
 // grey row while the list is empty. Every cell text and colour comes from the records.
-class ResultModel : public QAbstractTableModel {
+class ResultModel : public CurrentRowModel {
     Q_OBJECT
 public:
     ResultModel(const QList<den_data> &list, const system_data &sys, QObject *parent = nullptr);
@@ -30,12 +30,8 @@ public:
     void reload();
     // Texts or colours of the existing rows changed.
     void refresh();
-    // The grid's current row (data row index), which is painted light green.
-    void setCurrentRow(int row);
-    int currentRow() const { return currentRow_; }
 
 private:
     const QList<den_data> &list_;
     const system_data &sys_;
-    int currentRow_ = 0;
 };
