@@ -1,3 +1,5 @@
+#include "support/modeltester.h"
+#include "ui/currentrowmodel.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
@@ -9,6 +11,35 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+namespace {
+
+// A grid of `rows` rows and three columns whose colour follows the current row from column 1 on.
+class RowsModel : public CurrentRowModel {
+public:
+    explicit RowsModel(int rows) : CurrentRowModel(nullptr, 1, {Qt::BackgroundRole}), rows_(rows) {}
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : 3; }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (!index.isValid() || role != Qt::BackgroundRole || index.column() == 0)
+            return QVariant();
+        return index.row() == currentRow() ? QColor(Qt::green) : QColor(Qt::white);
+    }
+    // Rows go away from the end while the current row stays where it was.
+    void dropRows(int n) {
+        beginRemoveRows(QModelIndex(), rows_ - n, rows_ - 1);
+        rows_ -= n;
+        endRemoveRows();
+    }
+    void setRows(int rows) {
+        resetRows([&] { rows_ = rows; });
+    }
+
+private:
+    int rows_;
+};
+
+} // namespace
 
 // Widget behaviour every window shares.
 class UiHelpersTest : public QObject {
@@ -22,6 +53,9 @@ private slots:
     void panelButton();
     void enterCycleAndFocusColours();
     void fontSubstitution();
+    void currentRowRepaint_data();
+    void currentRowRepaint();
+    void currentRowAfterReset();
 };
 
 void UiHelpersTest::confirmAnswers_data() {
@@ -136,6 +170,54 @@ void UiHelpersTest::fontSubstitution() {
     // The Windows font names of the forms resolve to the installed Noto CJK fonts.
     QCOMPARE(QFontInfo(look::meiryo(16)).family(), QStringLiteral("Noto Sans CJK JP"));
     QCOMPARE(QFontInfo(QFont(look::kGothic)).family(), QStringLiteral("Noto Sans Mono CJK JP"));
+}
+
+void UiHelpersTest::currentRowRepaint_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QList<int>>("repainted");
+    QTest::newRow("old and new row") << 1 << 0 << 3 << 3 << QList<int>{1, 3};
+    QTest::newRow("same row") << 2 << 0 << 2 << 2 << QList<int>{};
+    QTest::newRow("old row gone") << 4 << 2 << 1 << 1 << QList<int>{1};
+    QTest::newRow("above the grid") << 2 << 0 << -1 << 2 << QList<int>{};
+    QTest::newRow("below the grid") << 2 << 0 << 5 << 2 << QList<int>{};
+}
+
+void UiHelpersTest::currentRowRepaint() {
+    QFETCH(int, from);
+    QFETCH(int, dropped);
+    QFETCH(int, to);
+    QFETCH(int, current);
+    QFETCH(QList<int>, repainted);
+    RowsModel model(5);
+    const auto tester = support::testModel(&model);
+    model.setCurrentRow(from);
+    if (dropped)
+        model.dropRows(dropped);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setCurrentRow(to);
+    QCOMPARE(model.currentRow(), current);
+    QCOMPARE(changed.count(), repainted.size());
+    for (int i = 0; i < repainted.size(); ++i) {
+        const QList<QVariant> args = changed.at(i);
+        QCOMPARE(args.at(0).toModelIndex(), model.index(repainted[i], 1));
+        QCOMPARE(args.at(1).toModelIndex(), model.index(repainted[i], 2));
+        QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{Qt::BackgroundRole});
+    }
+    QCOMPARE(model.index(current, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::green));
+}
+
+void UiHelpersTest::currentRowAfterReset() {
+    RowsModel model(5);
+    const auto tester = support::testModel(&model);
+    model.setCurrentRow(3);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.setRows(8);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.rowCount(), 8);
+    QCOMPARE(model.currentRow(), 0);
 }
 
 QTEST_MAIN(UiHelpersTest)

@@ -2,7 +2,8 @@
 #include <QBrush>
 #include <QColor>
 
-CandidateModel::CandidateModel(const QStringList &list, QObject *parent) : QAbstractTableModel(parent), list_(list) {}
+CandidateModel::CandidateModel(const QStringList &list, QObject *parent)
+    : CurrentRowModel(parent, 1, {Qt::BackgroundRole}), list_(list) {}
 
 int CandidateModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : qMax(1, int(list_.size()));
@@ -28,7 +29,7 @@ QVariant CandidateModel::data(const QModelIndex &index, int role) const {
             return QBrush(QColor(0x3A, 0x57, 0x75));
         if (!entry)
             return QBrush(QColor(0x80, 0x80, 0x80));
-        return QBrush(row == currentRow_ ? QColor(0xC0, 0xFF, 0xC0) : QColor(0xFF, 0xFB, 0xF0));
+        return QBrush(row == currentRow() ? QColor(0xC0, 0xFF, 0xC0) : QColor(0xFF, 0xFB, 0xF0));
     case Qt::ForegroundRole:
         return QBrush(numbers ? QColor(Qt::white) : QColor(Qt::black));
     default:
@@ -42,17 +43,4 @@ QVariant CandidateModel::headerData(int section, Qt::Orientation orientation, in
     return section == 0 ? QStringLiteral("No") : QStringLiteral("候補名");
 }
 
-void CandidateModel::reload() {
-    beginResetModel();
-    currentRow_ = 0;
-    endResetModel();
-}
-
-void CandidateModel::setCurrentRow(int row) {
-    if (row == currentRow_)
-        return;
-    const int old = currentRow_;
-    currentRow_ = row;
-    emit dataChanged(index(old, 1), index(old, 1), {Qt::BackgroundRole});
-    emit dataChanged(index(row, 1), index(row, 1), {Qt::BackgroundRole});
-}
+void CandidateModel::reload() { resetRows(); }

@@ -1,11 +1,11 @@
 #pragma once
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 #include <QStringList>
 
 // The candidate grid's view of cand_list: column 0 the entry's number, column 1 its text; one
 // blank row while the list is empty. Colours: number column #3A5775 with white text, the
 // current row's text #C0FFC0, other entries #FFFBF0, the blank row #808080.
-class CandidateModel : public QAbstractTableModel {
+class CandidateModel : public CurrentRowModel {
     Q_OBJECT
 public:
     explicit CandidateModel(const QStringList &list, QObject *parent = nullptr);
@@ -17,10 +17,7 @@ public:
 
     // The list changed as a whole.
     void reload();
-    void setCurrentRow(int row);
-    int currentRow() const { return currentRow_; }
 
 private:
     const QStringList &list_;
-    int currentRow_ = 0;
 };

@@ -8,7 +8,7 @@ const QColor kNameCell{255, 251, 240};
 } // namespace
 
 NameGridModel::NameGridModel(const QString &nameTitle, QObject *parent)
-    : QAbstractTableModel(parent), nameTitle_(nameTitle) {}
+    : CurrentRowModel(parent, 1, {Qt::BackgroundRole}), nameTitle_(nameTitle) {}
 
 int NameGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 10; }
 
@@ -24,7 +24,7 @@ QVariant NameGridModel::data(const QModelIndex &index, int role) const {
     case Qt::EditRole:
         return number ? QVariant() : QVariant(names_[static_cast<size_t>(index.row())]);
     case Qt::BackgroundRole:
-        return number ? kFixedCell : index.row() == currentRow_ ? look::kFocus : kNameCell;
+        return number ? kFixedCell : index.row() == currentRow() ? look::kFocus : kNameCell;
     case Qt::ForegroundRole:
         return number ? QColor(Qt::white) : QColor(Qt::black);
     case Qt::TextAlignmentRole:
@@ -60,13 +60,4 @@ bool NameGridModel::setData(const QModelIndex &index, const QVariant &value, int
 void NameGridModel::setNames(const std::array<QString, 10> &names) {
     names_ = names;
     emit dataChanged(index(0, 1), index(9, 1), {Qt::DisplayRole, Qt::EditRole});
-}
-
-void NameGridModel::setCurrentRow(int row) {
-    if (row == currentRow_ || row < 0 || row >= 10)
-        return;
-    const int old = currentRow_;
-    currentRow_ = row;
-    emit dataChanged(index(old, 1), index(old, 1), {Qt::BackgroundRole});
-    emit dataChanged(index(row, 1), index(row, 1), {Qt::BackgroundRole});
 }

@@ -1,11 +1,11 @@
 #pragma once
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 #include <array>
 
 // One of the settings dialog's name grids: ten rows of a number (1 to 10, fixed) and a name
 // that is edited in place. Number cells: white on (58, 87, 117), centred; name cells: black on
 // light green on the current row, on (255, 251, 240) elsewhere, left-aligned.
-class NameGridModel : public QAbstractTableModel {
+class NameGridModel : public CurrentRowModel {
     Q_OBJECT
 public:
     NameGridModel(const QString &nameTitle, QObject *parent = nullptr);
@@ -19,11 +19,8 @@ public:
 
     const std::array<QString, 10> &names() const { return names_; }
     void setNames(const std::array<QString, 10> &names);
-    // The grid's current row, whose name cell is painted light green.
-    void setCurrentRow(int row);
 
 private:
     QString nameTitle_;
     std::array<QString, 10> names_;
-    int currentRow_ = 0;
 };

@@ -7,7 +7,7 @@ constexpr int kColumns = 5;
 const char *const kTitles[kColumns] = {"日時", "操作", "項目", "変更前", "変更後"};
 } // namespace
 
-HistoryModel::HistoryModel(QObject *parent) : QAbstractTableModel(parent) {}
+HistoryModel::HistoryModel(QObject *parent) : CurrentRowModel(parent) {}
 
 int HistoryModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(qMax<qsizetype>(1, rows_.size()));
@@ -59,7 +59,7 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const {
     case Qt::TextAlignmentRole:
         return int(index.column() >= 3 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     case Qt::BackgroundRole:
-        return row == currentRow_ ? look::kGridCurrent : look::kGridCell;
+        return row == currentRow() ? look::kGridCurrent : look::kGridCell;
     case Qt::ForegroundRole:
         return QColor(Qt::black);
     default:
@@ -68,19 +68,5 @@ QVariant HistoryModel::data(const QModelIndex &index, int role) const {
 }
 
 void HistoryModel::setRows(const QList<history_row> &rows) {
-    beginResetModel();
-    rows_ = rows;
-    currentRow_ = 0;
-    endResetModel();
-}
-
-void HistoryModel::setCurrentRow(int row) {
-    if (row == currentRow_)
-        return;
-    const int old = currentRow_;
-    currentRow_ = row;
-    if (old < rowCount())
-        emit dataChanged(index(old, 0), index(old, kColumns - 1));
-    if (row >= 0 && row < rowCount())
-        emit dataChanged(index(row, 0), index(row, kColumns - 1));
+    resetRows([&] { rows_ = rows; });
 }

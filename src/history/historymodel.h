@@ -1,11 +1,11 @@
 #pragma once
 #include "db/audit_records.h"
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 #include <QList>
 
 // The history grid's view of one document's history rows (newest first): columns 日時, 操作,
 // 項目, 変更前, 変更後; one blank grey row while there are none.
-class HistoryModel : public QAbstractTableModel {
+class HistoryModel : public CurrentRowModel {
     Q_OBJECT
 public:
     explicit HistoryModel(QObject *parent = nullptr);
@@ -17,10 +17,7 @@ public:
 
     void setRows(const QList<history_row> &rows);
     const QList<history_row> &rows() const { return rows_; }
-    // The grid's current row, painted light green.
-    void setCurrentRow(int row);
 
 private:
     QList<history_row> rows_;
-    int currentRow_ = 0;
 };

@@ -17,7 +17,7 @@ const QColor kBlue(0, 0, 255);
 } // namespace
 
 ResultModel::ResultModel(const ResultList &list, const system_data &sys, QObject *parent)
-    : QAbstractTableModel(parent), list_(list), sys_(sys) {}
+    : CurrentRowModel(parent), list_(list), sys_(sys) {}
 
 int ResultModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(qMax<qsizetype>(1, list_.size()));
@@ -62,13 +62,13 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const {
     case Qt::BackgroundRole:
         if (column == 0)
             return list_.marked(row) ? look::kGridMarked : look::kGridHeader;
-        if (row == currentRow_)
+        if (row == currentRow())
             return look::kGridCurrent;
         return rec.JITA != 0 ? kOwn : look::kGridCell;
     case Qt::ForegroundRole:
         if (column == 0)
             return QColor(Qt::white);
-        if (column == 1 && rec.INVO != 0 && row != currentRow_)
+        if (column == 1 && rec.INVO != 0 && row != currentRow())
             return kBlue;
         return list_.changed(row) ? kRed : QColor(Qt::black);
     default:
@@ -86,25 +86,11 @@ const den_data &ResultModel::record(int row) const {
     return cached_;
 }
 
-void ResultModel::reload() {
-    beginResetModel();
-    currentRow_ = 0;
-    endResetModel();
-}
+void ResultModel::reload() { resetRows(); }
 
 void ResultModel::refresh() {
     emit headerDataChanged(Qt::Horizontal, 0, 9);
     emit dataChanged(index(0, 0), index(rowCount() - 1, 9));
-}
-
-void ResultModel::setCurrentRow(int row) {
-    if (row == currentRow_)
-        return;
-    const int old = currentRow_;
-    currentRow_ = row;
-    if (old < rowCount())
-        emit dataChanged(index(old, 0), index(old, 9));
-    emit dataChanged(index(row, 0), index(row, 9));
 }
 
 void SetUpResultGrid(QTableView &view) {

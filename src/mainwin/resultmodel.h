@@ -1,6 +1,6 @@
 #pragma once
 #include "db/result_list.h"
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 
 struct system_data;
 class QTableView;
@@ -13,7 +13,7 @@ void SetUpResultGrid(QTableView &view);
 // The result grid's view of result_list: ten columns, one row per record, and one blank
 // grey row while the list is empty. Every cell text and colour comes from the records. Only
 // the rows the view paints are made into records, one at a time.
-class ResultModel : public QAbstractTableModel {
+class ResultModel : public CurrentRowModel {
     Q_OBJECT
 public:
     ResultModel(const ResultList &list, const system_data &sys, QObject *parent = nullptr);
@@ -30,9 +30,6 @@ public:
     void reload();
     // Texts or colours of the existing rows changed.
     void refresh();
-    // The grid's current row (data row index), which is painted light green.
-    void setCurrentRow(int row);
-    int currentRow() const { return currentRow_; }
 
 private:
     // The record of a row, made once while the view asks for its cells one after another.
@@ -40,7 +37,6 @@ private:
 
     const ResultList &list_;
     const system_data &sys_;
-    int currentRow_ = 0;
     mutable int cachedRow_ = -1;
     mutable quint64 cachedVersion_ = 0;
     mutable den_data cached_;

@@ -26,7 +26,7 @@ int alignment(int column) {
 } // namespace
 
 PendingModel::PendingModel(const QList<den_data> &list, const system_data &sys, QObject *parent)
-    : QAbstractTableModel(parent), list_(list), sys_(sys) {}
+    : CurrentRowModel(parent), list_(list), sys_(sys) {}
 
 int PendingModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(qMax<qsizetype>(1, list_.size()));
@@ -90,7 +90,7 @@ QVariant PendingModel::data(const QModelIndex &index, int role) const {
     case Qt::BackgroundRole:
         if (column == 0)
             return rec.mark ? look::kGridMarked : look::kGridHeader;
-        return row == currentRow_ ? look::kGridCurrent : look::kGridCell;
+        return row == currentRow() ? look::kGridCurrent : look::kGridCell;
     case Qt::ForegroundRole:
         return column == 0 ? QColor(Qt::white) : QColor(Qt::black);
     default:
@@ -98,23 +98,6 @@ QVariant PendingModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-void PendingModel::reload(const std::function<void()> &change) {
-    beginResetModel();
-    if (change)
-        change();
-    currentRow_ = 0;
-    endResetModel();
-}
+void PendingModel::reload(const std::function<void()> &change) { resetRows(change); }
 
 void PendingModel::refresh() { emit dataChanged(index(0, 0), index(rowCount() - 1, kColumns - 1)); }
-
-void PendingModel::setCurrentRow(int row) {
-    if (row == currentRow_)
-        return;
-    const int old = currentRow_;
-    currentRow_ = row;
-    if (old < rowCount())
-        emit dataChanged(index(old, 0), index(old, kColumns - 1));
-    if (row < rowCount())
-        emit dataChanged(index(row, 0), index(row, kColumns - 1));
-}

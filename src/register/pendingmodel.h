@@ -1,6 +1,6 @@
 #pragma once
 #include "db/den_data.h"
-#include <QAbstractTableModel>
+#include "ui/currentrowmodel.h"
 #include <QList>
 #include <functional>
 
@@ -9,7 +9,7 @@ struct system_data;
 // The registration grid's view of pending_list: nine columns, one row per waiting file, and
 // one blank grey row while the list is empty. Texts and colours come from the records, so a
 // changed mark only needs a repaint.
-class PendingModel : public QAbstractTableModel {
+class PendingModel : public CurrentRowModel {
     Q_OBJECT
 public:
     PendingModel(const QList<den_data> &list, const system_data &sys, QObject *parent = nullptr);
@@ -28,12 +28,8 @@ public:
     void reload(const std::function<void()> &change = {});
     // Texts or marks of the existing rows changed.
     void refresh();
-    // The grid's current row, whose data cells are painted light green.
-    void setCurrentRow(int row);
-    int currentRow() const { return currentRow_; }
 
 private:
     const QList<den_data> &list_;
     const system_data &sys_;
-    int currentRow_ = 0;
 };
