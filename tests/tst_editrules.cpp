@@ -1,5 +1,6 @@
 #include "core/context.h"
 #include "core/editrules.h"
+#include "core/searchquery.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
@@ -28,6 +29,7 @@ private slots:
     void reasonLayout_data();
     void reasonLayout();
     void saveStoredDocument();
+    void editKeepsWhatAnotherProgramWrote();
     void failedUpdateKeepsEverything_data();
     void failedUpdateKeepsEverything();
     void savePendingFile_data();
@@ -291,6 +293,56 @@ void TestEditRules::saveStoredDocument() {
     QCOMPARE(row.CDTE, rec.CDTE);
     QCOMPARE(row.FDEL, rec.FDEL);
     QCOMPARE(row.SFNA, rec.SFNA);
+}
+
+void TestEditRules::editKeepsWhatAnotherProgramWrote() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    QVERIFY(openWith(ctx, rec));
+    // The row as another program left it: bytes that are no UTF-8, numbers stored as text, a
+    // type outside the list, NULLs.
+    ctx.sql.sql = QStringLiteral("UPDATE SD SET STAT='abc',SFNA=CAST(X'FF612E706466' AS TEXT),"
+                                 "AITE=CAST(X'E6A0AAFE' AS TEXT),USER=NULL,PRIC=' 1500',JITA='1',CHMM=NULL "
+                                 "WHERE SDID=%1;")
+                      .arg(rec.SDID);
+    QVERIFY(SqlExec(ctx.sql));
+    auto columns = [&ctx, &rec] {
+        ctx.sql.sql = QStringLiteral("SELECT typeof(STAT)||hex(STAT),hex(FDTE),hex(SFNA),hex(DATE),hex(AITE),"
+                                     "hex(TITL),typeof(USER),typeof(PRIC)||hex(PRIC),typeof(JITA)||hex(JITA),"
+                                     "hex(CDTE),hex(FTSP),hex(INVO),typeof(CHMM),hex(FDEL) FROM SD WHERE SDID=%1;")
+                          .arg(rec.SDID);
+        QStringList values;
+        if (SqlExec(ctx.sql))
+            for (int c = 0; c < 14; ++c)
+                values << SqlText(ctx.sql, c, 0);
+        return values;
+    };
+    const QStringList before = columns();
+    QCOMPARE(before.size(), 14);
+
+    // The edit dialog is opened on the searched row and only the remark is changed.
+    SearchConditions c;
+    c.start = QStringLiteral("2000/01/01");
+    c.end = QStringLiteral("2099/12/31");
+    c.incDel = rec.FDEL;
+    QVERIFY(RunSearch(ctx.sql, c, ctx.result_list));
+    QCOMPARE(ctx.result_list.size(), 1);
+    ctx.work_data = ctx.result_list.at(0);
+    EditFields f = EditFieldsOf(ctx.work_data);
+    f.titl = QStringLiteral("新しい備考");
+    QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+
+    QStringList expected = before;
+    expected[5] = QString::fromLatin1(f.titl.toUtf8().toHex().toUpper());
+    QCOMPARE(columns(), expected);
+
+    // Saving without a change writes nothing at all.
+    ctx.work_data = ctx.result_list.at(0);
+    ctx.sql.sql = QStringLiteral("UPDATE SD SET TITL='x' WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(SaveEdit(ctx, EditFieldsOf(ctx.work_data)), EditSave::Saved);
+    QCOMPARE(rowOf(ctx, rec.SDID).TITL, QStringLiteral("x"));
 }
 
 void TestEditRules::failedUpdateKeepsEverything_data() {

@@ -76,6 +76,7 @@ private slots:
     void noHitsEmptiesTheList();
     void oddStoredRowsParse();
 
+    void largeAndBrokenTextsParse();
     void sixtyFourBitNumbers();
     void indexesServeTheSearch_data();
     void indexesServeTheSearch();
@@ -563,6 +564,32 @@ void TestSearch::oddStoredRowsParse() {
 
     // Reading a row that does not exist gives an empty record.
     QCOMPARE(DocumentFromRow(r.s, 0).SDID, 0);
+}
+
+void TestSearch::largeAndBrokenTextsParse() {
+    Register r;
+    // A remark of 100,000 characters, bytes that are no UTF-8 around a kanji, a NUL byte in a
+    // name, and numbers stored as text.
+    QVERIFY(r.run(QStringLiteral(
+        "INSERT INTO SD VALUES(1,'3','2024/01/01',CAST(X'612E706466' AS TEXT),'2024/01/05',"
+        "CAST(X'FFE6A0AA41C3' AS TEXT),replace(hex(zeroblob(50000)),'0','x'),'u',' 1500','1','','',1,'',0);"
+        "INSERT INTO SD VALUES(2,0,'','a'||char(0)||'b.pdf','2024/01/06','','','',0,0,'','',0,'',0);")));
+    ResultList list;
+    SearchConditions c = wide();
+    c.sortType = 1;
+    QVERIFY(RunSearch(r.s, c, list));
+    QCOMPARE(idsOf(list), (Ids{1, 2}));
+    const den_data odd = list.at(0);
+    QCOMPARE(odd.TITL, QString(100000, QLatin1Char('x')));
+    QCOMPARE(list.text(0, &den_data::TITL), odd.TITL);
+    QCOMPARE(odd.AITE, QStringLiteral("\uFFFD株A\uFFFD"));
+    QCOMPARE(odd.SFNA, QStringLiteral("a.pdf"));
+    QCOMPARE(odd.STAT, 3);
+    QCOMPARE(odd.PRIC, 1500);
+    QCOMPARE(odd.JITA, 1);
+    QCOMPARE(odd.USER, QStringLiteral("u"));
+    QCOMPARE(list.at(1).SFNA, QStringLiteral("a")); // a value ends at a NUL byte, as it always did
+    QCOMPARE(list.at(1).DATE, QStringLiteral("2024/01/06"));
 }
 
 void TestSearch::sixtyFourBitNumbers() {

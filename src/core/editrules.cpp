@@ -73,7 +73,7 @@ EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
     CopyDocument(ctx.work_data, edited);
     StoreEditFields(fields, edited);
     if (edited.SDID != 0) {
-        if (!UpdateDocument(ctx.sql, edited)) {
+        if (!UpdateDocument(ctx.sql, edited, ctx.work_data)) {
             ctx.ui->ShowMsg(QStringLiteral("データを更新できませんでした"), kCaption);
             return EditSave::UpdateFailed;
         }

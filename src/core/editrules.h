@@ -41,8 +41,9 @@ bool CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui);
 enum class EditSave { Rejected, Saved, UpdateFailed };
 
 // 設定 of the edit dialog on ctx.work_data: the checks, then the fields stored into the record
-// and the record written back. A stored document (SDID not 0) is written to its row; a
-// failed update is reported ("データを更新できませんでした") and leaves work_data as it was. A
+// and the record written back. A stored document (SDID not 0) gets the columns the dialog
+// changed written to its row, so the others keep their stored values exactly; a failed
+// update is reported ("データを更新できませんでした") and leaves work_data as it was. A
 // pending file (SDID 0) is copied into ctx.pending_list at ctx.pending_index and marked for
 // registration; an index outside the list is ignored. Saved when the dialog may close.
 EditSave SaveEdit(ZepContext &ctx, const EditFields &fields);

@@ -95,17 +95,60 @@ bool InsertDocument(sql_data &s, den_data &rec) {
     return SqlExec(s);
 }
 
+namespace {
+
+// "UPDATE SD SET ..." of the columns but SDID, in SD's order; with `stored`, only of those whose
+// value differs from it. Empty when no column is to be written.
+QString updateStatement(const den_data &rec, const den_data *stored) {
+    QString set;
+    auto column = [&set](const char *name, const QString &value) {
+        set += (set.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(name) + QLatin1Char('=') + value;
+    };
+    auto text = [&](const char *name, QString den_data::*field) {
+        if (!stored || stored->*field != rec.*field)
+            column(name, SqlQuote(rec.*field));
+    };
+    auto whole = [&](const char *name, qint64 value, qint64 was) {
+        if (!stored || value != was)
+            column(name, number(value));
+    };
+    const den_data &was = stored ? *stored : rec;
+    whole("STAT", rec.STAT, was.STAT);
+    text("FDTE", &den_data::FDTE);
+    text("SFNA", &den_data::SFNA);
+    text("DATE", &den_data::DATE);
+    text("AITE", &den_data::AITE);
+    text("TITL", &den_data::TITL);
+    text("USER", &den_data::USER);
+    whole("PRIC", rec.PRIC, was.PRIC);
+    whole("JITA", rec.JITA, was.JITA);
+    text("CDTE", &den_data::CDTE);
+    text("FTSP", &den_data::FTSP);
+    whole("INVO", rec.INVO, was.INVO);
+    text("CHMM", &den_data::CHMM);
+    whole("FDEL", rec.FDEL ? 1 : 0, was.FDEL ? 1 : 0);
+    if (set.isEmpty())
+        return QString();
+    return QStringLiteral("UPDATE SD SET ") + set + QStringLiteral(" WHERE SDID=") + number(rec.SDID) +
+           QLatin1Char(';');
+}
+
+} // namespace
+
 bool UpdateDocument(sql_data &s, const den_data &rec) {
     if (rec.SDID == kNoSdid)
         return false;
-    s.sql = QStringLiteral("UPDATE SD SET STAT=") + number(rec.STAT) + QStringLiteral(",FDTE=") + SqlQuote(rec.FDTE) +
-            QStringLiteral(",SFNA=") + SqlQuote(rec.SFNA) + QStringLiteral(",DATE=") + SqlQuote(rec.DATE) +
-            QStringLiteral(",AITE=") + SqlQuote(rec.AITE) + QStringLiteral(",TITL=") + SqlQuote(rec.TITL) +
-            QStringLiteral(",USER=") + SqlQuote(rec.USER) + QStringLiteral(",PRIC=") + number(rec.PRIC) +
-            QStringLiteral(",JITA=") + number(rec.JITA) + QStringLiteral(",CDTE=") + SqlQuote(rec.CDTE) +
-            QStringLiteral(",FTSP=") + SqlQuote(rec.FTSP) + QStringLiteral(",INVO=") + number(rec.INVO) +
-            QStringLiteral(",CHMM=") + SqlQuote(rec.CHMM) + QStringLiteral(",FDEL=") + number(rec.FDEL ? 1 : 0) +
-            QStringLiteral(" WHERE SDID=") + number(rec.SDID) + QLatin1Char(';');
+    s.sql = updateStatement(rec, nullptr);
+    return SqlExec(s);
+}
+
+bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
+    if (rec.SDID == kNoSdid || rec.SDID != stored.SDID)
+        return false;
+    const QString statement = updateStatement(rec, &stored);
+    if (statement.isEmpty())
+        return true; // nothing changed: the row stays exactly as stored
+    s.sql = statement;
     return SqlExec(s);
 }
 

@@ -19,6 +19,11 @@ qint64 MaxSdid(sql_data &s);
 bool InsertDocument(sql_data &s, den_data &rec);
 // Writes every column but SDID from the record to its row; a record read with kNoSdid fails.
 bool UpdateDocument(sql_data &s, const den_data &rec);
+// Writes only the columns whose value differs from `stored`, the record as it was read from
+// the row. Every other column keeps its stored value exactly, even one that reads back
+// differently (bytes that are no UTF-8, a number stored as text), so editing one field of a
+// row another program wrote changes nothing else. Nothing to write succeeds without a statement.
+bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored);
 // Writes only the file stamp FTSP and the change date CDTE of row `sdid`, so every other value
 // of the row stays exactly as stored (a change release). kNoSdid fails.
 bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte);
