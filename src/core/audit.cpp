@@ -9,12 +9,18 @@
 #include "platform/paths.h"
 #include "settings/system_data.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace audit {
@@ -23,12 +29,15 @@ namespace {
 
 QString number(qint64 value) { return QString::number(value); }
 
-QString documentLabel(const den_data &rec) {
-    return QStringLiteral("管理No ") + number(rec.SDID) + QStringLiteral(" (") + OneLine(rec.SFNA) +
-           QStringLiteral(")");
+QString documentLabel(qint64 sdid, const QString &name) {
+    return QStringLiteral("管理No ") + number(sdid) + QStringLiteral(" (") + OneLine(name) + QStringLiteral(")");
 }
 
-const QString &folderOf(const system_data &sys, const den_data &rec) { return rec.FDEL ? sys.del_path : sys.data_path; }
+QString documentLabel(const den_data &rec) { return documentLabel(rec.SDID, rec.SFNA); }
+
+const QString &folderOf(const system_data &sys, bool deleted) { return deleted ? sys.del_path : sys.data_path; }
+
+const QString &folderOf(const system_data &sys, const den_data &rec) { return folderOf(sys, rec.FDEL); }
 
 void progress(const Output &out, qint64 i, qint64 n) {
     if (out.progress)
@@ -55,10 +64,132 @@ void forEachParallel(qint64 begin, qint64 end, const std::function<void(qint64)>
     done.acquire(std::max(helpers, 0));
 }
 
-// What verify learns from one row's file: the path it should be at (empty for a name that is
-// not one plain component) and the file as found.
+// What verify reads of the register: SDID, SFNA, FTSP and FDEL of every row of SD in SDID
+// order, and the recorded size and hash of each document. The rows are read in place and their
+// texts kept side by side in one buffer, so a large register costs no allocation per row.
+struct VerifyRows {
+    struct Text {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    struct Document {
+        qint64 sdid = 0;
+        bool deleted = false;
+        Text name;
+        Text stamp;
+    };
+    struct Recorded {
+        qint64 size = 0;
+        Text hash;
+    };
+    std::vector<Document> documents;
+    QHash<qint64, Recorded> recorded;
+    QByteArray texts;
+
+    Text keep(QByteArrayView value) {
+        const Text text{texts.size(), value.size()};
+        texts.append(value);
+        return text;
+    }
+    QByteArrayView text(Text t) const { return QByteArrayView(texts.constData() + t.at, t.size); }
+};
+
+// The rows of SD, each value read as a search reads it (DocumentFromRow): an SDID that is no
+// whole number is kNoSdid, and a row is deleted when FDEL is a whole number other than 0.
+bool readDocuments(sql_data &s, VerifyRows &rows) {
+    s.sql = QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+    rows.documents.clear();
+    return SqlSelect(s, [&rows](const SqlRow &row) {
+        VerifyRows::Document doc;
+        if (!row.wholeNumber(0, doc.sdid))
+            doc.sdid = kNoSdid;
+        doc.name = rows.keep(row.bytes(1));
+        doc.stamp = rows.keep(row.bytes(2));
+        qint64 fdel = 0;
+        row.wholeNumber(3, fdel);
+        doc.deleted = fdel != 0;
+        rows.documents.push_back(doc);
+    });
+}
+
+// The recorded sizes and hashes of SD_FILE, by SDID (as ReadFileRecords reads them).
+void readRecordedFiles(sql_data &s, VerifyRows &rows) {
+    s.sql = QStringLiteral("SELECT SDID,FSIZ,HASH FROM SD_FILE;");
+    SqlSelect(s, [&rows](const SqlRow &row) {
+        qint64 sdid = 0;
+        VerifyRows::Recorded recorded;
+        row.wholeNumber(0, sdid);
+        row.wholeNumber(1, recorded.size);
+        recorded.hash = rows.keep(row.bytes(2));
+        rows.recorded.insert(sdid, recorded);
+    });
+}
+
+// True when a text as the register keeps it (UTF-8) reads as `text`, a text of ASCII
+// characters; only bytes that differ are decoded (reading UTF-8 drops a byte-order mark).
+bool sameText(QByteArrayView stored, const QString &text) {
+    return QLatin1String(stored.data(), stored.size()) == text || QString::fromUtf8(stored) == text;
+}
+
+// The names in a folder that are no folder, spelled as the file system keeps them: files,
+// links to files, broken links and other special files, hidden names too (what QDir lists with
+// Files | Hidden | System). Read with readdir, as QDir would make a QFileInfo of every name. False
+// when the folder cannot be listed.
+bool listFileNames(const QByteArray &osFolder, std::vector<QByteArray> &names) {
+    DIR *dir = ::opendir(osFolder.constData());
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folder)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// A folder of stored files, opened once, so that each of its files is opened from it without
+// walking the folder's path again. When it cannot be opened (or the setting does not end in a
+// separator, so that StoredFilePath does not name a file inside it), every file is opened by
+// its whole path as before, and fails as it would.
+class StoredFolder {
+public:
+    explicit StoredFolder(const QString &setting) : setting_(setting) {
+        const QString path = platform::osPath(setting);
+        if (path.endsWith(QLatin1Char('/')))
+            fd_ = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~StoredFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StoredFolder(const StoredFolder &) = delete;
+    StoredFolder &operator=(const StoredFolder &) = delete;
+
+    // The digest of the stored file `name` (a plain name), spelled `osName` on disk.
+    FileDigest digest(const QString &name, const QByteArray &osName, bool readContent) const {
+        if (fd_ >= 0)
+            return DigestFileAt(fd_, osName.constData(), readContent);
+        return DigestFile(StoredFilePath(setting_, name), readContent);
+    }
+
+private:
+    QString setting_;
+    int fd_ = -1;
+};
+
+// What verify learns from one row's file: its name as the file system spells it, whether that
+// is one plain name, and the file as found.
 struct FileCheck {
-    QString path;
+    QByteArray osName;
+    bool plainName = false;
     FileDigest digest;
 };
 
@@ -142,12 +273,10 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // The saved folder is listed on another thread while the register is read.
     const QDir saved(platform::osPath(sys.data_path));
     bool savedExists = false;
-    QStringList savedNames;
+    std::vector<QByteArray> savedNames;
     QSemaphore listed;
     QThreadPool::globalInstance()->start([&] {
-        savedExists = saved.exists();
-        if (savedExists)
-            savedNames = saved.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        savedExists = listFileNames(QFile::encodeName(saved.path()), savedNames) || saved.exists();
         listed.release();
     });
     // Every return below waits for the listing first: it refers to this frame.
@@ -167,32 +296,34 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
     const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
 
-    QHash<qint64, file_record> records;
+    VerifyRows rows;
     if (haveFiles)
-        records = ReadFileRecords(s);
+        readRecordedFiles(s, rows);
     QSet<qint64> withHistory;
     if (haveHistory) {
         const qint64 removed = MissingHistoryRows(s);
         if (removed > 0)
             problem(QStringLiteral("変更履歴から ") + number(removed) + QStringLiteral(" 行が取り除かれています"));
         s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
-        if (SqlExec(s))
-            for (int r = 0; r < s.row_count; ++r)
-                withHistory.insert(SqlInt64(s, 0, r));
-        SqlClear(s);
+        SqlSelect(s, [&withHistory](const SqlRow &row) {
+            qint64 sdid = 0;
+            row.wholeNumber(0, sdid);
+            withHistory.insert(sdid);
+        });
     }
 
-    QList<den_data> rows;
-    if (!ReadAllDocuments(s, rows)) {
+    if (!readDocuments(s, rows)) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
 
+    const StoredFolder savedFolder(sys.data_path);
+    const StoredFolder deletedFolder(sys.del_path);
     qint64 deleted = 0;
     qint64 unrecorded = 0;
     qint64 hashed = 0;
-    QSet<QString> liveNames;
-    const qint64 n = rows.size();
+    QSet<QByteArray> liveNames;
+    const qint64 n = qint64(rows.documents.size());
     // The files are opened and hashed on every core, a block of rows at a time; the rows are
     // then judged in order, so the lines come out as from one pass.
     constexpr qint64 kBlock = 1024;
@@ -201,61 +332,66 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         const qint64 last = std::min(n, first + kBlock);
         checks.assign(size_t(last - first), FileCheck());
         forEachParallel(first, last, [&](qint64 i) {
-            const den_data &rec = rows[i];
+            const VerifyRows::Document &doc = rows.documents[size_t(i)];
             FileCheck &check = checks[size_t(i - first)];
-            check.path = StoredFilePath(folderOf(sys, rec), rec.SFNA);
-            if (check.path.isEmpty())
-                return;
-            check.digest = DigestFile(check.path, withHash && records.contains(rec.SDID));
+            const QString name = QString::fromUtf8(rows.text(doc.name));
+            check.osName = QFile::encodeName(name);
+            check.plainName = platform::isPlainName(name);
+            if (check.plainName)
+                check.digest = (doc.deleted ? deletedFolder : savedFolder)
+                                   .digest(name, check.osName, withHash && rows.recorded.contains(doc.sdid));
         });
         for (qint64 i = first; i < last; ++i) {
-            const den_data &rec = rows[i];
+            const VerifyRows::Document &doc = rows.documents[size_t(i)];
             const FileCheck &check = checks[size_t(i - first)];
             progress(out, i + 1, n);
-            if (rec.FDEL)
+            if (doc.deleted)
                 ++deleted;
             else
-                liveNames.insert(rec.SFNA);
+                liveNames.insert(check.osName);
+            // Only a row with a problem needs its name as text.
+            const auto name = [&] { return QString::fromUtf8(rows.text(doc.name)); };
+            const auto label = [&] { return documentLabel(doc.sdid, name()); };
 
-            const auto recorded = records.constFind(rec.SDID);
-            const bool hasRecord = recorded != records.cend();
+            const auto recorded = rows.recorded.constFind(doc.sdid);
+            const bool hasRecord = recorded != rows.recorded.cend();
             if (!hasRecord)
                 ++unrecorded;
             // A recorded hash is written with its own history rows (ハッシュ記録), so a document
             // with one and no history at all has lost its history.
-            if (hasRecord && haveHistory && !withHistory.contains(rec.SDID))
-                problem(documentLabel(rec) + QStringLiteral(": 変更履歴がありません"));
+            if (hasRecord && haveHistory && !withHistory.contains(doc.sdid))
+                problem(label() + QStringLiteral(": 変更履歴がありません"));
 
-            const QString &path = check.path;
-            if (path.isEmpty()) {
-                problem(documentLabel(rec) + QStringLiteral(": ファイル名が一つの名前ではありません"));
+            if (!check.plainName) {
+                problem(label() + QStringLiteral(": ファイル名が一つの名前ではありません"));
                 continue;
             }
             const bool readContent = withHash && hasRecord;
             const FileDigest &digest = check.digest;
             if (!digest.ok()) {
-                QString line = documentLabel(rec) + QStringLiteral(": ") + DigestProblem(digest.status) +
-                               QStringLiteral(": ") + OneLine(path);
+                const QString path = StoredFilePath(folderOf(sys, doc.deleted), name());
+                QString line = label() + QStringLiteral(": ") + DigestProblem(digest.status) + QStringLiteral(": ") +
+                               OneLine(path);
                 if (digest.status == FileDigest::Status::Missing) {
-                    const QString other = StoredFilePath(rec.FDEL ? sys.data_path : sys.del_path, rec.SFNA);
-                    if (QFileInfo::exists(other))
-                        line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)")
-                                         : QStringLiteral(" (削除フォルダにあります)");
+                    if (QFileInfo::exists(StoredFilePath(folderOf(sys, !doc.deleted), name())))
+                        line += doc.deleted ? QStringLiteral(" (保存フォルダにあります)")
+                                            : QStringLiteral(" (削除フォルダにあります)");
                 }
                 problem(line);
                 continue;
             }
-            const QString &stamp = digest.stamp;
-            if (stamp != rec.FTSP)
-                problem(documentLabel(rec) + QStringLiteral(": タイムスタンプが違います: 記録 ") + rec.FTSP +
-                        QStringLiteral(" / ファイル ") + stamp);
-            if (hasRecord && recorded->FSIZ != digest.size)
-                problem(documentLabel(rec) + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->FSIZ) +
+            const QByteArrayView stamp = rows.text(doc.stamp);
+            if (!digest.stamp.matches(stamp))
+                problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(stamp) +
+                        QStringLiteral(" / ファイル ") + digest.stamp.toString());
+            if (hasRecord && recorded->size != digest.size)
+                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->size) +
                         QStringLiteral(" / ファイル ") + number(digest.size));
             if (readContent) {
                 ++hashed;
-                if (recorded->HASH != digest.sha256)
-                    problem(documentLabel(rec) + QStringLiteral(": SHA-256 が違います: 記録 ") + recorded->HASH +
+                const QByteArrayView hash = rows.text(recorded->hash);
+                if (!sameText(hash, digest.sha256))
+                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") + QString::fromUtf8(hash) +
                             QStringLiteral(" / ファイル ") + digest.sha256);
             }
         }
@@ -269,9 +405,9 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
     } else {
         QStringList orphanNames;
-        for (const QString &name : std::as_const(savedNames))
+        for (const QByteArray &name : savedNames)
             if (!liveNames.contains(name))
-                orphanNames.append(name);
+                orphanNames.append(QFile::decodeName(name));
         std::sort(orphanNames.begin(), orphanNames.end());
         for (const QString &name : std::as_const(orphanNames)) {
             ++orphans;

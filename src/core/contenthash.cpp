@@ -11,13 +11,25 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+// One buffer per thread for every file: most stored files are small, and a fresh large buffer
+// per file would cost more than reading it.
+constexpr size_t kBlockSize = 256 * 1024;
+
+} // namespace
+
 FileDigest DigestFile(const QString &osPath, bool readContent) {
-    FileDigest digest;
     const QByteArray osName = QFile::encodeName(osPath);
     if (osName.isEmpty())
-        return digest;
+        return FileDigest();
+    return DigestFileAt(AT_FDCWD, osName.constData(), readContent);
+}
+
+FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
+    FileDigest digest;
     // O_NONBLOCK: a FIFO must not hang the caller; it is refused as no regular file below.
-    const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(folder, osName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         digest.status =
             errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing : FileDigest::Status::Unreadable;
@@ -33,20 +45,20 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
     // file, and a check of many files would spend its time there.
     struct tm local;
     if (::localtime_r(&st.st_mtim.tv_sec, &local))
-        digest.stamp = StampText(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                                 QTime(local.tm_hour, local.tm_min, local.tm_sec));
+        digest.stamp =
+            FileStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     if (!readContent) {
         ::close(fd);
         digest.status = FileDigest::Status::Ok;
         digest.size = static_cast<qint64>(st.st_size);
         return digest;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters only for a file that takes more than one read.
+    if (st.st_size > off_t(kBlockSize))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    // One buffer per thread for every file: most stored files are small, and a fresh large
-    // buffer per file would cost more than reading it.
-    thread_local std::vector<char> buffer(256 * 1024);
+    thread_local std::vector<char> buffer(kBlockSize);
     qint64 size = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
