@@ -73,11 +73,16 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
             break;
         hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
         size += n;
+        // A regular file reads short only at its end: a short read that ends at the size just
+        // found is the whole file, and the read that would return nothing is spared.
+        if (size_t(n) < buffer.size() && size == qint64(st.st_size))
+            break;
     }
     ::close(fd);
     digest.status = FileDigest::Status::Ok;
     digest.size = size;
-    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    const QByteArrayView raw = hash.resultView();
+    digest.sha256 = QString::fromLatin1(QByteArray::fromRawData(raw.data(), raw.size()).toHex());
     return digest;
 }
 
