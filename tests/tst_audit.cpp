@@ -270,7 +270,7 @@ void TestAudit::digest() {
     QCOMPARE(int(d.status), status);
     if (d.ok()) {
         QCOMPARE(d.size, content.size());
-        QCOMPARE(d.sha256, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(d.sha256(), QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
         QCOMPARE(DigestFile(path, false).size, content.size());
     }
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -44,98 +45,97 @@ void progress(const Output &out, qint64 i, qint64 n) {
         out.progress(i, n);
 }
 
-// Runs work(i) for every i in [begin, end), on this thread and the global pool's threads
-// together; returns when all are done. The order in which the items run is not defined.
-void forEachParallel(qint64 begin, qint64 end, const std::function<void(qint64)> &work) {
-    std::atomic<qint64> next{begin};
-    auto drain = [&] {
-        for (qint64 i = next.fetch_add(1); i < end; i = next.fetch_add(1))
-            work(i);
-    };
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const int helpers = int(std::min<qint64>(pool.maxThreadCount() - 1, end - begin - 1));
-    QSemaphore done;
-    for (int k = 0; k < helpers; ++k)
-        pool.start([&] {
-            drain();
-            done.release();
-        });
-    drain();
-    done.acquire(std::max(helpers, 0));
-}
-
-// What verify reads of the register: SDID, SFNA, FTSP and FDEL of every row of SD in SDID
-// order, and the recorded size and hash of each document. The rows are read in place and their
-// texts kept side by side in one buffer, so a large register costs no allocation per row.
-struct VerifyRows {
-    struct Text {
-        qsizetype at = 0;
-        qsizetype size = 0;
-    };
-    struct Document {
-        qint64 sdid = 0;
-        bool deleted = false;
-        Text name;
-        Text stamp;
-    };
-    struct Recorded {
-        qint64 size = 0;
-        Text hash;
-    };
-    std::vector<Document> documents;
-    QHash<qint64, Recorded> recorded;
-    QByteArray texts;
-
-    Text keep(QByteArrayView value) {
-        const Text text{texts.size(), value.size()};
-        texts.append(value);
-        return text;
+// Texts kept side by side in large pieces that never move: a view of one stays valid while
+// more are added, and a large register costs no allocation per text.
+class TextStore {
+public:
+    QByteArrayView keep(QByteArrayView text) {
+        if (text.size() > room_) {
+            const qsizetype size = std::max(kPiece, text.size());
+            pieces_.emplace_back(new char[size_t(size)]);
+            free_ = pieces_.back().get();
+            room_ = size;
+        }
+        if (!text.isEmpty())
+            std::memcpy(free_, text.data(), size_t(text.size()));
+        const QByteArrayView kept(free_, text.size());
+        free_ += text.size();
+        room_ -= text.size();
+        return kept;
     }
-    QByteArrayView text(Text t) const { return QByteArrayView(texts.constData() + t.at, t.size); }
+
+private:
+    static constexpr qsizetype kPiece = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    char *free_ = nullptr;
+    qsizetype room_ = 0;
 };
 
-// The rows of SD, each value read as a search reads it (DocumentFromRow): an SDID that is no
-// whole number is kNoSdid, and a row is deleted when FDEL is a whole number other than 0.
-bool readDocuments(sql_data &s, VerifyRows &rows) {
-    s.sql = QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
-    rows.documents.clear();
-    return SqlSelect(s, [&rows](const SqlRow &row) {
-        VerifyRows::Document doc;
-        if (!row.wholeNumber(0, doc.sdid))
-            doc.sdid = kNoSdid;
-        doc.name = rows.keep(row.bytes(1));
-        doc.stamp = rows.keep(row.bytes(2));
-        qint64 fdel = 0;
-        row.wholeNumber(3, fdel);
-        doc.deleted = fdel != 0;
-        rows.documents.push_back(doc);
-    });
+// What verify reads of one row of SD, each value as a search reads it (DocumentFromRow): an
+// SDID that is no whole number is kNoSdid, and the row is deleted when FDEL is a whole number
+// other than 0. The texts are the register's bytes (UTF-8).
+struct StoredDocument {
+    qint64 sdid = 0;
+    QByteArrayView name;  // SFNA
+    QByteArrayView stamp; // FTSP
+    bool deleted = false;
+};
+
+StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
+    StoredDocument doc;
+    if (!row.wholeNumber(0, doc.sdid))
+        doc.sdid = kNoSdid;
+    doc.name = texts.keep(row.bytes(1));
+    doc.stamp = texts.keep(row.bytes(2));
+    qint64 fdel = 0;
+    row.wholeNumber(3, fdel);
+    doc.deleted = fdel != 0;
+    return doc;
 }
 
-// The recorded sizes and hashes of SD_FILE, by SDID (as ReadFileRecords reads them).
-void readRecordedFiles(sql_data &s, VerifyRows &rows) {
-    s.sql = QStringLiteral("SELECT SDID,FSIZ,HASH FROM SD_FILE;");
-    SqlSelect(s, [&rows](const SqlRow &row) {
+// The recorded sizes and hashes of SD_FILE by SDID, each value read as ReadFileRecords reads it.
+class RecordedFiles {
+public:
+    struct Record {
         qint64 sdid = 0;
-        VerifyRows::Recorded recorded;
-        row.wholeNumber(0, sdid);
-        row.wholeNumber(1, recorded.size);
-        recorded.hash = rows.keep(row.bytes(2));
-        rows.recorded.insert(sdid, recorded);
-    });
-}
+        qint64 size = 0;
+        QByteArrayView hash;
+    };
 
-// True when a text as the register keeps it (UTF-8) reads as `text`, a text of ASCII
+    void read(sql_data &s, TextStore &texts) {
+        s.sql = QStringLiteral("SELECT SDID,FSIZ,HASH FROM SD_FILE ORDER BY SDID;");
+        SqlSelect(s, [&](const SqlRow &row) {
+            Record record;
+            row.wholeNumber(0, record.sdid);
+            row.wholeNumber(1, record.size);
+            record.hash = texts.keep(row.bytes(2));
+            records_.push_back(record);
+        });
+        // SDID is the table's integer key: the rows come in order, one per number.
+        std::sort(records_.begin(), records_.end(), [](const Record &a, const Record &b) { return a.sdid < b.sdid; });
+    }
+    // The record of document `sdid`; null when it has none.
+    const Record *find(qint64 sdid) const {
+        const auto at = std::lower_bound(records_.begin(), records_.end(), sdid,
+                                         [](const Record &r, qint64 key) { return r.sdid < key; });
+        return at != records_.end() && at->sdid == sdid ? &*at : nullptr;
+    }
+
+private:
+    std::vector<Record> records_;
+};
+
+// True when a text as the register keeps it (UTF-8) reads as `ascii`, a text of ASCII
 // characters; only bytes that differ are decoded (reading UTF-8 drops a byte-order mark).
-bool sameText(QByteArrayView stored, const QString &text) {
-    return QLatin1String(stored.data(), stored.size()) == text || QString::fromUtf8(stored) == text;
+bool sameText(QByteArrayView stored, QByteArrayView ascii) {
+    return stored == ascii || QString::fromUtf8(stored) == QLatin1String(ascii.data(), ascii.size());
 }
 
-// The names in a folder that are no folder, spelled as the file system keeps them: files,
-// links to files, broken links and other special files, hidden names too (what QDir lists with
-// Files | Hidden | System). Read with readdir, as QDir would make a QFileInfo of every name. False
-// when the folder cannot be listed.
-bool listFileNames(const QByteArray &osFolder, std::vector<QByteArray> &names) {
+// Calls `each` with every name in a folder that is no folder, spelled as the file system keeps
+// it: files, links to files, broken links and other special files, hidden names too (what QDir
+// lists with Files | Hidden | System). Read with readdir, as QDir would make a QFileInfo of every
+// name. False when the folder cannot be listed.
+bool forEachFileName(const QByteArray &osFolder, const std::function<void(QByteArrayView name)> &each) {
     DIR *dir = ::opendir(osFolder.constData());
     if (!dir)
         return false;
@@ -149,7 +149,7 @@ bool listFileNames(const QByteArray &osFolder, std::vector<QByteArray> &names) {
             folder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
         if (!folder)
-            names.emplace_back(name);
+            each(QByteArrayView(name));
     }
     ::closedir(dir);
     return true;
@@ -185,12 +185,127 @@ private:
     int fd_ = -1;
 };
 
-// What verify learns from one row's file: its name as the file system spells it, whether that
-// is one plain name, and the file as found.
+// What verify learns from one row's file: whether its name is one plain name, that name as the
+// file system spells it when that differs from the register's bytes (it seldom does), and the
+// file as found.
 struct FileCheck {
-    QByteArray osName;
     bool plainName = false;
+    QByteArray osName;
     FileDigest digest;
+};
+
+// A block of rows of SD whose files are checked together by whichever threads are free (the
+// pool's, and the reading thread once it waits for the block), while later rows are read.
+struct VerifyBlock {
+    static constexpr size_t kRows = 512;
+    size_t size = 0; // rows, set when the block is handed out
+    std::vector<StoredDocument> documents;
+    std::vector<FileCheck> checks;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    QSemaphore done; // released once, by the thread that checks the last file
+    bool handedOut = false;
+};
+
+// Opens (and with `withHash`, hashes) the files of the documents.
+class FileChecker {
+public:
+    FileChecker(const system_data &sys, const RecordedFiles &recorded, bool withHash)
+        : saved_(sys.data_path), deleted_(sys.del_path), recorded_(recorded), withHash_(withHash) {}
+
+    // Checks the files of the block that no other thread has taken yet; the thread that
+    // checks the last one releases `done`.
+    void drain(VerifyBlock &block) const {
+        const size_t n = block.size;
+        for (size_t i = block.next.fetch_add(1); i < n; i = block.next.fetch_add(1)) {
+            check(block.documents[i], block.checks[i]);
+            if (block.finished.fetch_add(1) + 1 == n)
+                block.done.release();
+        }
+    }
+
+private:
+    void check(const StoredDocument &doc, FileCheck &check) const {
+        const QString name = QString::fromUtf8(doc.name);
+        const QByteArray osName = QFile::encodeName(name);
+        if (osName != doc.name)
+            check.osName = osName;
+        check.plainName = platform::isPlainName(name);
+        if (check.plainName)
+            check.digest = (doc.deleted ? deleted_ : saved_)
+                               .digest(name, osName, withHash_ && recorded_.find(doc.sdid) != nullptr);
+    }
+
+    StoredFolder saved_;
+    StoredFolder deleted_;
+    const RecordedFiles &recorded_;
+    bool withHash_;
+};
+
+// The blocks of a verify run, each handed to the pool as soon as it is full. On every way out
+// of the run they are kept until every task that refers to them has ended.
+class VerifyBlocks {
+public:
+    explicit VerifyBlocks(const FileChecker &checker) : checker_(checker) {}
+    ~VerifyBlocks() {
+        for (VerifyBlock *block : blocks_)
+            if (block->handedOut)
+                checker_.drain(*block);
+        tasksEnded_.acquire(tasks_);
+        qDeleteAll(blocks_);
+    }
+    VerifyBlocks(const VerifyBlocks &) = delete;
+    VerifyBlocks &operator=(const VerifyBlocks &) = delete;
+
+    // Adds a document; a full block is handed to the pool.
+    void add(const StoredDocument &doc) {
+        if (blocks_.empty() || blocks_.back()->documents.size() == VerifyBlock::kRows) {
+            if (!blocks_.empty())
+                handOut(*blocks_.back());
+            blocks_.push_back(new VerifyBlock);
+            blocks_.back()->documents.reserve(VerifyBlock::kRows);
+        }
+        blocks_.back()->documents.push_back(doc);
+        ++count_;
+    }
+    // Hands out the last block, once every row is read.
+    void finish() {
+        if (!blocks_.empty())
+            handOut(*blocks_.back());
+    }
+    qint64 count() const { return count_; }
+    const std::vector<VerifyBlock *> &blocks() const { return blocks_; }
+    // Checks what is left of a handed-out block on this thread and waits for the rest.
+    void collect(VerifyBlock &block) const {
+        checker_.drain(block);
+        block.done.acquire();
+    }
+    // Frees the rows and checks of a collected block, for the blocks still to come. No thread
+    // touches them any more: every row has been taken and checked.
+    static void release(VerifyBlock &block) {
+        std::vector<StoredDocument>().swap(block.documents);
+        std::vector<FileCheck>().swap(block.checks);
+    }
+
+private:
+    void handOut(VerifyBlock &block) {
+        if (block.handedOut)
+            return;
+        block.size = block.documents.size();
+        block.checks.resize(block.size);
+        block.handedOut = true;
+        ++tasks_;
+        QThreadPool::globalInstance()->start([&checker = checker_, &block, &ended = tasksEnded_] {
+            checker.drain(block);
+            ended.release();
+        });
+    }
+
+    const FileChecker &checker_;
+    std::vector<VerifyBlock *> blocks_;
+    qint64 count_ = 0;
+    int tasks_ = 0;
+    QSemaphore tasksEnded_;
 };
 
 } // namespace
@@ -270,21 +385,10 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         out.problem(line);
     };
 
-    // The saved folder is listed on another thread while the register is read.
-    const QDir saved(platform::osPath(sys.data_path));
-    bool savedExists = false;
-    std::vector<QByteArray> savedNames;
-    QSemaphore listed;
-    QThreadPool::globalInstance()->start([&] {
-        savedExists = listFileNames(QFile::encodeName(saved.path()), savedNames) || saved.exists();
-        listed.release();
-    });
-    // Every return below waits for the listing first: it refers to this frame.
-    struct WaitListed {
-        QSemaphore &s;
-        ~WaitListed() { s.acquire(); }
-    } waitListed{listed};
-
+    // Every page is read once, in order: a small page cache keeps reusing the same memory where
+    // the default one would take fresh memory for every page of the register.
+    s.sql = QStringLiteral("PRAGMA cache_size=-256;");
+    SqlExec(s);
     bool schemaRead = false;
     const QStringList missing = MissingAuditObjects(s, &schemaRead);
     if (!schemaRead) {
@@ -296,10 +400,11 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
     const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
 
-    VerifyRows rows;
+    TextStore texts;
+    RecordedFiles recorded;
     if (haveFiles)
-        readRecordedFiles(s, rows);
-    QSet<qint64> withHistory;
+        recorded.read(s, texts);
+    std::vector<qint64> withHistory; // sorted
     if (haveHistory) {
         const qint64 removed = MissingHistoryRows(s);
         if (removed > 0)
@@ -308,65 +413,60 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         SqlSelect(s, [&withHistory](const SqlRow &row) {
             qint64 sdid = 0;
             row.wholeNumber(0, sdid);
-            withHistory.insert(sdid);
+            withHistory.push_back(sdid);
         });
+        std::sort(withHistory.begin(), withHistory.end());
     }
 
-    if (!readDocuments(s, rows)) {
+    // The files are opened and hashed on the pool's threads, a block of rows at a time, from the
+    // moment the block is read; the rows are then judged in order, so the lines come out as from
+    // one pass.
+    const FileChecker checker(sys, recorded, withHash);
+    VerifyBlocks blocks(checker);
+    s.sql = QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+    const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
+    if (!read) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
+    blocks.finish();
 
-    const StoredFolder savedFolder(sys.data_path);
-    const StoredFolder deletedFolder(sys.del_path);
     qint64 deleted = 0;
     qint64 unrecorded = 0;
     qint64 hashed = 0;
-    QSet<QByteArray> liveNames;
-    const qint64 n = qint64(rows.documents.size());
-    // The files are opened and hashed on every core, a block of rows at a time; the rows are
-    // then judged in order, so the lines come out as from one pass.
-    constexpr qint64 kBlock = 1024;
-    std::vector<FileCheck> checks;
-    for (qint64 first = 0; first < n; first += kBlock) {
-        const qint64 last = std::min(n, first + kBlock);
-        checks.assign(size_t(last - first), FileCheck());
-        forEachParallel(first, last, [&](qint64 i) {
-            const VerifyRows::Document &doc = rows.documents[size_t(i)];
-            FileCheck &check = checks[size_t(i - first)];
-            const QString name = QString::fromUtf8(rows.text(doc.name));
-            check.osName = QFile::encodeName(name);
-            check.plainName = platform::isPlainName(name);
-            if (check.plainName)
-                check.digest = (doc.deleted ? deletedFolder : savedFolder)
-                                   .digest(name, check.osName, withHash && rows.recorded.contains(doc.sdid));
-        });
-        for (qint64 i = first; i < last; ++i) {
-            const VerifyRows::Document &doc = rows.documents[size_t(i)];
-            const FileCheck &check = checks[size_t(i - first)];
-            progress(out, i + 1, n);
+    QSet<QByteArrayView> liveNames;    // as the file system spells them
+    std::vector<QByteArray> respelled; // holds the live names that differ from the register's bytes
+    const qint64 n = blocks.count();
+    liveNames.reserve(n);
+    qint64 i = 0;
+    for (VerifyBlock *block : blocks.blocks()) {
+        blocks.collect(*block);
+        for (size_t k = 0; k < block->documents.size(); ++k) {
+            const StoredDocument &doc = block->documents[k];
+            const FileCheck &check = block->checks[k];
+            progress(out, ++i, n);
             if (doc.deleted)
                 ++deleted;
+            else if (check.osName.isNull())
+                liveNames.insert(doc.name);
             else
-                liveNames.insert(check.osName);
+                liveNames.insert(respelled.emplace_back(check.osName));
             // Only a row with a problem needs its name as text.
-            const auto name = [&] { return QString::fromUtf8(rows.text(doc.name)); };
+            const auto name = [&] { return QString::fromUtf8(doc.name); };
             const auto label = [&] { return documentLabel(doc.sdid, name()); };
 
-            const auto recorded = rows.recorded.constFind(doc.sdid);
-            const bool hasRecord = recorded != rows.recorded.cend();
-            if (!hasRecord)
+            const RecordedFiles::Record *record = recorded.find(doc.sdid);
+            if (!record)
                 ++unrecorded;
             // A recorded hash is written with its own history rows (ハッシュ記録), so a document
             // with one and no history at all has lost its history.
-            if (hasRecord && haveHistory && !withHistory.contains(doc.sdid))
+            if (record && haveHistory && !std::binary_search(withHistory.begin(), withHistory.end(), doc.sdid))
                 problem(label() + QStringLiteral(": 変更履歴がありません"));
 
             if (!check.plainName) {
                 problem(label() + QStringLiteral(": ファイル名が一つの名前ではありません"));
                 continue;
             }
-            const bool readContent = withHash && hasRecord;
             const FileDigest &digest = check.digest;
             if (!digest.ok()) {
                 const QString path = StoredFilePath(folderOf(sys, doc.deleted), name());
@@ -380,40 +480,36 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
                 problem(line);
                 continue;
             }
-            const QByteArrayView stamp = rows.text(doc.stamp);
-            if (!digest.stamp.matches(stamp))
-                problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(stamp) +
+            if (!digest.stamp.matches(doc.stamp))
+                problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
                         QStringLiteral(" / ファイル ") + digest.stamp.toString());
-            if (hasRecord && recorded->size != digest.size)
-                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->size) +
+            if (record && record->size != digest.size)
+                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + number(record->size) +
                         QStringLiteral(" / ファイル ") + number(digest.size));
-            if (readContent) {
+            if (withHash && record) {
                 ++hashed;
-                const QByteArrayView hash = rows.text(recorded->hash);
-                if (!sameText(hash, digest.sha256))
-                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") + QString::fromUtf8(hash) +
-                            QStringLiteral(" / ファイル ") + digest.sha256);
+                const QByteArray sha256 = digest.sha256();
+                if (!sameText(record->hash, sha256))
+                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") + QString::fromUtf8(record->hash) +
+                            QStringLiteral(" / ファイル ") + QString::fromLatin1(sha256));
             }
         }
+        VerifyBlocks::release(*block);
     }
 
     // Files of the saved folder that no live row names, in name order.
-    qint64 orphans = 0;
-    listed.acquire();
-    listed.release();
-    if (!savedExists) {
+    const QDir saved(platform::osPath(sys.data_path));
+    QStringList orphanNames;
+    const bool listed = forEachFileName(QFile::encodeName(saved.path()), [&](QByteArrayView name) {
+        if (!liveNames.contains(name))
+            orphanNames.append(QFile::decodeName(name.toByteArray()));
+    });
+    if (!listed && !saved.exists())
         problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
-    } else {
-        QStringList orphanNames;
-        for (const QByteArray &name : savedNames)
-            if (!liveNames.contains(name))
-                orphanNames.append(QFile::decodeName(name));
-        std::sort(orphanNames.begin(), orphanNames.end());
-        for (const QString &name : std::as_const(orphanNames)) {
-            ++orphans;
-            problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
-        }
-    }
+    std::sort(orphanNames.begin(), orphanNames.end());
+    for (const QString &name : std::as_const(orphanNames))
+        problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
+    const qint64 orphans = orphanNames.size();
 
     QString summary =
         QStringLiteral("検査 ") + number(n) + QStringLiteral(" 件 (削除 ") + number(deleted) + QStringLiteral(" 件)");
@@ -470,7 +566,7 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
         return kFailed;
     }
     for (const Found &f : std::as_const(found)) {
-        if (!StoreFileRecord(s, f.sdid, f.digest.size, f.digest.sha256, true)) {
+        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true)) {
             const bool locked = SqlLocked(s);
             s.sql = QStringLiteral("ROLLBACK;");
             SqlExec(s);

@@ -4,12 +4,13 @@
 #include "db/audit_records.h"
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -58,10 +59,11 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    thread_local std::vector<char> buffer(kBlockSize);
+    // Not zeroed: only the pages a read fills are ever touched.
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     qint64 size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer.get(), kBlockSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -71,19 +73,24 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
         }
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
         size += n;
         // A regular file reads short only at its end: a short read that ends at the size just
         // found is the whole file, and the read that would return nothing is spared.
-        if (size_t(n) < buffer.size() && size == qint64(st.st_size))
+        if (size_t(n) < kBlockSize && size == qint64(st.st_size))
             break;
     }
     ::close(fd);
     digest.status = FileDigest::Status::Ok;
     digest.size = size;
+    digest.hashed = true;
     const QByteArrayView raw = hash.resultView();
-    digest.sha256 = QString::fromLatin1(QByteArray::fromRawData(raw.data(), raw.size()).toHex());
+    std::copy_n(raw.data(), std::min(raw.size(), qsizetype(digest.hash.size())), digest.hash.begin());
     return digest;
+}
+
+QByteArray FileDigest::sha256() const {
+    return hashed ? QByteArray::fromRawData(hash.data(), qsizetype(hash.size())).toHex() : QByteArray();
 }
 
 QString DigestProblem(FileDigest::Status status) {
@@ -107,5 +114,5 @@ bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const
     const FileDigest digest = DigestFile(path);
     if (!digest.ok())
         return false;
-    return StoreFileRecord(s, sdid, digest.size, digest.sha256, later);
+    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later);
 }
