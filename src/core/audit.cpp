@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
@@ -46,21 +47,24 @@ void progress(const Output &out, qint64 i, qint64 n) {
 }
 
 // Texts kept side by side in large pieces that never move: a view of one stays valid while
-// more are added, and a large register costs no allocation per text.
+// more are added, and a large register costs no allocation per text. Each is followed by a NUL
+// byte, so that a name can go to the file system as it is.
 class TextStore {
 public:
     QByteArrayView keep(QByteArrayView text) {
-        if (text.size() > room_) {
-            const qsizetype size = std::max(kPiece, text.size());
+        const qsizetype need = text.size() + 1;
+        if (need > room_) {
+            const qsizetype size = std::max(kPiece, need);
             pieces_.emplace_back(new char[size_t(size)]);
             free_ = pieces_.back().get();
             room_ = size;
         }
         if (!text.isEmpty())
             std::memcpy(free_, text.data(), size_t(text.size()));
+        free_[text.size()] = '\0';
         const QByteArrayView kept(free_, text.size());
-        free_ += text.size();
-        room_ -= text.size();
+        free_ += need;
+        room_ -= need;
         return kept;
     }
 
@@ -71,15 +75,46 @@ private:
     qsizetype room_ = 0;
 };
 
-// What verify reads of one row of SD, each value as a search reads it (DocumentFromRow): an
-// SDID that is no whole number is kNoSdid, and the row is deleted when FDEL is a whole number
-// other than 0. The texts are the register's bytes (UTF-8).
+// What verify reads of one document: its row of SD, each value as a search reads it
+// (DocumentFromRow): an SDID that is no whole number is kNoSdid, and the row is deleted when FDEL
+// is a whole number other than 0; and its row of SD_FILE, if any, as ReadFileRecords reads it.
+// The texts are the register's bytes (UTF-8).
 struct StoredDocument {
     qint64 sdid = 0;
     QByteArrayView name;  // SFNA
     QByteArrayView stamp; // FTSP
     bool deleted = false;
+    bool recorded = false; // has a row in SD_FILE
+    // The recorded SHA-256 as bytes when it is 64 lower-case hex digits, as this program records
+    // it; else `hashText` holds the text as it is.
+    bool hashRead = false;
+    qint64 size = 0;
+    std::array<char, 32> hash{};
+    QByteArrayView hashText;
 };
+
+// The 32 bytes of a SHA-256 written as 64 lower-case hex digits; false for any other text.
+bool readSha256Hex(QByteArrayView text, std::array<char, 32> &hash) {
+    if (text.size() != 2 * qsizetype(hash.size()))
+        return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = 0; i < hash.size(); ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        hash[i] = char(high << 4 | low);
+    }
+    return true;
+}
+
+// The statement that reads every document for verify, in SDID order. SDID is SD's integer key,
+// and so SD_FILE's, so the join pairs exactly the rows that a look-up by number would.
+QString documentStatement(bool haveFiles) {
+    return haveFiles ? QStringLiteral("SELECT SD.SDID,SD.SFNA,SD.FTSP,SD.FDEL,F.SDID,F.FSIZ,F.HASH FROM SD"
+                                      " LEFT JOIN SD_FILE F ON F.SDID=SD.SDID ORDER BY SD.SDID;")
+                     : QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+}
 
 StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
     StoredDocument doc;
@@ -90,40 +125,17 @@ StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
     qint64 fdel = 0;
     row.wholeNumber(3, fdel);
     doc.deleted = fdel != 0;
+    qint64 fileSdid = 0;
+    doc.recorded = row.columns() > 4 && row.wholeNumber(4, fileSdid);
+    if (doc.recorded) {
+        row.wholeNumber(5, doc.size);
+        const QByteArrayView hash = row.bytes(6);
+        doc.hashRead = readSha256Hex(hash, doc.hash);
+        if (!doc.hashRead)
+            doc.hashText = texts.keep(hash);
+    }
     return doc;
 }
-
-// The recorded sizes and hashes of SD_FILE by SDID, each value read as ReadFileRecords reads it.
-class RecordedFiles {
-public:
-    struct Record {
-        qint64 sdid = 0;
-        qint64 size = 0;
-        QByteArrayView hash;
-    };
-
-    void read(sql_data &s, TextStore &texts) {
-        s.sql = QStringLiteral("SELECT SDID,FSIZ,HASH FROM SD_FILE ORDER BY SDID;");
-        SqlSelect(s, [&](const SqlRow &row) {
-            Record record;
-            row.wholeNumber(0, record.sdid);
-            row.wholeNumber(1, record.size);
-            record.hash = texts.keep(row.bytes(2));
-            records_.push_back(record);
-        });
-        // SDID is the table's integer key: the rows come in order, one per number.
-        std::sort(records_.begin(), records_.end(), [](const Record &a, const Record &b) { return a.sdid < b.sdid; });
-    }
-    // The record of document `sdid`; null when it has none.
-    const Record *find(qint64 sdid) const {
-        const auto at = std::lower_bound(records_.begin(), records_.end(), sdid,
-                                         [](const Record &r, qint64 key) { return r.sdid < key; });
-        return at != records_.end() && at->sdid == sdid ? &*at : nullptr;
-    }
-
-private:
-    std::vector<Record> records_;
-};
 
 // True when a text as the register keeps it (UTF-8) reads as `ascii`, a text of ASCII
 // characters; only bytes that differ are decoded (reading UTF-8 drops a byte-order mark).
@@ -174,9 +186,9 @@ public:
     StoredFolder &operator=(const StoredFolder &) = delete;
 
     // The digest of the stored file `name` (a plain name), spelled `osName` on disk.
-    FileDigest digest(const QString &name, const QByteArray &osName, bool readContent) const {
+    FileDigest digest(const QString &name, const char *osName, bool readContent) const {
         if (fd_ >= 0)
-            return DigestFileAt(fd_, osName.constData(), readContent);
+            return DigestFileAt(fd_, osName, readContent);
         return DigestFile(StoredFilePath(setting_, name), readContent);
     }
 
@@ -210,8 +222,8 @@ struct VerifyBlock {
 // Opens (and with `withHash`, hashes) the files of the documents.
 class FileChecker {
 public:
-    FileChecker(const system_data &sys, const RecordedFiles &recorded, bool withHash)
-        : saved_(sys.data_path), deleted_(sys.del_path), recorded_(recorded), withHash_(withHash) {}
+    FileChecker(const system_data &sys, bool withHash)
+        : saved_(sys.data_path), deleted_(sys.del_path), withHash_(withHash) {}
 
     // Checks the files of the block that no other thread has taken yet; the thread that
     // checks the last one releases `done`.
@@ -227,18 +239,20 @@ public:
 private:
     void check(const StoredDocument &doc, FileCheck &check) const {
         const QString name = QString::fromUtf8(doc.name);
-        const QByteArray osName = QFile::encodeName(name);
-        if (osName != doc.name)
-            check.osName = osName;
+        // File names are spelled in UTF-8 (QFile::encodeName), so bytes that read as UTF-8 are
+        // their own spelling, unless they begin with a byte-order mark, which reading drops. Bytes
+        // that do not read as UTF-8 leave a replacement character in the name.
+        if (name.contains(QChar(QChar::ReplacementCharacter)) || doc.name.startsWith("\xEF\xBB\xBF"))
+            check.osName = QFile::encodeName(name);
         check.plainName = platform::isPlainName(name);
         if (check.plainName)
             check.digest = (doc.deleted ? deleted_ : saved_)
-                               .digest(name, osName, withHash_ && recorded_.find(doc.sdid) != nullptr);
+                               .digest(name, check.osName.isNull() ? doc.name.data() : check.osName.constData(),
+                                       withHash_ && doc.recorded);
     }
 
     StoredFolder saved_;
     StoredFolder deleted_;
-    const RecordedFiles &recorded_;
     bool withHash_;
 };
 
@@ -401,9 +415,6 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
 
     TextStore texts;
-    RecordedFiles recorded;
-    if (haveFiles)
-        recorded.read(s, texts);
     std::vector<qint64> withHistory; // sorted
     if (haveHistory) {
         const qint64 removed = MissingHistoryRows(s);
@@ -421,9 +432,9 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // The files are opened and hashed on the pool's threads, a block of rows at a time, from the
     // moment the block is read; the rows are then judged in order, so the lines come out as from
     // one pass.
-    const FileChecker checker(sys, recorded, withHash);
+    const FileChecker checker(sys, withHash);
     VerifyBlocks blocks(checker);
-    s.sql = QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+    s.sql = documentStatement(haveFiles);
     const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
     if (!read) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
@@ -455,12 +466,11 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
             const auto name = [&] { return QString::fromUtf8(doc.name); };
             const auto label = [&] { return documentLabel(doc.sdid, name()); };
 
-            const RecordedFiles::Record *record = recorded.find(doc.sdid);
-            if (!record)
+            if (!doc.recorded)
                 ++unrecorded;
             // A recorded hash is written with its own history rows (ハッシュ記録), so a document
             // with one and no history at all has lost its history.
-            if (record && haveHistory && !std::binary_search(withHistory.begin(), withHistory.end(), doc.sdid))
+            if (doc.recorded && haveHistory && !std::binary_search(withHistory.begin(), withHistory.end(), doc.sdid))
                 problem(label() + QStringLiteral(": 変更履歴がありません"));
 
             if (!check.plainName) {
@@ -483,15 +493,16 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
             if (!digest.stamp.matches(doc.stamp))
                 problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
                         QStringLiteral(" / ファイル ") + digest.stamp.toString());
-            if (record && record->size != digest.size)
-                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + number(record->size) +
+            if (doc.recorded && doc.size != digest.size)
+                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + number(doc.size) +
                         QStringLiteral(" / ファイル ") + number(digest.size));
-            if (withHash && record) {
+            if (withHash && doc.recorded) {
                 ++hashed;
-                const QByteArray sha256 = digest.sha256();
-                if (!sameText(record->hash, sha256))
-                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") + QString::fromUtf8(record->hash) +
-                            QStringLiteral(" / ファイル ") + QString::fromLatin1(sha256));
+                if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
+                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") +
+                            (doc.hashRead ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
+                                          : QString::fromUtf8(doc.hashText)) +
+                            QStringLiteral(" / ファイル ") + QString::fromLatin1(digest.sha256()));
             }
         }
         VerifyBlocks::release(*block);
