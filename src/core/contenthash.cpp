@@ -14,8 +14,7 @@
 
 namespace {
 
-// One buffer per thread for every file: most stored files are small, and a fresh large buffer
-// per file would cost more than reading it.
+// Files are read in blocks of this size.
 constexpr size_t kBlockSize = 256 * 1024;
 
 } // namespace
@@ -59,7 +58,9 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    // Not zeroed: only the pages a read fills are ever touched.
+    // One buffer per thread for every file: most stored files are small, and a fresh large
+    // buffer per file would cost more than reading it. Not zeroed, so only the pages a read fills
+    // are ever touched.
     thread_local const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     qint64 size = 0;
     for (;;) {
