@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -61,9 +60,6 @@ int usage() {
 } // namespace
 
 int main(int argc, char **argv) {
-    // The register is reached from this thread only (other threads only read stored files), so
-    // SQLite need not lock the connection around every call.
-    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
