@@ -14,9 +14,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,6 +90,12 @@ private slots:
 
     void verifyCleanRegister();
     void verifyFindsProblems();
+    void verifyProblemLines();
+    void verifyListsOnlyFilesAsOrphans();
+    void verifyNamesSpelledOtherwise();
+    void verifyFolderSettings_data();
+    void verifyFolderSettings();
+    void verifyManyBlocksInOrder();
     void verifyWithoutAuditTables();
     void verifyFindsEmptiedHistory();
     void recordHashesOfOlderRegister();
@@ -243,6 +251,8 @@ void TestAudit::digest_data() {
     QTest::newRow("file") << "file" << int(FileDigest::Status::Ok);
     QTest::newRow("empty file") << "empty" << int(FileDigest::Status::Ok);
     QTest::newRow("larger than a block") << "large" << int(FileDigest::Status::Ok);
+    QTest::newRow("exactly one block") << "block" << int(FileDigest::Status::Ok);
+    QTest::newRow("one block and a byte") << "block+1" << int(FileDigest::Status::Ok);
     QTest::newRow("missing") << "missing" << int(FileDigest::Status::Missing);
     QTest::newRow("folder in its place") << "folder" << int(FileDigest::Status::NotAFile);
     QTest::newRow("unreadable") << "unreadable" << int(FileDigest::Status::Unreadable);
@@ -257,6 +267,8 @@ void TestAudit::digest() {
         content.clear();
     if (kind == QLatin1String("large"))
         content = QByteArray(3 * 1024 * 1024 + 17, 'x');
+    if (kind.startsWith(QLatin1String("block")))
+        content = QByteArray(256 * 1024 + (kind.endsWith(QLatin1String("+1")) ? 1 : 0), 'b');
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(path));
     else if (kind != QLatin1String("missing"))
@@ -270,8 +282,11 @@ void TestAudit::digest() {
     QCOMPARE(int(d.status), status);
     if (d.ok()) {
         QCOMPARE(d.size, content.size());
-        QCOMPARE(d.sha256, QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
-        QCOMPARE(DigestFile(path, false).size, content.size());
+        QCOMPARE(d.sha256(), QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+        const FileDigest looked = DigestFile(path, false);
+        QCOMPARE(looked.size, content.size());
+        QCOMPARE(looked.sha256(), QByteArray()); // not read
+        QCOMPARE(looked.stamp.toString(), d.stamp.toString());
     }
 }
 
@@ -356,6 +371,137 @@ void TestAudit::verifyFindsProblems() {
     for (const QString &line : full.problems)
         QVERIFY(!line.contains(QLatin1Char('\n')));
     QVERIFY(full.summary.endsWith(QStringLiteral("台帳にないファイル 1 件、問題 5 件")));
+}
+
+void TestAudit::verifyProblemLines() {
+    for (const char *name : {"1_a.pdf", "2_b.pdf", "3_c.pdf", "4_d.pdf", "5_e.pdf"})
+        QVERIFY(addDocument(QLatin1String(name), name) > 0);
+    const QString sha = [](const QByteArray &content) {
+        return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    }(QByteArray("2_b.pdf"));
+    const QString fileStamp = StoredFileStamp(saved(), QStringLiteral("1_a.pdf"));
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET FTSP='2001/01/01 0:00:00' WHERE SDID=1;")));
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "2_b.pdf, longer"));
+    QVERIFY(exec(QStringLiteral("UPDATE SD_FILE SET HASH=upper(HASH) WHERE SDID=3;")));
+    // Texts that read the same as the file's, as the program reads them, are no problem.
+    QVERIFY(exec(QStringLiteral("UPDATE SD_FILE SET HASH=char(65279)||HASH WHERE SDID=4;"
+                                "UPDATE SD SET FTSP=char(65279)||FTSP WHERE SDID=5;")));
+    const QString upper =
+        QString::fromLatin1(QCryptographicHash::hash("3_c.pdf", QCryptographicHash::Sha256).toHex().toUpper());
+
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
+    QCOMPARE(
+        c.problems,
+        (QStringList{
+            QStringLiteral("管理No 1 (1_a.pdf): タイムスタンプが違います: 記録 2001/01/01 0:00:00 / ファイル ") +
+                fileStamp,
+            QStringLiteral("管理No 2 (2_b.pdf): サイズが違います: 記録 7 / ファイル 15"),
+            QStringLiteral("管理No 2 (2_b.pdf): SHA-256 が違います: 記録 ") + sha + QStringLiteral(" / ファイル ") +
+                QString::fromLatin1(QCryptographicHash::hash("2_b.pdf, longer", QCryptographicHash::Sha256).toHex()),
+            QStringLiteral("管理No 3 (3_c.pdf): SHA-256 が違います: 記録 ") + upper + QStringLiteral(" / ファイル ") +
+                upper.toLower(),
+        }));
+    QCOMPARE(c.summary, QStringLiteral("検査 5 件 (削除 0 件)、SHA-256 照合 5 件、ハッシュ未記録 0 件、"
+                                       "台帳にないファイル 0 件、問題 4 件"));
+}
+
+void TestAudit::verifyListsOnlyFilesAsOrphans() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QVERIFY(QDir().mkdir(saved() + QStringLiteral("sub")));
+    QVERIFY(QFile::link(saved() + QStringLiteral("sub"), saved() + QStringLiteral("to-sub")));
+    QVERIFY(QFile::link(saved() + QStringLiteral("1_a.pdf"), saved() + QStringLiteral("to-file")));
+    QVERIFY(QFile::link(tmp->filePath(QStringLiteral("nowhere")), saved() + QStringLiteral("dangling")));
+    QCOMPARE(::mkfifo(QFile::encodeName(saved() + QStringLiteral("pipe")).constData(), 0600), 0);
+    QVERIFY(writeFile(saved() + QStringLiteral(".hidden"), "h"));
+    QVERIFY(writeFile(saved() + QStringLiteral("stray.pdf"), "s"));
+
+    // What QDir lists as files, hidden and system entries included, less the live rows' names.
+    QStringList expected;
+    for (const QString &name : QDir(saved()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort))
+        if (name != QLatin1String("1_a.pdf"))
+            expected << QStringLiteral("台帳にないファイル: ") + saved() + name;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(expected.size(), 5);
+
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems, expected);
+}
+
+void TestAudit::verifyNamesSpelledOtherwise() {
+    // Register bytes that are no UTF-8, and a name after a byte-order mark: the program reads them
+    // as "f\uFFFD.pdf" and "bom.pdf", and those are the files it looks for.
+    const QString replaced = QStringLiteral("f") + QChar(QChar::ReplacementCharacter) + QStringLiteral(".pdf");
+    QVERIFY(writeFile(saved() + replaced, "f"));
+    QVERIFY(writeFile(saved() + QStringLiteral("bom.pdf"), "b"));
+    QVERIFY(exec(QStringLiteral("INSERT INTO SD(SDID,SFNA,FTSP) VALUES(1,CAST(X'66FF2E706466' AS TEXT),") +
+                 SqlQuote(StoredFileStamp(saved(), replaced)) +
+                 QStringLiteral("); INSERT INTO SD(SDID,SFNA,FTSP) VALUES(2,CAST(X'EFBBBF626F6D2E706466' AS TEXT),") +
+                 SqlQuote(StoredFileStamp(saved(), QStringLiteral("bom.pdf"))) + QStringLiteral(");")));
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kOk));
+    QCOMPARE(c.problems, QStringList());
+    QCOMPARE(c.summary, QStringLiteral("検査 2 件 (削除 0 件)、SHA-256 照合 0 件、ハッシュ未記録 2 件、"
+                                       "台帳にないファイル 0 件、問題 0 件"));
+}
+
+void TestAudit::verifyFolderSettings_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("status");
+    QTest::newRow("slashes") << "/" << int(audit::kOk);
+    QTest::newRow("Windows form") << "\\" << int(audit::kOk);
+    // The setting is joined to the name as it is: without a separator the name is no file in it.
+    QTest::newRow("no separator at the end") << "" << int(audit::kProblems);
+}
+
+void TestAudit::verifyFolderSettings() {
+    QFETCH(QString, form);
+    QFETCH(int, status);
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QString setting = saved();
+    setting.chop(1);
+    if (!form.isEmpty())
+        setting = setting.replace(QLatin1Char('/'), form) + form;
+    ctx->sys.data_path = setting;
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), status);
+    if (status == audit::kOk)
+        return;
+    QCOMPARE(c.problems.size(), 1);
+    QVERIFY2(c.problems[0].endsWith(QStringLiteral(": ファイルがありません: ") + saved().chopped(1) +
+                                    QStringLiteral("1_a.pdf")),
+             qPrintable(c.problems[0]));
+}
+
+// More documents than one block of files checked together: the lines and the progress still
+// come in SDID order.
+void TestAudit::verifyManyBlocksInOrder() {
+    const int n = 1300;
+    QVERIFY(exec(QStringLiteral("BEGIN;")));
+    for (int i = 1; i <= n; ++i)
+        QCOMPARE(addDocument(QString::number(i) + QStringLiteral(".pdf"), QByteArray::number(i)), i);
+    QVERIFY(exec(QStringLiteral("COMMIT;")));
+    QVERIFY(QFile::remove(saved() + QStringLiteral("3.pdf")));
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("700.pdf"), "changed"));
+    QVERIFY(QFile::remove(saved() + QStringLiteral("1299.pdf")));
+
+    Collected c;
+    audit::Output out = c.output();
+    QList<qint64> steps;
+    out.progress = [&steps](qint64 i, qint64 total) {
+        QCOMPARE(total, qint64(n));
+        steps << i;
+    };
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, out), int(audit::kProblems));
+    QCOMPARE(c.problems.size(), 4);
+    QVERIFY(c.problems[0].startsWith(QStringLiteral("管理No 3 (3.pdf): ファイルがありません")));
+    QVERIFY(c.problems[1].startsWith(QStringLiteral("管理No 700 (700.pdf): サイズが違います")));
+    QVERIFY(c.problems[2].startsWith(QStringLiteral("管理No 700 (700.pdf): SHA-256 が違います")));
+    QVERIFY(c.problems[3].startsWith(QStringLiteral("管理No 1299 (1299.pdf): ファイルがありません")));
+    QCOMPARE(steps.size(), n);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(steps[i], qint64(i + 1));
 }
 
 void TestAudit::verifyWithoutAuditTables() {

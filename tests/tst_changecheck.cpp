@@ -51,6 +51,10 @@ private slots:
 
     void fileTimeStamp_data();
     void fileTimeStamp();
+    void stampForms_data();
+    void stampForms();
+    void recordedStampMatches_data();
+    void recordedStampMatches();
     void sameTwoSecondStepIsNotDetected();
     void unreadableGivesEmptyStamp_data();
     void unreadableGivesEmptyStamp();
@@ -92,6 +96,74 @@ void TestChangeCheck::fileTimeStamp() {
     const QString path = tmp.filePath(QStringLiteral("a.pdf"));
     QVERIFY(makeFile(path, written));
     QCOMPARE(FileTimeStamp(path), stamp);
+}
+
+void TestChangeCheck::stampForms_data() {
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("stamp");
+
+    QTest::newRow("odd second drops") << 2024 << 4 << 30 << 10 << 15 << 3 << "2024/04/30 10:15:02";
+    QTest::newRow("59 gives 58") << 2024 << 4 << 30 << 23 << 59 << 59 << "2024/04/30 23:59:58";
+    QTest::newRow("midnight") << 2024 << 4 << 30 << 0 << 0 << 1 << "2024/04/30 0:00:00";
+    QTest::newRow("one-digit hour") << 2024 << 4 << 30 << 9 << 5 << 7 << "2024/04/30 9:05:06";
+    QTest::newRow("one-digit month and day") << 2025 << 1 << 2 << 12 << 0 << 0 << "2025/01/02 12:00:00";
+    QTest::newRow("year before 1000") << 999 << 12 << 31 << 1 << 2 << 4 << "0999/12/31 1:02:04";
+    QTest::newRow("year after 9999 keeps ten") << 10000 << 1 << 2 << 3 << 4 << 6 << "10000/01/0 3:04:06";
+    QTest::newRow("year before the era") << -44 << 3 << 15 << 12 << 0 << 0 << "-0044/03/1 12:00:00";
+    QTest::newRow("no such day") << 2023 << 2 << 29 << 12 << 0 << 0 << "";
+    QTest::newRow("no such second") << 2024 << 4 << 30 << 23 << 59 << 60 << "";
+}
+
+// The stamp made in a buffer (as the audit tool makes one per file), the stamp of the change
+// check, and the Qt date and time formats of the layouts all agree.
+void TestChangeCheck::stampForms() {
+    QFETCH(int, year);
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(int, second);
+    QFETCH(QString, stamp);
+    const FileStamp made(year, month, day, hour, minute, second);
+    QCOMPARE(made.toString(), stamp);
+    QVERIFY(made.matches(stamp.toUtf8()));
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    QCOMPARE(StampText(date, time), stamp);
+    if (!date.isValid() || !time.isValid())
+        return;
+    QCOMPARE(StampText(QDateTime(date, time)), stamp);
+    QCOMPARE(date.toString(QStringLiteral("yyyy/MM/dd")).left(10) + QLatin1Char(' ') +
+                 QTime(hour, minute, second & ~1).toString(QStringLiteral("H:mm:ss")),
+             stamp);
+}
+
+void TestChangeCheck::recordedStampMatches_data() {
+    QTest::addColumn<QByteArray>("recorded");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << QByteArray("2024/04/30 9:05:06") << true;
+    QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF"
+                                                         "2024/04/30 9:05:06")
+                                           << true;
+    QTest::newRow("two-digit hour") << QByteArray("2024/04/30 09:05:06") << false;
+    QTest::newRow("odd second as recorded") << QByteArray("2024/04/30 9:05:07") << false;
+    QTest::newRow("trailing blank") << QByteArray("2024/04/30 9:05:06 ") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// A recorded stamp matches the file's exactly when their texts compare equal, as the change
+// check compares them.
+void TestChangeCheck::recordedStampMatches() {
+    QFETCH(QByteArray, recorded);
+    QFETCH(bool, matches);
+    const FileStamp stamp(2024, 4, 30, 9, 5, 7);
+    QCOMPARE(stamp.matches(recorded), matches);
+    QCOMPARE(QString::fromUtf8(recorded) == StampText(QDate(2024, 4, 30), QTime(9, 5, 7)), matches);
 }
 
 void TestChangeCheck::sameTwoSecondStepIsNotDetected() {

@@ -140,6 +140,8 @@ void TextToolsTest::checkDateText() {
 void TextToolsTest::stampLayout() {
     QCOMPARE(datetext::dateTime(QDateTime(QDate(2024, 4, 30), QTime(9, 5, 2))), QStringLiteral("2024/04/30 9:05:02"));
     QCOMPARE(datetext::longTime(QTime(0, 0, 0)), QStringLiteral("0:00:00"));
+    QCOMPARE(datetext::shortDate(QDate()), QString());
+    QCOMPARE(datetext::longTime(QTime()), QString());
 }
 
 void TextToolsTest::cellTexts_data() {

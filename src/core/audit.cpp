@@ -8,14 +8,7 @@
 #include "db/session.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
-#include <QDir>
 #include <QFileInfo>
-#include <QSemaphore>
-#include <QSet>
-#include <QThreadPool>
-#include <algorithm>
-#include <atomic>
-#include <vector>
 
 namespace audit {
 
@@ -23,10 +16,7 @@ namespace {
 
 QString number(qint64 value) { return QString::number(value); }
 
-QString documentLabel(const den_data &rec) {
-    return QStringLiteral("管理No ") + number(rec.SDID) + QStringLiteral(" (") + OneLine(rec.SFNA) +
-           QStringLiteral(")");
-}
+QString documentLabel(const den_data &rec) { return DocumentLabel(rec.SDID, rec.SFNA); }
 
 const QString &folderOf(const system_data &sys, const den_data &rec) { return rec.FDEL ? sys.del_path : sys.data_path; }
 
@@ -34,33 +24,6 @@ void progress(const Output &out, qint64 i, qint64 n) {
     if (out.progress)
         out.progress(i, n);
 }
-
-// Runs work(i) for every i in [begin, end), on this thread and the global pool's threads
-// together; returns when all are done. The order in which the items run is not defined.
-void forEachParallel(qint64 begin, qint64 end, const std::function<void(qint64)> &work) {
-    std::atomic<qint64> next{begin};
-    auto drain = [&] {
-        for (qint64 i = next.fetch_add(1); i < end; i = next.fetch_add(1))
-            work(i);
-    };
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const int helpers = int(std::min<qint64>(pool.maxThreadCount() - 1, end - begin - 1));
-    QSemaphore done;
-    for (int k = 0; k < helpers; ++k)
-        pool.start([&] {
-            drain();
-            done.release();
-        });
-    drain();
-    done.acquire(std::max(helpers, 0));
-}
-
-// What verify learns from one row's file: the path it should be at (empty for a name that is
-// not one plain component) and the file as found.
-struct FileCheck {
-    QString path;
-    FileDigest digest;
-};
 
 } // namespace
 
@@ -91,6 +54,10 @@ bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *erro
         return false;
     }
     return true;
+}
+
+QString DocumentLabel(qint64 sdid, const QString &name) {
+    return QStringLiteral("管理No ") + number(sdid) + QStringLiteral(" (") + OneLine(name) + QStringLiteral(")");
 }
 
 QString OneLine(const QString &text) {
@@ -130,163 +97,6 @@ bool ReadAllDocuments(sql_data &s, QList<den_data> &rows) {
     }
     SqlClear(s);
     return true;
-}
-
-int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out) {
-    qint64 problems = 0;
-    auto problem = [&](const QString &line) {
-        ++problems;
-        out.problem(line);
-    };
-
-    // The saved folder is listed on another thread while the register is read.
-    const QDir saved(platform::osPath(sys.data_path));
-    bool savedExists = false;
-    QStringList savedNames;
-    QSemaphore listed;
-    QThreadPool::globalInstance()->start([&] {
-        savedExists = saved.exists();
-        if (savedExists)
-            savedNames = saved.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-        listed.release();
-    });
-    // Every return below waits for the listing first: it refers to this frame.
-    struct WaitListed {
-        QSemaphore &s;
-        ~WaitListed() { s.acquire(); }
-    } waitListed{listed};
-
-    bool schemaRead = false;
-    const QStringList missing = MissingAuditObjects(s, &schemaRead);
-    if (!schemaRead) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
-        return kFailed;
-    }
-    if (!missing.isEmpty())
-        problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
-    const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
-    const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
-
-    QHash<qint64, file_record> records;
-    if (haveFiles)
-        records = ReadFileRecords(s);
-    QSet<qint64> withHistory;
-    if (haveHistory) {
-        const qint64 removed = MissingHistoryRows(s);
-        if (removed > 0)
-            problem(QStringLiteral("変更履歴から ") + number(removed) + QStringLiteral(" 行が取り除かれています"));
-        s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
-        if (SqlExec(s))
-            for (int r = 0; r < s.row_count; ++r)
-                withHistory.insert(SqlInt64(s, 0, r));
-        SqlClear(s);
-    }
-
-    QList<den_data> rows;
-    if (!ReadAllDocuments(s, rows)) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
-        return kFailed;
-    }
-
-    qint64 deleted = 0;
-    qint64 unrecorded = 0;
-    qint64 hashed = 0;
-    QSet<QString> liveNames;
-    const qint64 n = rows.size();
-    // The files are opened and hashed on every core, a block of rows at a time; the rows are
-    // then judged in order, so the lines come out as from one pass.
-    constexpr qint64 kBlock = 1024;
-    std::vector<FileCheck> checks;
-    for (qint64 first = 0; first < n; first += kBlock) {
-        const qint64 last = std::min(n, first + kBlock);
-        checks.assign(size_t(last - first), FileCheck());
-        forEachParallel(first, last, [&](qint64 i) {
-            const den_data &rec = rows[i];
-            FileCheck &check = checks[size_t(i - first)];
-            check.path = StoredFilePath(folderOf(sys, rec), rec.SFNA);
-            if (check.path.isEmpty())
-                return;
-            check.digest = DigestFile(check.path, withHash && records.contains(rec.SDID));
-        });
-        for (qint64 i = first; i < last; ++i) {
-            const den_data &rec = rows[i];
-            const FileCheck &check = checks[size_t(i - first)];
-            progress(out, i + 1, n);
-            if (rec.FDEL)
-                ++deleted;
-            else
-                liveNames.insert(rec.SFNA);
-
-            const auto recorded = records.constFind(rec.SDID);
-            const bool hasRecord = recorded != records.cend();
-            if (!hasRecord)
-                ++unrecorded;
-            // A recorded hash is written with its own history rows (ハッシュ記録), so a document
-            // with one and no history at all has lost its history.
-            if (hasRecord && haveHistory && !withHistory.contains(rec.SDID))
-                problem(documentLabel(rec) + QStringLiteral(": 変更履歴がありません"));
-
-            const QString &path = check.path;
-            if (path.isEmpty()) {
-                problem(documentLabel(rec) + QStringLiteral(": ファイル名が一つの名前ではありません"));
-                continue;
-            }
-            const bool readContent = withHash && hasRecord;
-            const FileDigest &digest = check.digest;
-            if (!digest.ok()) {
-                QString line = documentLabel(rec) + QStringLiteral(": ") + DigestProblem(digest.status) +
-                               QStringLiteral(": ") + OneLine(path);
-                if (digest.status == FileDigest::Status::Missing) {
-                    const QString other = StoredFilePath(rec.FDEL ? sys.data_path : sys.del_path, rec.SFNA);
-                    if (QFileInfo::exists(other))
-                        line += rec.FDEL ? QStringLiteral(" (保存フォルダにあります)")
-                                         : QStringLiteral(" (削除フォルダにあります)");
-                }
-                problem(line);
-                continue;
-            }
-            const QString &stamp = digest.stamp;
-            if (stamp != rec.FTSP)
-                problem(documentLabel(rec) + QStringLiteral(": タイムスタンプが違います: 記録 ") + rec.FTSP +
-                        QStringLiteral(" / ファイル ") + stamp);
-            if (hasRecord && recorded->FSIZ != digest.size)
-                problem(documentLabel(rec) + QStringLiteral(": サイズが違います: 記録 ") + number(recorded->FSIZ) +
-                        QStringLiteral(" / ファイル ") + number(digest.size));
-            if (readContent) {
-                ++hashed;
-                if (recorded->HASH != digest.sha256)
-                    problem(documentLabel(rec) + QStringLiteral(": SHA-256 が違います: 記録 ") + recorded->HASH +
-                            QStringLiteral(" / ファイル ") + digest.sha256);
-            }
-        }
-    }
-
-    // Files of the saved folder that no live row names, in name order.
-    qint64 orphans = 0;
-    listed.acquire();
-    listed.release();
-    if (!savedExists) {
-        problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
-    } else {
-        QStringList orphanNames;
-        for (const QString &name : std::as_const(savedNames))
-            if (!liveNames.contains(name))
-                orphanNames.append(name);
-        std::sort(orphanNames.begin(), orphanNames.end());
-        for (const QString &name : std::as_const(orphanNames)) {
-            ++orphans;
-            problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
-        }
-    }
-
-    QString summary =
-        QStringLiteral("検査 ") + number(n) + QStringLiteral(" 件 (削除 ") + number(deleted) + QStringLiteral(" 件)");
-    if (withHash)
-        summary += QStringLiteral("、SHA-256 照合 ") + number(hashed) + QStringLiteral(" 件");
-    summary += QStringLiteral("、ハッシュ未記録 ") + number(unrecorded) + QStringLiteral(" 件、台帳にないファイル ") +
-               number(orphans) + QStringLiteral(" 件、問題 ") + number(problems) + QStringLiteral(" 件");
-    out.summary(summary);
-    return problems == 0 ? kOk : kProblems;
 }
 
 int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) {
@@ -334,7 +144,7 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
         return kFailed;
     }
     for (const Found &f : std::as_const(found)) {
-        if (!StoreFileRecord(s, f.sdid, f.digest.size, f.digest.sha256, true)) {
+        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true)) {
             const bool locked = SqlLocked(s);
             s.sql = QStringLiteral("ROLLBACK;");
             SqlExec(s);

@@ -36,6 +36,9 @@ QString LockedMessage();
 // A text on one line: backslash, line breaks and tabs written as \\, \n, \r, \t.
 QString OneLine(const QString &text);
 
+// How a problem line names a document: "管理No SDID (name)", the name on one line.
+QString DocumentLabel(qint64 sdid, const QString &name);
+
 // Every row of SD in SDID order; false when they cannot be read.
 bool ReadAllDocuments(sql_data &s, QList<den_data> &rows);
 

@@ -4,20 +4,32 @@
 #include "db/audit_records.h"
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+
+namespace {
+
+// Files are read in blocks of this size.
+constexpr size_t kBlockSize = 256 * 1024;
+
+} // namespace
 
 FileDigest DigestFile(const QString &osPath, bool readContent) {
-    FileDigest digest;
     const QByteArray osName = QFile::encodeName(osPath);
     if (osName.isEmpty())
-        return digest;
+        return FileDigest();
+    return DigestFileAt(AT_FDCWD, osName.constData(), readContent);
+}
+
+FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
+    FileDigest digest;
     // O_NONBLOCK: a FIFO must not hang the caller; it is refused as no regular file below.
-    const int fd = ::open(osName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(folder, osName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         digest.status =
             errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing : FileDigest::Status::Unreadable;
@@ -33,23 +45,26 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
     // file, and a check of many files would spend its time there.
     struct tm local;
     if (::localtime_r(&st.st_mtim.tv_sec, &local))
-        digest.stamp = StampText(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-                                 QTime(local.tm_hour, local.tm_min, local.tm_sec));
+        digest.stamp =
+            FileStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     if (!readContent) {
         ::close(fd);
         digest.status = FileDigest::Status::Ok;
         digest.size = static_cast<qint64>(st.st_size);
         return digest;
     }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Read-ahead matters only for a file that takes more than one read.
+    if (st.st_size > off_t(kBlockSize))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     // One buffer per thread for every file: most stored files are small, and a fresh large
-    // buffer per file would cost more than reading it.
-    thread_local std::vector<char> buffer(256 * 1024);
+    // buffer per file would cost more than reading it. Not zeroed, so only the pages a read fills
+    // are ever touched.
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     qint64 size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer.get(), kBlockSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -59,14 +74,24 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
         }
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(buffer.data(), qsizetype(n)));
+        hash.addData(QByteArrayView(buffer.get(), qsizetype(n)));
         size += n;
+        // A regular file reads short only at its end: a short read that ends at the size just
+        // found is the whole file, and the read that would return nothing is spared.
+        if (size_t(n) < kBlockSize && size == qint64(st.st_size))
+            break;
     }
     ::close(fd);
     digest.status = FileDigest::Status::Ok;
     digest.size = size;
-    digest.sha256 = QString::fromLatin1(hash.result().toHex());
+    digest.hashed = true;
+    const QByteArrayView raw = hash.resultView();
+    std::copy_n(raw.data(), std::min(raw.size(), qsizetype(digest.hash.size())), digest.hash.begin());
     return digest;
+}
+
+QByteArray FileDigest::sha256() const {
+    return hashed ? QByteArray::fromRawData(hash.data(), qsizetype(hash.size())).toHex() : QByteArray();
 }
 
 QString DigestProblem(FileDigest::Status status) {
@@ -90,5 +115,5 @@ bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const
     const FileDigest digest = DigestFile(path);
     if (!digest.ok())
         return false;
-    return StoreFileRecord(s, sdid, digest.size, digest.sha256, later);
+    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later);
 }

@@ -1,23 +1,34 @@
 #pragma once
+#include "core/changecheck.h"
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 struct sql_data;
 
-// Size and SHA-256 of a stored file's content, read once, in blocks.
+// Size and SHA-256 of a stored file's content, read once, in blocks. It holds no text of its
+// own, so that a check of many files keeps little per file.
 struct FileDigest {
     enum class Status { Ok, Missing, NotAFile, Unreadable };
     Status status = Status::Missing;
+    bool hashed = false; // status is Ok and the content was read: `hash` holds its SHA-256
     qint64 size = -1;
-    QString sha256; // lower-case hex; empty unless status is Ok and the content was read
-    QString stamp;  // stamp text of the last-write time (StampText), from the same open file
+    std::array<char, 32> hash{};
+    FileStamp stamp; // stamp of the last-write time (StampText), from the same open file
 
     bool ok() const { return status == Status::Ok; }
+    // The SHA-256 in lower-case hex; empty unless the content was read.
+    QByteArray sha256() const;
 };
 
 // Opens the file once; with `readContent` reads it in blocks for its SHA-256, else only
 // looks at it (status, size and time).
 FileDigest DigestFile(const QString &osPath, bool readContent = true);
+// The same for the file `osName` (spelled as the file system keeps it) in the folder open as
+// the descriptor `folder`; with AT_FDCWD, `osName` is a path from the current folder. A check
+// of many files in one folder so spares the walk along the folder's path for each.
+FileDigest DigestFileAt(int folder, const char *osName, bool readContent = true);
 
 // What went wrong with a file, for messages; empty for Ok.
 QString DigestProblem(FileDigest::Status status);

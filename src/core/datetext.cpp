@@ -1,4 +1,6 @@
 #include "core/datetext.h"
+#include <algorithm>
+#include <cstring>
 
 namespace datetext {
 
@@ -7,11 +9,64 @@ namespace {
 // Set only by tests, before the windows and threads that read the clock start.
 QDateTime fixedNow;
 
+// Two decimal digits of 0 to 99.
+char *twoDigits(char *out, int value) {
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+    return out;
+}
+
 } // namespace
 
-QString shortDate(const QDate &date) { return date.toString(QStringLiteral("yyyy/MM/dd")).left(10); }
+int writeShortDate(char *out, int year, int month, int day) {
+    // "yyyy": at least four digits, a sign before a year before the common era (QDate has no
+    // year 0); the text is then cut to ten characters.
+    char text[32];
+    char *p = text;
+    if (year < 0)
+        *p++ = '-';
+    char digits[16];
+    int n = 0;
+    for (unsigned long long y = year < 0 ? 0ULL - static_cast<unsigned long long>(year) : year; y > 0 || n < 4; y /= 10)
+        digits[n++] = char('0' + y % 10);
+    while (n > 0)
+        *p++ = digits[--n];
+    *p++ = '/';
+    p = twoDigits(p, month);
+    *p++ = '/';
+    p = twoDigits(p, day);
+    const int size = std::min(int(p - text), kShortDateChars);
+    std::memcpy(out, text, size_t(size));
+    return size;
+}
 
-QString longTime(const QTime &time) { return time.toString(QStringLiteral("H:mm:ss")); }
+int writeLongTime(char *out, int hour, int minute, int second) {
+    char *p = out;
+    if (hour >= 10)
+        *p++ = char('0' + hour / 10);
+    *p++ = char('0' + hour % 10);
+    *p++ = ':';
+    p = twoDigits(p, minute);
+    *p++ = ':';
+    p = twoDigits(p, second);
+    return int(p - out);
+}
+
+QString shortDate(const QDate &date) {
+    if (!date.isValid())
+        return QString();
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    char text[kShortDateChars];
+    return QString::fromLatin1(text, writeShortDate(text, year, month, day));
+}
+
+QString longTime(const QTime &time) {
+    if (!time.isValid())
+        return QString();
+    char text[kLongTimeChars];
+    return QString::fromLatin1(text, writeLongTime(text, time.hour(), time.minute(), time.second()));
+}
 
 QString dateTime(const QDateTime &value) { return shortDate(value.date()) + QLatin1Char(' ') + longTime(value.time()); }
 

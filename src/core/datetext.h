@@ -15,6 +15,15 @@ QString shortDate(const QDate &date);     // 2024/03/05
 QString longTime(const QTime &time);      // 9:05:07
 QString dateTime(const QDateTime &value); // 2024/03/05 9:05:07: the file stamp layout
 
+// The same two layouts written as Latin-1 characters into `out`, for code that makes one text
+// per file of a large folder and should not build a QString for each. The parts must form a
+// valid date (QDate::isValid) or time (QTime::isValid). They return the number of characters
+// written, at most kShortDateChars and kLongTimeChars.
+inline constexpr int kShortDateChars = 10;
+inline constexpr int kLongTimeChars = 8;
+int writeShortDate(char *out, int year, int month, int day);
+int writeLongTime(char *out, int hour, int minute, int second);
+
 // The current local date and time; a test may fix them (tests/support).
 QDateTime now();
 QDate currentDate();

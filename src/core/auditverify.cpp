@@ -1,0 +1,461 @@
+// `zep-audit verify [--hash]`: every document's file is where FDEL says, is a readable regular
+// file, and its stamp, recorded size and (with --hash) SHA-256 match; files of the saved folder
+// that no live row names are orphans.
+//
+// A register of many documents is checked at about the speed of the files alone: the rows are
+// read in place by one statement, their texts kept as bytes; the files are opened from their
+// folder, a block of rows at a time, on the pool's threads while later rows are still read; and
+// the rows are judged in order, so the lines come out as from one pass.
+#include "core/audit.h"
+#include "core/changecheck.h"
+#include "core/contenthash.h"
+#include "core/storedfile.h"
+#include "db/audit_schema.h"
+#include "db/den_data.h"
+#include "db/session.h"
+#include "platform/paths.h"
+#include "settings/system_data.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSemaphore>
+#include <QSet>
+#include <QThreadPool>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace audit {
+
+namespace {
+
+// Texts kept side by side in large pieces that never move: a view of one stays valid while
+// more are added, and a large register costs no allocation per text. Each is followed by a NUL
+// byte, so that a name can go to the file system as it is.
+class TextStore {
+public:
+    QByteArrayView keep(QByteArrayView text) {
+        const qsizetype need = text.size() + 1;
+        if (need > room_) {
+            const qsizetype size = std::max(kPiece, need);
+            pieces_.emplace_back(new char[size_t(size)]);
+            free_ = pieces_.back().get();
+            room_ = size;
+        }
+        if (!text.isEmpty())
+            std::memcpy(free_, text.data(), size_t(text.size()));
+        free_[text.size()] = '\0';
+        const QByteArrayView kept(free_, text.size());
+        free_ += need;
+        room_ -= need;
+        return kept;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    char *free_ = nullptr;
+    qsizetype room_ = 0;
+};
+
+// What verify reads of one document: its row of SD, each value as a search reads it
+// (DocumentFromRow): an SDID that is no whole number is kNoSdid, and the row is deleted when FDEL
+// is a whole number other than 0; and its row of SD_FILE, if any, as ReadFileRecords reads it.
+// The texts are the register's bytes (UTF-8).
+struct StoredDocument {
+    qint64 sdid = 0;
+    QByteArrayView name;  // SFNA
+    QByteArrayView stamp; // FTSP
+    bool deleted = false;
+    bool recorded = false; // has a row in SD_FILE
+    // The recorded SHA-256 as bytes when it is 64 lower-case hex digits, as this program records
+    // it; else `hashText` holds the text as it is.
+    bool hashRead = false;
+    qint64 size = 0;
+    std::array<char, 32> hash{};
+    QByteArrayView hashText;
+};
+
+// The 32 bytes of a SHA-256 written as 64 lower-case hex digits; false for any other text.
+bool readSha256Hex(QByteArrayView text, std::array<char, 32> &hash) {
+    if (text.size() != 2 * qsizetype(hash.size()))
+        return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = 0; i < hash.size(); ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        hash[i] = char(high << 4 | low);
+    }
+    return true;
+}
+
+// The statement that reads every document for verify, in SDID order. SDID is SD's integer key,
+// and so SD_FILE's, so the join pairs exactly the rows that a look-up by number would.
+QString documentStatement(bool haveFiles) {
+    return haveFiles ? QStringLiteral("SELECT SD.SDID,SD.SFNA,SD.FTSP,SD.FDEL,F.SDID,F.FSIZ,F.HASH FROM SD"
+                                      " LEFT JOIN SD_FILE F ON F.SDID=SD.SDID ORDER BY SD.SDID;")
+                     : QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+}
+
+StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
+    StoredDocument doc;
+    if (!row.wholeNumber(0, doc.sdid))
+        doc.sdid = kNoSdid;
+    doc.name = texts.keep(row.bytes(1));
+    doc.stamp = texts.keep(row.bytes(2));
+    qint64 fdel = 0;
+    row.wholeNumber(3, fdel);
+    doc.deleted = fdel != 0;
+    qint64 fileSdid = 0;
+    doc.recorded = row.columns() > 4 && row.wholeNumber(4, fileSdid);
+    if (doc.recorded) {
+        row.wholeNumber(5, doc.size);
+        const QByteArrayView hash = row.bytes(6);
+        doc.hashRead = readSha256Hex(hash, doc.hash);
+        if (!doc.hashRead)
+            doc.hashText = texts.keep(hash);
+    }
+    return doc;
+}
+
+// True when a text as the register keeps it (UTF-8) reads as `ascii`, a text of ASCII
+// characters; only bytes that differ are decoded (reading UTF-8 drops a byte-order mark).
+bool sameText(QByteArrayView stored, QByteArrayView ascii) {
+    return stored == ascii || QString::fromUtf8(stored) == QLatin1String(ascii.data(), ascii.size());
+}
+
+// Calls `each` with every name in a folder that is no folder, spelled as the file system keeps
+// it: files, links to files, broken links and other special files, hidden names too (what QDir
+// lists with Files | Hidden | System). Read with readdir, as QDir would make a QFileInfo of every
+// name. False when the folder cannot be listed.
+bool forEachFileName(const QByteArray &osFolder, const std::function<void(QByteArrayView name)> &each) {
+    DIR *dir = ::opendir(osFolder.constData());
+    if (!dir)
+        return false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        bool folder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            folder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!folder)
+            each(QByteArrayView(name));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+// A folder of stored files, opened once, so that each of its files is opened from it without
+// walking the folder's path again. When it cannot be opened (or the setting does not end in a
+// separator, so that StoredFilePath does not name a file inside it), every file is opened by
+// its whole path as before, and fails as it would.
+class StoredFolder {
+public:
+    explicit StoredFolder(const QString &setting) : setting_(setting) {
+        const QString path = platform::osPath(setting);
+        if (path.endsWith(QLatin1Char('/')))
+            fd_ = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~StoredFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    StoredFolder(const StoredFolder &) = delete;
+    StoredFolder &operator=(const StoredFolder &) = delete;
+
+    // The digest of the stored file `name` (a plain name), spelled `osName` on disk.
+    FileDigest digest(const QString &name, const char *osName, bool readContent) const {
+        if (fd_ >= 0)
+            return DigestFileAt(fd_, osName, readContent);
+        return DigestFile(StoredFilePath(setting_, name), readContent);
+    }
+
+private:
+    QString setting_;
+    int fd_ = -1;
+};
+
+// What verify learns from one row's file: whether its name is one plain name, that name as the
+// file system spells it when that differs from the register's bytes (it seldom does), and the
+// file as found.
+struct FileCheck {
+    bool plainName = false;
+    QByteArray osName;
+    FileDigest digest;
+};
+
+// A block of rows of SD whose files are checked together by whichever threads are free (the
+// pool's, and the reading thread once it waits for the block), while later rows are read.
+struct VerifyBlock {
+    static constexpr size_t kRows = 512;
+    size_t size = 0; // rows, set when the block is handed out
+    std::vector<StoredDocument> documents;
+    std::vector<FileCheck> checks;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> finished{0};
+    QSemaphore done; // released once, by the thread that checks the last file
+    bool handedOut = false;
+};
+
+// Opens (and with `withHash`, hashes) the files of the documents.
+class FileChecker {
+public:
+    FileChecker(const system_data &sys, bool withHash)
+        : saved_(sys.data_path), deleted_(sys.del_path), withHash_(withHash) {}
+
+    // Checks the files of the block that no other thread has taken yet; the thread that
+    // checks the last one releases `done`.
+    void drain(VerifyBlock &block) const {
+        const size_t n = block.size;
+        for (size_t i = block.next.fetch_add(1); i < n; i = block.next.fetch_add(1)) {
+            check(block.documents[i], block.checks[i]);
+            if (block.finished.fetch_add(1) + 1 == n)
+                block.done.release();
+        }
+    }
+
+private:
+    void check(const StoredDocument &doc, FileCheck &check) const {
+        const QString name = QString::fromUtf8(doc.name);
+        // File names are spelled in UTF-8 (QFile::encodeName), so bytes that read as UTF-8 are
+        // their own spelling, unless they begin with a byte-order mark, which reading drops. Bytes
+        // that do not read as UTF-8 leave a replacement character in the name.
+        if (name.contains(QChar(QChar::ReplacementCharacter)) || doc.name.startsWith("\xEF\xBB\xBF"))
+            check.osName = QFile::encodeName(name);
+        check.plainName = platform::isPlainName(name);
+        if (check.plainName)
+            check.digest = (doc.deleted ? deleted_ : saved_)
+                               .digest(name, check.osName.isNull() ? doc.name.data() : check.osName.constData(),
+                                       withHash_ && doc.recorded);
+    }
+
+    StoredFolder saved_;
+    StoredFolder deleted_;
+    bool withHash_;
+};
+
+// The blocks of a verify run, each handed to the pool as soon as it is full. On every way out
+// of the run they are kept until every task that refers to them has ended.
+class VerifyBlocks {
+public:
+    explicit VerifyBlocks(const FileChecker &checker) : checker_(checker) {}
+    ~VerifyBlocks() {
+        for (VerifyBlock *block : blocks_)
+            if (block->handedOut)
+                checker_.drain(*block);
+        tasksEnded_.acquire(tasks_);
+        qDeleteAll(blocks_);
+    }
+    VerifyBlocks(const VerifyBlocks &) = delete;
+    VerifyBlocks &operator=(const VerifyBlocks &) = delete;
+
+    // Adds a document; a full block is handed to the pool.
+    void add(const StoredDocument &doc) {
+        if (blocks_.empty() || blocks_.back()->documents.size() == VerifyBlock::kRows) {
+            if (!blocks_.empty())
+                handOut(*blocks_.back());
+            blocks_.push_back(new VerifyBlock);
+            blocks_.back()->documents.reserve(VerifyBlock::kRows);
+        }
+        blocks_.back()->documents.push_back(doc);
+        ++count_;
+    }
+    // Hands out the last block, once every row is read.
+    void finish() {
+        if (!blocks_.empty())
+            handOut(*blocks_.back());
+    }
+    qint64 count() const { return count_; }
+    const std::vector<VerifyBlock *> &blocks() const { return blocks_; }
+    // Checks what is left of a handed-out block on this thread and waits for the rest.
+    void collect(VerifyBlock &block) const {
+        checker_.drain(block);
+        block.done.acquire();
+    }
+    // Frees the rows and checks of a collected block, for the blocks still to come. No thread
+    // touches them any more: every row has been taken and checked.
+    static void release(VerifyBlock &block) {
+        std::vector<StoredDocument>().swap(block.documents);
+        std::vector<FileCheck>().swap(block.checks);
+    }
+
+private:
+    void handOut(VerifyBlock &block) {
+        if (block.handedOut)
+            return;
+        block.size = block.documents.size();
+        block.checks.resize(block.size);
+        block.handedOut = true;
+        ++tasks_;
+        QThreadPool::globalInstance()->start([&checker = checker_, &block, &ended = tasksEnded_] {
+            checker.drain(block);
+            ended.release();
+        });
+    }
+
+    const FileChecker &checker_;
+    std::vector<VerifyBlock *> blocks_;
+    qint64 count_ = 0;
+    int tasks_ = 0;
+    QSemaphore tasksEnded_;
+};
+
+} // namespace
+
+int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out) {
+    qint64 problems = 0;
+    auto problem = [&](const QString &line) {
+        ++problems;
+        out.problem(line);
+    };
+
+    // Every page is read once, in order: a small page cache keeps reusing the same memory where
+    // the default one would take fresh memory for every page of the register.
+    s.sql = QStringLiteral("PRAGMA cache_size=-256;");
+    SqlExec(s);
+    bool schemaRead = false;
+    const QStringList missing = MissingAuditObjects(s, &schemaRead);
+    if (!schemaRead) {
+        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        return kFailed;
+    }
+    if (!missing.isEmpty())
+        problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
+    const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
+    const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
+
+    TextStore texts;
+    std::vector<qint64> withHistory; // sorted
+    if (haveHistory) {
+        const qint64 removed = MissingHistoryRows(s);
+        if (removed > 0)
+            problem(QStringLiteral("変更履歴から ") + QString::number(removed) +
+                    QStringLiteral(" 行が取り除かれています"));
+        s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
+        SqlSelect(s, [&withHistory](const SqlRow &row) {
+            qint64 sdid = 0;
+            row.wholeNumber(0, sdid);
+            withHistory.push_back(sdid);
+        });
+        std::sort(withHistory.begin(), withHistory.end());
+    }
+
+    // The files are opened and hashed on the pool's threads, a block of rows at a time, from the
+    // moment the block is read; the rows are then judged in order, so the lines come out as from
+    // one pass.
+    const FileChecker checker(sys, withHash);
+    VerifyBlocks blocks(checker);
+    s.sql = documentStatement(haveFiles);
+    const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
+    if (!read) {
+        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        return kFailed;
+    }
+    blocks.finish();
+
+    qint64 deleted = 0;
+    qint64 unrecorded = 0;
+    qint64 hashed = 0;
+    QSet<QByteArrayView> liveNames;    // as the file system spells them
+    std::vector<QByteArray> respelled; // holds the live names that differ from the register's bytes
+    const qint64 n = blocks.count();
+    liveNames.reserve(n);
+    qint64 i = 0;
+    for (VerifyBlock *block : blocks.blocks()) {
+        blocks.collect(*block);
+        for (size_t k = 0; k < block->documents.size(); ++k) {
+            const StoredDocument &doc = block->documents[k];
+            const FileCheck &check = block->checks[k];
+            if (out.progress)
+                out.progress(++i, n);
+            if (doc.deleted)
+                ++deleted;
+            else if (check.osName.isNull())
+                liveNames.insert(doc.name);
+            else
+                liveNames.insert(respelled.emplace_back(check.osName));
+            // Only a row with a problem needs its name as text.
+            const auto name = [&] { return QString::fromUtf8(doc.name); };
+            const auto label = [&] { return DocumentLabel(doc.sdid, name()); };
+
+            if (!doc.recorded)
+                ++unrecorded;
+            // A recorded hash is written with its own history rows (ハッシュ記録), so a document
+            // with one and no history at all has lost its history.
+            if (doc.recorded && haveHistory && !std::binary_search(withHistory.begin(), withHistory.end(), doc.sdid))
+                problem(label() + QStringLiteral(": 変更履歴がありません"));
+
+            if (!check.plainName) {
+                problem(label() + QStringLiteral(": ファイル名が一つの名前ではありません"));
+                continue;
+            }
+            const FileDigest &digest = check.digest;
+            if (!digest.ok()) {
+                const QString path = StoredFilePath(doc.deleted ? sys.del_path : sys.data_path, name());
+                QString line = label() + QStringLiteral(": ") + DigestProblem(digest.status) + QStringLiteral(": ") +
+                               OneLine(path);
+                if (digest.status == FileDigest::Status::Missing) {
+                    if (QFileInfo::exists(StoredFilePath(doc.deleted ? sys.data_path : sys.del_path, name())))
+                        line += doc.deleted ? QStringLiteral(" (保存フォルダにあります)")
+                                            : QStringLiteral(" (削除フォルダにあります)");
+                }
+                problem(line);
+                continue;
+            }
+            if (!digest.stamp.matches(doc.stamp))
+                problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
+                        QStringLiteral(" / ファイル ") + digest.stamp.toString());
+            if (doc.recorded && doc.size != digest.size)
+                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + QString::number(doc.size) +
+                        QStringLiteral(" / ファイル ") + QString::number(digest.size));
+            if (withHash && doc.recorded) {
+                ++hashed;
+                if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
+                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") +
+                            (doc.hashRead ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
+                                          : QString::fromUtf8(doc.hashText)) +
+                            QStringLiteral(" / ファイル ") + QString::fromLatin1(digest.sha256()));
+            }
+        }
+        VerifyBlocks::release(*block);
+    }
+
+    // Files of the saved folder that no live row names, in name order.
+    const QDir saved(platform::osPath(sys.data_path));
+    QStringList orphanNames;
+    const bool listed = forEachFileName(QFile::encodeName(saved.path()), [&](QByteArrayView name) {
+        if (!liveNames.contains(name))
+            orphanNames.append(QFile::decodeName(name.toByteArray()));
+    });
+    if (!listed && !saved.exists())
+        problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
+    std::sort(orphanNames.begin(), orphanNames.end());
+    for (const QString &name : std::as_const(orphanNames))
+        problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
+    const qint64 orphans = orphanNames.size();
+
+    QString summary = QStringLiteral("検査 ") + QString::number(n) + QStringLiteral(" 件 (削除 ") +
+                      QString::number(deleted) + QStringLiteral(" 件)");
+    if (withHash)
+        summary += QStringLiteral("、SHA-256 照合 ") + QString::number(hashed) + QStringLiteral(" 件");
+    summary += QStringLiteral("、ハッシュ未記録 ") + QString::number(unrecorded) +
+               QStringLiteral(" 件、台帳にないファイル ") + QString::number(orphans) + QStringLiteral(" 件、問題 ") +
+               QString::number(problems) + QStringLiteral(" 件");
+    out.summary(summary);
+    return problems == 0 ? kOk : kProblems;
+}
+
+} // namespace audit
