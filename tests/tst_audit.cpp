@@ -296,9 +296,8 @@ void TestAudit::changeCheckSeesSize() {
     QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "one, longer")); // size differs
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));         // same size
-    QList<den_data> all;
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, all));
-    ResultList list(all);
+    ResultList list;
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, list));
     const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx->sql, list);
     QCOMPARE(sizes.size(), 3);
     CheckTimeStamps(list, saved(), sizes, {});
@@ -313,9 +312,7 @@ void TestAudit::changeCheckSeesSize() {
 void TestAudit::releaseRecordsTheNewHash() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "changed content"));
-    QList<den_data> all;
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, all));
-    ctx->result_list = ResultList(all);
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);

@@ -561,9 +561,6 @@ void TestSearch::oddStoredRowsParse() {
     QCOMPARE(list.at(2).INVO, 7);
     QCOMPARE(list.at(3).STAT, 0);
     QCOMPARE(list.at(3).PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
-
-    // Reading a row that does not exist gives an empty record.
-    QCOMPARE(DocumentFromRow(r.s, 0).SDID, 0);
 }
 
 void TestSearch::largeAndBrokenTextsParse() {
@@ -606,8 +603,10 @@ void TestSearch::sixtyFourBitNumbers() {
     QCOMPARE(list.at(1).PRIC, std::numeric_limits<qint64>::min());
 
     // A number column that holds no number: an SDID never reads as another row's number.
-    QVERIFY(r.run(QStringLiteral("SELECT 'x',1,'','','','','','','9999999999999999999999',0,'','',0,'',0;")));
-    const den_data odd = DocumentFromRow(r.s, 0);
+    r.s.sql = QStringLiteral("SELECT 'x',1,'','','','','','','9999999999999999999999',0,'','',0,'',0;");
+    ResultList oddRows;
+    QVERIFY(SqlSelect(r.s, [&oddRows](const SqlRow &row) { oddRows.appendRow(row); }));
+    const den_data odd = oddRows.at(0);
     QCOMPARE(odd.SDID, kNoSdid);
     QCOMPARE(odd.PRIC, 0);
     QVERIFY(!UpdateDocument(r.s, odd));

@@ -84,18 +84,13 @@ QString OneLine(const QString &text) {
     return line;
 }
 
-bool ReadAllDocuments(sql_data &s, QList<den_data> &rows) {
+bool ReadAllDocuments(sql_data &s, ResultList &rows) {
     s.sql = QStringLiteral("SELECT SDID,STAT,FDTE,SFNA,DATE,AITE,TITL,USER,PRIC,JITA,CDTE,FTSP,INVO,CHMM,FDEL"
                            " FROM SD ORDER BY SDID;");
-    if (!SqlExec(s))
+    ResultList read;
+    if (!SqlSelect(s, [&read](const SqlRow &row) { read.appendRow(row); }))
         return false;
-    rows.clear();
-    rows.reserve(s.rows.size());
-    for (int r = 0; r < s.rows.size(); ++r) {
-        rows.append(DocumentFromRow(s, r));
-        rows.back().mark = false;
-    }
-    SqlClear(s);
+    rows = std::move(read);
     return true;
 }
 
@@ -106,7 +101,7 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
     }
     bool read = false;
     const QHash<qint64, file_record> records = ReadFileRecords(s, &read);
-    QList<den_data> rows;
+    ResultList rows;
     if (!read || !ReadAllDocuments(s, rows)) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
@@ -122,7 +117,7 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
     qint64 problems = 0;
     const qint64 n = rows.size();
     for (qint64 i = 0; i < n; ++i) {
-        const den_data &rec = rows[i];
+        const den_data rec = rows.at(i);
         progress(out, i + 1, n);
         if (records.contains(rec.SDID))
             continue;

@@ -1,6 +1,6 @@
 #pragma once
 #include "db/audit_records.h"
-#include "db/den_data.h"
+#include "db/result_list.h"
 #include <QList>
 #include <QString>
 #include <functional>
@@ -39,8 +39,8 @@ QString OneLine(const QString &text);
 // How a problem line names a document: "管理No SDID (name)", the name on one line.
 QString DocumentLabel(qint64 sdid, const QString &name);
 
-// Every row of SD in SDID order; false when they cannot be read.
-bool ReadAllDocuments(sql_data &s, QList<den_data> &rows);
+// Every row of SD in SDID order, read as a search reads its rows; false when they cannot be read.
+bool ReadAllDocuments(sql_data &s, ResultList &rows);
 
 // verify [--hash]: every document's file lies where FDEL says (saved or deleted folder), is a
 // readable regular file, and its stamp and recorded size match (with `withHash` its SHA-256

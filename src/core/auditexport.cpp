@@ -123,7 +123,7 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
     // One read transaction, so the rows, hashes and history are of one moment.
     s.sql = QStringLiteral("BEGIN;");
     SqlExec(s);
-    QList<den_data> rows;
+    ResultList rows;
     const bool haveRows = ReadAllDocuments(s, rows);
     bool haveFiles = false;
     const QHash<qint64, file_record> records = ReadFileRecords(s, &haveFiles);
@@ -145,7 +145,7 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
     QString registerCsv = CsvHeading() + QStringLiteral(",削除,削除理由,サイズ,SHA-256\r\n");
     const qint64 n = rows.size();
     for (qint64 i = 0; i < n; ++i) {
-        const den_data &rec = rows[i];
+        const den_data rec = rows.at(i);
         if (out.progress)
             out.progress(i + 1, n);
         const auto recorded = records.constFind(rec.SDID);

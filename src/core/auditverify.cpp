@@ -12,7 +12,9 @@
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
 #include "db/den_data.h"
+#include "db/result_list.h"
 #include "db/session.h"
+#include "platform/blockarena.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
 #include <QDir>
@@ -37,38 +39,25 @@ namespace audit {
 
 namespace {
 
-// Texts kept side by side in large pieces that never move: a view of one stays valid while
-// more are added, and a large register costs no allocation per text. Each is followed by a NUL
-// byte, so that a name can go to the file system as it is.
+// Texts kept side by side in pieces of storage that never move: a view of one stays valid
+// while more are added, and a large register costs no allocation per text. Each is followed
+// by a NUL byte, so that a name can go to the file system as it is.
 class TextStore {
 public:
     QByteArrayView keep(QByteArrayView text) {
-        const qsizetype need = text.size() + 1;
-        if (need > room_) {
-            const qsizetype size = std::max(kPiece, need);
-            pieces_.emplace_back(new char[size_t(size)]);
-            free_ = pieces_.back().get();
-            room_ = size;
-        }
+        char *kept = storage_.take(text.size() + 1);
         if (!text.isEmpty())
-            std::memcpy(free_, text.data(), size_t(text.size()));
-        free_[text.size()] = '\0';
-        const QByteArrayView kept(free_, text.size());
-        free_ += need;
-        room_ -= need;
-        return kept;
+            std::memcpy(kept, text.data(), size_t(text.size()));
+        kept[text.size()] = '\0';
+        return QByteArrayView(kept, text.size());
     }
 
 private:
-    static constexpr qsizetype kPiece = 256 * 1024;
-    std::vector<std::unique_ptr<char[]>> pieces_;
-    char *free_ = nullptr;
-    qsizetype room_ = 0;
+    platform::BlockArena storage_{256 * 1024, 256 * 1024};
 };
 
-// What verify reads of one document: its row of SD, each value as a search reads it
-// (DocumentFromRow): an SDID that is no whole number is kNoSdid, and the row is deleted when FDEL
-// is a whole number other than 0; and its row of SD_FILE, if any, as ReadFileRecords reads it.
+// What verify reads of one document: its row of SD, each value as a search reads it (ReadSdid,
+// ReadDeleted); and its row of SD_FILE, if any, as ReadFileRecords reads it.
 // The texts are the register's bytes (UTF-8).
 struct StoredDocument {
     qint64 sdid = 0;
@@ -109,13 +98,10 @@ QString documentStatement(bool haveFiles) {
 
 StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
     StoredDocument doc;
-    if (!row.wholeNumber(0, doc.sdid))
-        doc.sdid = kNoSdid;
+    doc.sdid = ReadSdid(row, 0);
     doc.name = texts.keep(row.bytes(1));
     doc.stamp = texts.keep(row.bytes(2));
-    qint64 fdel = 0;
-    row.wholeNumber(3, fdel);
-    doc.deleted = fdel != 0;
+    doc.deleted = ReadDeleted(row, 3);
     qint64 fileSdid = 0;
     doc.recorded = row.columns() > 4 && row.wholeNumber(4, fileSdid);
     if (doc.recorded) {

@@ -1,7 +1,5 @@
 #include "core/searchquery.h"
 #include "db/session.h"
-#include <array>
-#include <climits>
 
 namespace {
 
@@ -22,68 +20,6 @@ QString likeCondition(QLatin1String column, const QString &text) {
     return QLatin1String(" AND ") + column + QLatin1String(" LIKE ") +
            SqlQuote(QLatin1String("%%") + text + QLatin1String("%%"));
 }
-
-// The text fields of den_data by column of SD; integer columns have none.
-using TextField = QString den_data::*;
-constexpr TextField kTextFields[15] = {nullptr,         nullptr,         &den_data::FDTE, &den_data::SFNA,
-                                       &den_data::DATE, &den_data::AITE, &den_data::TITL, &den_data::USER,
-                                       nullptr,         nullptr,         &den_data::CDTE, &den_data::FTSP,
-                                       nullptr,         &den_data::CHMM, nullptr};
-
-// Reads the session's result rows (every value followed by a NUL byte) into records, walking
-// each row once. Consecutive rows often repeat a text (the sort column, the operator, an
-// empty reason): such a value shares the text of the row above instead of getting its own
-// copy, which saves most of the time and memory of a large result.
-class RowReader {
-public:
-    void read(const QByteArray &row, den_data &rec) {
-        SqlRowWalk walk(row);
-        for (int column = 0; column < 15; ++column) {
-            const QByteArrayView value = walk.next();
-            if (const TextField field = kTextFields[column]) {
-                if (!previousRow.isNull() && value == previousValue[column]) {
-                    rec.*field = previousText[column];
-                } else {
-                    rec.*field = QString::fromUtf8(value);
-                    previousText[column] = rec.*field;
-                }
-                previousValue[column] = value;
-            } else {
-                qint64 number = 0;
-                const bool readable = ReadWholeNumber(value, number);
-                const int small = number >= INT_MIN && number <= INT_MAX ? int(number) : 0;
-                switch (column) {
-                case 0:
-                    rec.SDID = readable ? number : kNoSdid;
-                    break;
-                case 1:
-                    rec.STAT = small;
-                    break;
-                case 8:
-                    rec.PRIC = number;
-                    break;
-                case 9:
-                    rec.JITA = small;
-                    break;
-                case 12:
-                    rec.INVO = small;
-                    break;
-                default:
-                    rec.FDEL = number != 0;
-                    break;
-                }
-            }
-        }
-        previousRow = row; // keeps the bytes that previousValue points into
-        rec.mark = true;
-        rec.changed = false;
-    }
-
-private:
-    QByteArray previousRow;
-    std::array<QByteArrayView, 15> previousValue;
-    std::array<QString, 15> previousText;
-};
 
 } // namespace
 
@@ -117,13 +53,6 @@ QString BuildSearchStatement(const SearchConditions &c) {
     sql += QLatin1String(" ORDER BY ") + sortColumn(c.sortKey) + direction(c.sortType);
     sql += QLatin1String(",SDID") + direction(c.sortType) + QLatin1Char(';');
     return sql;
-}
-
-den_data DocumentFromRow(const sql_data &s, int row) {
-    den_data rec;
-    if (row >= 0 && row < s.rows.size())
-        RowReader().read(s.rows.at(row), rec);
-    return rec;
 }
 
 bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {

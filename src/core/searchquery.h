@@ -43,11 +43,6 @@ int AmountValue(const QString &text);
 // the sort direction); the type number is written as given.
 QString BuildSearchStatement(const SearchConditions &c);
 
-// The record of result row `row` of the session, columns by position in the order of SD;
-// `mark` set, `changed` cleared. Values that are no whole number read as 0, but an SDID that
-// is none reads as kNoSdid.
-den_data DocumentFromRow(const sql_data &s, int row);
-
 // Runs the search. On failure returns false and leaves `list` as it was. On success the list
 // holds one record per hit (possibly none), each marked for output; the rows are read in
 // place, so the session keeps none.

@@ -1,6 +1,5 @@
 #include "db/result_list.h"
 #include "db/session.h"
-#include "platform/bigmemory.h"
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -87,11 +86,17 @@ void writeBlock(char *out, const Texts &texts) {
     }
 }
 
-// Storage comes in blocks that double from 64 KiB up to 16 MiB (or the size of one large row).
-constexpr qsizetype kFirstBlock = qsizetype(64) << 10;
-constexpr qsizetype kLargestBlock = qsizetype(16) << 20;
-
 } // namespace
+
+qint64 ReadSdid(const SqlRow &row, int column) {
+    qint64 sdid = 0;
+    return row.wholeNumber(column, sdid) ? sdid : kNoSdid;
+}
+
+bool ReadDeleted(const SqlRow &row, int column) {
+    qint64 fdel = 0;
+    return row.wholeNumber(column, fdel) && fdel != 0;
+}
 
 ResultList::ResultList(std::initializer_list<den_data> records) {
     for (const den_data &rec : records)
@@ -120,22 +125,7 @@ qsizetype ResultList::markedCount() const {
     return count;
 }
 
-ResultList::Row *ResultList::newRow(qsizetype texts) {
-    // Every row starts 8-byte aligned.
-    const qsizetype size = (qsizetype(sizeof(Row)) + texts + 7) & ~qsizetype(7);
-    if (size > room_) {
-        const int doublings = int(qMin<size_t>(blocks_.size(), 8)); // 64 KiB << 8 is 16 MiB
-        const qsizetype block = qMax(qMin(kFirstBlock << doublings, kLargestBlock), size);
-        blocks_.emplace_back(new char[size_t(block)]);
-        free_ = blocks_.back().get();
-        room_ = block;
-        platform::adviseHugePages(free_, block);
-    }
-    Row *row = new (free_) Row;
-    free_ += size;
-    room_ -= size;
-    return row;
-}
+ResultList::Row *ResultList::newRow(qsizetype texts) { return new (storage_.take(qsizetype(sizeof(Row)) + texts)) Row; }
 
 ResultList::Row *ResultList::rowOf(const den_data &rec) {
     std::array<QByteArray, kTexts> utf8;
@@ -173,20 +163,15 @@ void ResultList::appendRow(const SqlRow &row) {
         qint64 value = 0;
         return row.wholeNumber(column, value) ? smallNumber(value) : 0;
     };
-    qint64 sdid = 0;
-    if (!row.wholeNumber(0, sdid))
-        sdid = kNoSdid;
     qint64 pric = 0;
     if (!row.wholeNumber(8, pric))
         pric = 0;
-    qint64 fdel = 0;
-    const bool deleted = row.wholeNumber(14, fdel) && fdel != 0;
 
     Texts texts;
     for (int i = 0; i < kTexts; ++i)
         texts[i] = row.bytes(kTextColumns[i]);
     Row *r = newRow(blockSize(texts));
-    *r = Row{sdid, pric, small(1), small(9), small(12), deleted, kMark};
+    *r = Row{ReadSdid(row, 0), pric, small(1), small(9), small(12), ReadDeleted(row, 14), kMark};
     writeBlock(reinterpret_cast<char *>(r + 1), texts);
     rows_.append(r);
     version_ = nextVersion();
@@ -232,8 +217,6 @@ QString ResultList::text(qsizetype row, DocumentText field) const {
 void ResultList::clear() {
     rows_.clear();
     rows_.squeeze();
-    blocks_.clear();
-    free_ = nullptr;
-    room_ = 0;
+    storage_.clear();
     version_ = nextVersion();
 }

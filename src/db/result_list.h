@@ -1,13 +1,18 @@
 #pragma once
 #include "db/den_data.h"
+#include "platform/blockarena.h"
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <initializer_list>
-#include <memory>
-#include <vector>
 
 class SqlRow;
+
+// How a row of SD read in place gives its number and its deleted flag: an SDID that is no whole
+// number is kNoSdid, so it never stands for another row's number; a row is deleted when FDEL is
+// a whole number other than 0.
+qint64 ReadSdid(const SqlRow &row, int column);
+bool ReadDeleted(const SqlRow &row, int column);
 
 // A text field of den_data, such as &den_data::SFNA.
 using DocumentText = QString den_data::*;
@@ -85,15 +90,12 @@ private:
     };
 
     void setFlag(qsizetype row, quint8 flag, bool on);
-    // Room for a row and its text block of `texts` bytes, in the current block of storage.
+    // Room for a row and its text block of `texts` bytes.
     Row *newRow(qsizetype texts);
     Row *rowOf(const den_data &rec);
 
     QList<Row *> rows_;
-    // Blocks of storage that never move, so the rows can point into them: a large result
-    // is filled without copying what it already holds.
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char *free_ = nullptr;
-    qsizetype room_ = 0;
+    // The rows point into it: a large result is filled without copying what it already holds.
+    platform::BlockArena storage_;
     quint64 version_ = 0;
 };
