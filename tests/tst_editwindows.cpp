@@ -259,6 +259,18 @@ void EditWindowsTest::editLoadsAndLists() {
     QCOMPARE(edit.edDate->displayText(), ctx.work_data.DATE);
     QVERIFY(!edit.edFdte->isEnabled());
     QVERIFY(!edit.chbSetFtsp->isVisible());
+    QCOMPARE(edit.edDate->maxLength(), 10);
+
+    // Stored texts of any length load whole, so saving another field keeps them.
+    edit.pbtCancelClick();
+    const QString longText(100000, QChar(0x9577));
+    ctx.work_data.TITL = ctx.work_data.AITE = ctx.work_data.USER = ctx.work_data.CHMM = longText;
+    showAndWait(edit);
+    const EditFields loaded = edit.fields();
+    QCOMPARE(loaded.titl, longText);
+    QCOMPARE(loaded.aite, longText);
+    QCOMPARE(loaded.user, longText);
+    QCOMPARE(loaded.chmm, longText);
 
     // A renamed type keeps the chosen index.
     ctx.sys.stat_name[4] = QStringLiteral("新しい名前");

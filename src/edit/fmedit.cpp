@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <limits>
 
 namespace {
 
@@ -41,17 +42,24 @@ QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underli
     return label;
 }
 
+// A line edit cuts its text at 32,767 characters unless told otherwise; a stored text of any
+// length must load whole, or saving another field would write it back cut.
+void holdWholeTexts(QLineEdit *edit) { edit->setMaxLength(std::numeric_limits<int>::max()); }
+
 QLineEdit *makeEdit(QWidget *parent, int row, int width) {
     auto *edit = new QLineEdit(parent);
     edit->setGeometry(kControlX, rowY(row), width, 32);
+    holdWholeTexts(edit);
     return edit;
 }
 
 QComboBox *makeList(const QStringList &items, QWidget *parent, int row, int width, bool editable = false) {
     auto *combo = new QComboBox(parent);
     combo->setEditable(editable);
-    if (editable)
+    if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
+        holdWholeTexts(combo->lineEdit());
+    }
     combo->addItems(items);
     combo->setGeometry(kControlX, rowY(row), width, 32);
     return combo;
