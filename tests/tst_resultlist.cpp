@@ -14,7 +14,7 @@ den_data record(qint64 sdid, const QString &text) {
     rec.AITE = text;
     rec.TITL = text + text;
     rec.USER = QStringLiteral("経理");
-    rec.PRIC = -sdid;
+    rec.PRIC = -(sdid % 1000000); // also for the smallest SDID, whose negation overflows
     rec.JITA = 1;
     rec.CDTE = QString();
     rec.FTSP = QStringLiteral("2024/03/05 9:01:02");
