@@ -103,11 +103,6 @@ ResultList::ResultList(std::initializer_list<den_data> records) {
         append(rec);
 }
 
-ResultList::ResultList(const QList<den_data> &records) {
-    for (const den_data &rec : records)
-        append(rec);
-}
-
 void ResultList::setFlag(qsizetype row, quint8 flag, bool on) {
     quint8 &flags = rows_[row]->flags;
     flags = on ? quint8(flags | flag) : quint8(flags & ~flag);

@@ -30,7 +30,6 @@ public:
     ResultList() = default;
     // A list of the given records, flags included.
     ResultList(std::initializer_list<den_data> records);
-    explicit ResultList(const QList<den_data> &records);
     ResultList(ResultList &&) = default;
     ResultList &operator=(ResultList &&) = default;
     ResultList(const ResultList &) = delete;

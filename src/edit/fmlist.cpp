@@ -39,19 +39,11 @@ TfmList::TfmList(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx
     sgL = new QTableView(this);
     sgL->setObjectName(QStringLiteral("sgL"));
     sgL->setModel(model);
-    sgL->verticalHeader()->hide();
-    sgL->verticalHeader()->setDefaultSectionSize(22);
-    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    look::setUpGrid(*sgL);
     sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    sgL->horizontalHeader()->setHighlightSections(false);
-    sgL->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
-                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
     sgL->setColumnWidth(0, 48);
     sgL->setColumnWidth(1, 295);
     sgL->setShowGrid(true);
-    sgL->setWordWrap(false);
-    sgL->setTextElideMode(Qt::ElideNone);
     sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgL->setSelectionMode(QAbstractItemView::NoSelection);
     look::setBackground(sgL, QColor(0x80, 0x80, 0x80));

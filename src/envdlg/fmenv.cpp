@@ -21,7 +21,6 @@ const int kWidth = 580;
 const int kHeight = 606;
 const QColor kTopBar{75, 75, 75};
 const QColor kLabel{0, 0, 128};
-const QColor kFixedCell{58, 87, 117};
 
 QLabel *makeLabel(const QString &text, QWidget *parent, int y) {
     auto *label = new QLabel(text, parent);
@@ -142,24 +141,16 @@ QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     auto *grid = new QTableView(this);
     grid->setModel(model);
     grid->setGeometry(x, y, kWidth / 2 - 15, 11 * 22 + 4);
-    grid->verticalHeader()->hide();
+    look::setUpGrid(*grid);
     grid->verticalHeader()->setMinimumSectionSize(22);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *header = grid->horizontalHeader();
     header->setMinimumSectionSize(22);
     header->setFixedHeight(22);
-    header->setHighlightSections(false);
     header->setSectionsClickable(false);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 40);
     header->setStretchLastSection(true);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: %1; color: white; border: 0px;"
-                                         " border-right: 1px solid #808080; border-bottom: 1px solid #808080; }")
-                              .arg(kFixedCell.name()));
     grid->setSelectionMode(QAbstractItemView::NoSelection);
-    grid->setWordWrap(false);
-    grid->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

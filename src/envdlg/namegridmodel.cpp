@@ -2,11 +2,6 @@
 #include "ui/look.h"
 #include <QColor>
 
-namespace {
-const QColor kFixedCell{58, 87, 117};
-const QColor kNameCell{255, 251, 240};
-} // namespace
-
 NameGridModel::NameGridModel(const QString &nameTitle, QObject *parent)
     : CurrentRowModel(parent, 1, {Qt::BackgroundRole}), nameTitle_(nameTitle) {}
 
@@ -24,7 +19,7 @@ QVariant NameGridModel::data(const QModelIndex &index, int role) const {
     case Qt::EditRole:
         return number ? QVariant() : QVariant(names_[static_cast<size_t>(index.row())]);
     case Qt::BackgroundRole:
-        return number ? kFixedCell : index.row() == currentRow() ? look::kFocus : kNameCell;
+        return number ? look::kGridHeader : index.row() == currentRow() ? look::kFocus : look::kGridCell;
     case Qt::ForegroundRole:
         return number ? QColor(Qt::white) : QColor(Qt::black);
     case Qt::TextAlignmentRole:

@@ -32,23 +32,15 @@ TfmHistory::TfmHistory(sql_data &sql, QWidget *parent) : ZepWindow(parent, true)
     sgH = new QTableView(this);
     sgH->setObjectName(QStringLiteral("sgH"));
     sgH->setModel(model);
-    sgH->verticalHeader()->hide();
-    sgH->verticalHeader()->setDefaultSectionSize(22);
-    sgH->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    look::setUpGrid(*sgH);
     sgH->horizontalHeader()->setSectionsClickable(false);
-    sgH->horizontalHeader()->setHighlightSections(false);
     sgH->horizontalHeader()->setStretchLastSection(true);
-    sgH->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
-                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
     sgH->setColumnWidth(0, 140);
     sgH->setColumnWidth(1, 80);
     sgH->setColumnWidth(2, 60);
     sgH->setColumnWidth(3, 200);
     sgH->setSelectionMode(QAbstractItemView::NoSelection);
     sgH->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sgH->setWordWrap(false);
-    sgH->setTextElideMode(Qt::ElideNone);
     look::setBackground(sgH, QColor(128, 128, 128));
     connect(sgH->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { model->setCurrentRow(current.isValid() ? current.row() : 0); });

@@ -27,9 +27,6 @@ void TMainForm::wireGrid() {
     // Only column 0's header has an action (handled in headerMouseDown); a click on any other
     // header cell changes nothing, the current row included.
     sgL->horizontalHeader()->setSectionsClickable(false);
-    sgL->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
-                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
     connect(sgL, &QTableView::clicked, this, &TMainForm::sgLClick);
     connect(sgL, &QTableView::doubleClicked, this, &TMainForm::sgLDblClick);
     connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this,

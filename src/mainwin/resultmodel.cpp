@@ -94,14 +94,9 @@ void ResultModel::refresh() {
 }
 
 void SetUpResultGrid(QTableView &view) {
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setDefaultSectionSize(22);
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    look::setUpGrid(view);
     view.horizontalHeader()->setDefaultSectionSize(MainPlacement().columnWidths[0]);
     view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view.horizontalHeader()->setHighlightSections(false);
-    view.setWordWrap(false);
-    view.setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     look::setBackground(&view, QColor(128, 128, 128));
 }

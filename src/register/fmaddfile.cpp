@@ -100,20 +100,13 @@ void TfmAddFile::buildGrid() {
     sgL = new QTableView(this);
     sgL->setObjectName(QStringLiteral("sgL"));
     sgL->setModel(model);
-    sgL->verticalHeader()->hide();
-    sgL->verticalHeader()->setDefaultSectionSize(22);
-    sgL->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    look::setUpGrid(*sgL);
     sgL->horizontalHeader()->setDefaultSectionSize(64);
     sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    sgL->horizontalHeader()->setHighlightSections(false);
     sgL->horizontalHeader()->setStretchLastSection(false);
-    sgL->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView { background-color: rgb(75, 75, 75); }"
-                       " QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
-                       " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }"));
+    sgL->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView { background-color: rgb(75, 75, 75); } ") +
+                                           look::gridHeaderStyle());
     sgL->setShowGrid(true);
-    sgL->setWordWrap(false);
-    sgL->setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
     sgL->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgL->setSelectionMode(QAbstractItemView::NoSelection);
     look::setBackground(sgL, QColor(0x4B, 0x4B, 0x4B));

@@ -1,6 +1,8 @@
 #include "ui/look.h"
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPalette>
+#include <QTableView>
 #include <QWidget>
 
 namespace look {
@@ -29,6 +31,21 @@ QVariant headerCell(int role, const QString &title) {
     default:
         return QVariant();
     }
+}
+
+QString gridHeaderStyle() {
+    return QStringLiteral("QHeaderView::section { background-color: rgb(58, 87, 117); color: white;"
+                          " border: 0px; border-right: 1px solid gray; border-bottom: 1px solid gray; }");
+}
+
+void setUpGrid(QTableView &view) {
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setDefaultSectionSize(22);
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.horizontalHeader()->setStyleSheet(gridHeaderStyle());
+    view.setWordWrap(false);
+    view.setTextElideMode(Qt::ElideNone); // texts are clipped at the cell edge
 }
 
 void setBackground(QWidget *widget, const QColor &colour) {

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 class QLineEdit;
+class QTableView;
 class QWidget;
 
 // Colours and fonts the windows share.
@@ -32,6 +33,12 @@ QFont meiryo(int pixelSize);
 
 // What a grid's header cell gives for `role`: the title, centred, white on kGridHeader.
 QVariant headerCell(int role, const QString &title);
+
+// The style of a grid's header sections: white on kGridHeader with grey lines right and below.
+QString gridHeaderStyle();
+// The look every grid shares: rows of a fixed 22 px without a row header, header sections in
+// gridHeaderStyle() that never light up, texts on one line clipped at the cell edge.
+void setUpGrid(QTableView &view);
 
 // Background colour of a widget through its palette.
 void setBackground(QWidget *widget, const QColor &colour);
