@@ -8,6 +8,7 @@
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
+#include "support/sdtable.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,7 @@
 
 namespace {
 
-const QString kCreateSd = QStringLiteral(
-    "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',[FDTE] TEXT DEFAULT '',"
-    "[SFNA] TEXT DEFAULT '',[DATE] TEXT DEFAULT '',[AITE] TEXT DEFAULT '',[TITL] TEXT DEFAULT '',"
-    "[USER] TEXT DEFAULT '',[PRIC] INTEGER DEFAULT '0',[JITA] INTEGER DEFAULT '0',[CDTE] TEXT DEFAULT '',"
-    "[FTSP] TEXT DEFAULT '',[INVO] INTEGER DEFAULT '0',[CHMM] TEXT DEFAULT '',[FDEL] INTEGER DEFAULT '0',"
-    "PRIMARY KEY([SDID]));");
+using support::kCreateSd;
 
 bool writeFile(const QString &path, const QByteArray &data) {
     QFile file(path);

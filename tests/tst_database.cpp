@@ -2,6 +2,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/sdtable.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,12 +15,7 @@
 
 namespace {
 
-const QString kCreateSd = QStringLiteral(
-    "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',[FDTE] TEXT DEFAULT '',"
-    "[SFNA] TEXT DEFAULT '',[DATE] TEXT DEFAULT '',[AITE] TEXT DEFAULT '',[TITL] TEXT DEFAULT '',"
-    "[USER] TEXT DEFAULT '',[PRIC] INTEGER DEFAULT '0',[JITA] INTEGER DEFAULT '0',[CDTE] TEXT DEFAULT '',"
-    "[FTSP] TEXT DEFAULT '',[INVO] INTEGER DEFAULT '0',[CHMM] TEXT DEFAULT '',[FDEL] INTEGER DEFAULT '0',"
-    "PRIMARY KEY([SDID]));");
+using support::kCreateSd;
 
 // A second connection of its own, as another program would hold one.
 struct RawDb {
