@@ -63,6 +63,15 @@ class TestAudit : public QObject {
     // Registers a document as the registration run does: file into the saved folder, row, hash.
     qint64 addDocument(const QString &name, const QByteArray &content);
     QList<history_row> history(qint64 sdid) { return ReadHistory(ctx->sql, sdid); }
+    // Puts a register written before the audit trail existed in place of the test's one: table
+    // SD alone, then `rows`. `old` is left open on it.
+    bool layOutOlderRegister(sql_data &old, const QString &rows) {
+        SqlClose(ctx->sql);
+        old.db_dir = ctx->sys.db_path;
+        old.db_file = kDatabaseFile;
+        old.sql = kCreateSd + rows;
+        return QFile::remove(tmp->filePath(kDatabaseFile)) && SqlOpen(old) && SqlExec(old);
+    }
     bool exec(const QString &sql) {
         ctx->sql.sql = sql;
         return SqlExec(ctx->sql);
@@ -202,14 +211,8 @@ void TestAudit::refusedStatements() {
 
 void TestAudit::olderRegisterGainsTheTrail() {
     // A register written before the trail existed: table SD alone, with rows.
-    SqlClose(ctx->sql);
-    QVERIFY(QFile::remove(tmp->filePath(kDatabaseFile)));
     sql_data old;
-    old.db_dir = ctx->sys.db_path;
-    old.db_file = kDatabaseFile;
-    QVERIFY(SqlOpen(old));
-    old.sql = kCreateSd + QStringLiteral("INSERT INTO SD(SDID,SFNA) VALUES(1,'1_a.pdf');");
-    QVERIFY(SqlExec(old));
+    QVERIFY(layOutOlderRegister(old, QStringLiteral("INSERT INTO SD(SDID,SFNA) VALUES(1,'1_a.pdf');")));
     QCOMPARE(MissingAuditObjects(old).size(), audit::TableNames().size() + audit::TriggerNames().size());
     SqlClose(old);
 
@@ -498,16 +501,11 @@ void TestAudit::verifyManyBlocksInOrder() {
 }
 
 void TestAudit::verifyWithoutAuditTables() {
-    SqlClose(ctx->sql);
-    QVERIFY(QFile::remove(tmp->filePath(kDatabaseFile)));
-    sql_data old;
-    old.db_dir = ctx->sys.db_path;
-    old.db_file = kDatabaseFile;
-    QVERIFY(SqlOpen(old));
     QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "one"));
-    old.sql = kCreateSd + QStringLiteral("INSERT INTO SD(SDID,SFNA,FTSP) VALUES(1,'1_a.pdf',") +
-              SqlQuote(StoredFileStamp(saved(), QStringLiteral("1_a.pdf"))) + QStringLiteral(");");
-    QVERIFY(SqlExec(old));
+    sql_data old;
+    QVERIFY(layOutOlderRegister(old, QStringLiteral("INSERT INTO SD(SDID,SFNA,FTSP) VALUES(1,'1_a.pdf',") +
+                                         SqlQuote(StoredFileStamp(saved(), QStringLiteral("1_a.pdf"))) +
+                                         QStringLiteral(");")));
     SqlClose(old);
 
     QString error;
