@@ -3,7 +3,7 @@
 // It reads the same settings file as the program (default: ZEP_SET.ini beside this program)
 // and resolves relative folders against the current folder, as the program does.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "db/session.h"
 #include "settings/settings.h"
 #include <QCoreApplication>

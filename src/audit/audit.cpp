@@ -1,4 +1,4 @@
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/searchquery.h"

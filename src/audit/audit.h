@@ -49,7 +49,7 @@ bool ReadAllDocuments(sql_data &s, ResultList &rows);
 // problems.
 int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out);
 
-// export DIR: an auditor's folder (see auditexport.cpp) built under a temporary name beside
+// export DIR: an auditor's folder (see export.cpp) built under a temporary name beside
 // DIR and renamed to DIR when complete. DIR must not exist or be an empty folder.
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out);
 

@@ -6,7 +6,7 @@
 // read in place by one statement, their texts kept as bytes; the files are opened from their
 // folder, a block of rows at a time, on the pool's threads while later rows are still read; and
 // the rows are judged in order, so the lines come out as from one pass.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/storedfile.h"

@@ -6,7 +6,7 @@
 //   SHA256SUMS    the SHA-256 of every file above, as `sha256sum -c` checks it
 // Both CSV files are CP932 with CR LF, as the program's export; a field holding a comma, a
 // double quote or a line break is quoted (RFC 4180), so every value reads back whole.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/contenthash.h"
 #include "core/csvexport.h"
 #include "core/storedfile.h"
