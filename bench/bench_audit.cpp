@@ -5,7 +5,7 @@
 //   bench_audit history-overhead <rows> [runs]
 //     the registration run's inserts (one statement each, as the run makes them) into a
 //     register with the history triggers, against the same inserts into one without them.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "db/audit_schema.h"
 #include "db/document_table.h"

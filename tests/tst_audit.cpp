@@ -1,4 +1,4 @@
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/context.h"
@@ -6,6 +6,7 @@
 #include "db/audit_schema.h"
 #include "db/document_table.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
 #include "support/sdtable.h"
@@ -37,6 +38,10 @@ bool rewriteKeepingTime(const QString &path, const QByteArray &data) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() &&
            file.setFileTime(old, QFileDevice::FileModificationTime);
+}
+
+QString sha256(const QByteArray &content) {
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 struct Collected {
@@ -107,7 +112,13 @@ private slots:
     void historyCommand();
     void lockedRegister();
 
+    void lockedCommands_data();
+    void lockedCommands();
+    void transactionModes_data();
+    void transactionModes();
+
     void exportChecksOut();
+    void exportReportsRewrittenFiles();
     void exportRefusesNonEmptyFolder();
     void exportFailureLeavesNothing();
 };
@@ -316,8 +327,7 @@ void TestAudit::releaseRecordsTheNewHash() {
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);
     QCOMPARE(rec.FSIZ, 15);
-    QCOMPARE(rec.HASH,
-             QString::fromLatin1(QCryptographicHash::hash("changed content", QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(rec.HASH, sha256("changed content"));
     QVERIFY(!rec.LATE);
     QCOMPARE(history(1).first().ACTN, QStringLiteral("ハッシュ更新"));
 }
@@ -372,9 +382,7 @@ void TestAudit::verifyFindsProblems() {
 void TestAudit::verifyProblemLines() {
     for (const char *name : {"1_a.pdf", "2_b.pdf", "3_c.pdf", "4_d.pdf", "5_e.pdf"})
         QVERIFY(addDocument(QLatin1String(name), name) > 0);
-    const QString sha = [](const QByteArray &content) {
-        return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
-    }(QByteArray("2_b.pdf"));
+    const QString sha = sha256("2_b.pdf");
     const QString fileStamp = StoredFileStamp(saved(), QStringLiteral("1_a.pdf"));
     QVERIFY(exec(QStringLiteral("UPDATE SD SET FTSP='2001/01/01 0:00:00' WHERE SDID=1;")));
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "2_b.pdf, longer"));
@@ -382,22 +390,20 @@ void TestAudit::verifyProblemLines() {
     // Texts that read the same as the file's, as the program reads them, are no problem.
     QVERIFY(exec(QStringLiteral("UPDATE SD_FILE SET HASH=char(65279)||HASH WHERE SDID=4;"
                                 "UPDATE SD SET FTSP=char(65279)||FTSP WHERE SDID=5;")));
-    const QString upper =
-        QString::fromLatin1(QCryptographicHash::hash("3_c.pdf", QCryptographicHash::Sha256).toHex().toUpper());
+    const QString upper = sha256("3_c.pdf").toUpper();
 
     Collected c;
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
-    QCOMPARE(
-        c.problems,
-        (QStringList{
-            QStringLiteral("管理No 1 (1_a.pdf): タイムスタンプが違います: 記録 2001/01/01 0:00:00 / ファイル ") +
-                fileStamp,
-            QStringLiteral("管理No 2 (2_b.pdf): サイズが違います: 記録 7 / ファイル 15"),
-            QStringLiteral("管理No 2 (2_b.pdf): SHA-256 が違います: 記録 ") + sha + QStringLiteral(" / ファイル ") +
-                QString::fromLatin1(QCryptographicHash::hash("2_b.pdf, longer", QCryptographicHash::Sha256).toHex()),
-            QStringLiteral("管理No 3 (3_c.pdf): SHA-256 が違います: 記録 ") + upper + QStringLiteral(" / ファイル ") +
-                upper.toLower(),
-        }));
+    QCOMPARE(c.problems,
+             (QStringList{
+                 QStringLiteral("管理No 1 (1_a.pdf): タイムスタンプが違います: 記録 2001/01/01 0:00:00 / ファイル ") +
+                     fileStamp,
+                 QStringLiteral("管理No 2 (2_b.pdf): サイズが違います: 記録 7 / ファイル 15"),
+                 QStringLiteral("管理No 2 (2_b.pdf): SHA-256 が違います: 記録 ") + sha +
+                     QStringLiteral(" / ファイル ") + sha256("2_b.pdf, longer"),
+                 QStringLiteral("管理No 3 (3_c.pdf): SHA-256 が違います: 記録 ") + upper +
+                     QStringLiteral(" / ファイル ") + upper.toLower(),
+             }));
     QCOMPARE(c.summary, QStringLiteral("検査 5 件 (削除 0 件)、SHA-256 照合 5 件、ハッシュ未記録 0 件、"
                                        "台帳にないファイル 0 件、問題 4 件"));
 }
@@ -623,13 +629,180 @@ void TestAudit::exportChecksOut() {
     QFile csv(dir + QStringLiteral("/register.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QString text = platform::fromCp932(csv.readAll());
-    QVERIFY(text.startsWith(QStringLiteral(
-        "No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名,削除,削除理由,サイズ,SHA-256\r\n")));
-    QVERIFY(text.contains(QStringLiteral("\r\n1,他社,請求書,2024/04/30,テスト商事,5500,,,2024/05/01,,1_a.pdf,0,,3,")));
+    QVERIFY(text.startsWith(QStringLiteral("No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名,削除,"
+                                           "削除理由,サイズ,SHA-256,ファイルのサイズ,ファイルのSHA-256,照合\r\n")));
+    QVERIFY(text.contains(QStringLiteral("\r\n1,他社,請求書,2024/04/30,テスト商事,5500,,,2024/05/01,,1_a.pdf,0,,3,") +
+                          sha256("one") + QStringLiteral(",3,") + sha256("one") + QStringLiteral(",一致\r\n")));
     QVERIFY(text.contains(QStringLiteral(",\"2 \"\"q\"\",x\n.pdf\",0,,3,")));
     QVERIFY(text.contains(QStringLiteral(",3_c.pdf,1,\"重複, 再送\",5,")));
     QVERIFY(text.endsWith(QStringLiteral("\r\n")));
     QVERIFY(QFile::exists(dir + QStringLiteral("/history.csv")));
+}
+
+void TestAudit::exportReportsRewrittenFiles() {
+    // What register.csv ends with for each document: the recorded size and SHA-256, the
+    // exported file's, and how they compare.
+    struct Expected {
+        const char *name;
+        QByteArray recorded;
+        QByteArray file; // empty: not exported
+        const char *comparison;
+    };
+    const QList<Expected> expected = {
+        {"1_a.pdf", "one", "one", "一致"},
+        {"2_b.pdf", "two", "TWO", "相違"},             // same size, other content, time kept
+        {"3_c.pdf", "three", "three, longer", "相違"}, // other size too
+        {"4_d.pdf", QByteArray(), "four", "未記録"},   // from before the audit trail
+        {"5_e.pdf", "five", QByteArray(), ""},         // gone
+    };
+    for (const Expected &e : expected) {
+        const QString name = QLatin1String(e.name);
+        if (!e.recorded.isNull()) {
+            QVERIFY(addDocument(name, e.recorded) > 0);
+            continue;
+        }
+        QVERIFY(writeFile(saved() + name, e.file));
+        QVERIFY(exec(QStringLiteral("INSERT INTO SD(SDID,SFNA,FTSP) VALUES(4,'4_d.pdf',") +
+                     SqlQuote(StoredFileStamp(saved(), name)) + QStringLiteral(");")));
+    }
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));
+    QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("3_c.pdf"), "three, longer"));
+    QVERIFY(QFile::remove(saved() + QStringLiteral("5_e.pdf")));
+
+    Collected verify;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, verify.output()), int(audit::kProblems));
+    const QString dir = tmp->filePath(QStringLiteral("out"));
+    Collected c;
+    QCOMPARE(audit::Export(ctx->sql, ctx->sys, dir, c.output()), int(audit::kProblems));
+    // The export reports the files as verify --hash does.
+    QCOMPARE(c.problems, verify.problems);
+    QCOMPARE(c.problems.size(), 4);
+    QVERIFY2(c.summary.endsWith(QStringLiteral("問題 4 件)")), qPrintable(c.summary));
+
+    QFile csv(dir + QStringLiteral("/register.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = platform::fromCp932(csv.readAll()).split(QStringLiteral("\r\n"));
+    QFile sums(dir + QStringLiteral("/SHA256SUMS"));
+    QVERIFY(sums.open(QIODevice::ReadOnly));
+    const QByteArray sumsText = sums.readAll();
+    for (int i = 0; i < expected.size(); ++i) {
+        const Expected &e = expected[i];
+        const auto sizeOf = [](const QByteArray &data) {
+            return data.isNull() ? QString() : QString::number(data.size());
+        };
+        const auto hashOf = [](const QByteArray &data) { return data.isNull() ? QString() : sha256(data); };
+        const QString tail = QLatin1String(e.name) + QStringLiteral(",0,,") + sizeOf(e.recorded) + QLatin1Char(',') +
+                             hashOf(e.recorded) + QLatin1Char(',') + sizeOf(e.file) + QLatin1Char(',') +
+                             hashOf(e.file) + QLatin1Char(',') + QString::fromUtf8(e.comparison);
+        QVERIFY2(lines.at(i + 1).endsWith(tail), qPrintable(lines.at(i + 1) + QStringLiteral("\n") + tail));
+        // The file's SHA-256 is the one SHA256SUMS lists.
+        if (!e.file.isNull())
+            QVERIFY(sumsText.contains(hashOf(e.file).toLatin1() + "  files/saved/" + e.name + '\n'));
+    }
+}
+
+void TestAudit::lockedCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("lock"); // what another program holds
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("summary"); // its beginning
+
+    const QByteArray writing = "BEGIN IMMEDIATE;";
+    const QByteArray held = "BEGIN EXCLUSIVE;";
+    const QString locked = audit::LockedMessage();
+    QTest::newRow("record-hashes, another program writing")
+        << "record-hashes" << writing << int(audit::kFailed) << locked;
+    QTest::newRow("record-hashes, register held") << "record-hashes" << held << int(audit::kFailed) << locked;
+    // Reading waits for no writer that has not committed yet.
+    QTest::newRow("export, another program writing") << "export" << writing << int(audit::kOk) << "書き出しました";
+    QTest::newRow("export, register held") << "export" << held << int(audit::kFailed)
+                                           << QStringLiteral("書き出しに失敗しました (何も残していません): ") + locked;
+    QTest::newRow("verify, another program writing") << "verify" << writing << int(audit::kOk) << "検査 1 件";
+    QTest::newRow("verify, register held") << "verify" << held << int(audit::kFailed) << locked;
+    QTest::newRow("history, register held") << "history" << held << int(audit::kFailed) << locked;
+}
+
+void TestAudit::lockedCommands() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, lock);
+    QFETCH(int, status);
+    QFETCH(QString, summary);
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    sql_data s;
+    QString error;
+    QVERIFY(audit::OpenRegister(s, ctx->sys, command == QLatin1String("record-hashes"), &error, 1));
+    sqlite3 *other = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Collected c;
+    int got = audit::kFailed;
+    if (command == QLatin1String("record-hashes"))
+        got = audit::RecordMissingHashes(s, ctx->sys, c.output());
+    else if (command == QLatin1String("export"))
+        got = audit::Export(s, ctx->sys, tmp->filePath(QStringLiteral("out")), c.output());
+    else if (command == QLatin1String("verify"))
+        got = audit::Verify(s, ctx->sys, true, c.output());
+    else
+        got = audit::History(s, 1, c.output());
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    SqlClose(s);
+    QCOMPARE(got, status);
+    QVERIFY2(c.summary.startsWith(summary), qPrintable(c.summary));
+}
+
+void TestAudit::transactionModes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("lock"); // what another program holds
+    QTest::addColumn<QString>("begin");   // the statement the debug log shows
+    QTest::addColumn<bool>("begins");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<bool>("locked"); // SqlLocked once the transaction is over
+
+    const int write = int(SqlTransaction::Mode::Write);
+    const int read = int(SqlTransaction::Mode::Read);
+    const QString immediate = QStringLiteral("BEGIN IMMEDIATE;");
+    const QString deferred = QStringLiteral("BEGIN;");
+    QTest::newRow("write, free") << write << QByteArray() << immediate << true << true << false;
+    QTest::newRow("write, another program writing")
+        << write << QByteArray("BEGIN IMMEDIATE;") << immediate << false << false << true;
+    QTest::newRow("read, free") << read << QByteArray() << deferred << true << true << false;
+    QTest::newRow("read, another program writing")
+        << read << QByteArray("BEGIN IMMEDIATE;") << deferred << true << true << false;
+    // The rollback at the end does not hide why the read failed.
+    QTest::newRow("read, register held") << read << QByteArray("BEGIN EXCLUSIVE;") << deferred << true << false << true;
+}
+
+void TestAudit::transactionModes() {
+    QFETCH(int, mode);
+    QFETCH(QByteArray, lock);
+    QFETCH(QString, begin);
+    QFETCH(bool, begins);
+    QFETCH(bool, reads);
+    QFETCH(bool, locked);
+    sql_data &s = ctx->sql;
+    QStringList log;
+    s.log_sql = true;
+    s.log = [&log](const QString &line) { log << line; };
+    sqlite3 *other = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
+    if (!lock.isEmpty())
+        QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        SqlTransaction transaction(s, SqlTransaction::Mode(mode));
+        QCOMPARE(transaction.active(), begins);
+        if (transaction.active()) {
+            s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+            QCOMPARE(SqlExec(s), reads);
+        }
+    }
+    QCOMPARE(SqlLocked(s), locked);
+    QCOMPARE(s.ok, !locked);
+    QCOMPARE(log.value(0), QStringLiteral("(SQL)") + begin);
+    QVERIFY(sqlite3_get_autocommit(s.db)); // nothing left open
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 void TestAudit::exportRefusesNonEmptyFolder() {

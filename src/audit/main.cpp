@@ -3,15 +3,15 @@
 // It reads the same settings file as the program (default: ZEP_SET.ini beside this program)
 // and resolves relative folders against the current folder, as the program does.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "db/session.h"
+#include "platform/terminal.h"
 #include "settings/settings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -29,7 +29,7 @@ void put(std::FILE *stream, const QString &line) {
 // any other line is written.
 class Progress {
 public:
-    Progress() : shown_(isatty(STDERR_FILENO) == 1) { since_.start(); }
+    Progress() : shown_(platform::standardErrorIsTerminal()) { since_.start(); }
     void update(qint64 i, qint64 n) {
         if (!shown_ || (i != n && since_.elapsed() < 200))
             return;

@@ -1,5 +1,6 @@
 #include "db/audit_schema.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include <QSet>
 
 namespace {
@@ -94,14 +95,11 @@ QStringList AuditSchemaStatements() {
 }
 
 bool CreateAuditObjects(sql_data &s) {
-    s.sql = QStringLiteral("BEGIN;") + AuditSchemaStatements().join(QString()) + QStringLiteral("COMMIT;");
-    if (SqlExec(s))
-        return true;
-    // A statement failed inside the transaction: take back what ran before it.
-    s.sql = QStringLiteral("ROLLBACK;");
-    SqlExec(s);
-    s.ok = false;
-    return false;
+    SqlTransaction transaction(s);
+    if (!transaction.active())
+        return false;
+    s.sql = AuditSchemaStatements().join(QString());
+    return SqlExec(s) && transaction.commit();
 }
 
 QStringList MissingAuditObjects(sql_data &s, bool *ok) {

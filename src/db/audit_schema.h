@@ -37,8 +37,9 @@ QStringList TriggerNames();
 // exist first. Objects that exist already are left as they are and nothing is written.
 QStringList AuditSchemaStatements();
 
-// Creates the missing audit objects in one transaction; true when all exist afterwards.
-// A failure (a read-only file, a locked register) rolls back and leaves the register as it was.
+// Creates the missing audit objects in one write transaction; true when all exist afterwards.
+// A failure (a read-only file, a locked register) rolls back and leaves the register as it was;
+// SqlLocked then tells a locked register.
 bool CreateAuditObjects(sql_data &s);
 
 // The audit objects missing from the register (tables first, then triggers); empty when the

@@ -2,20 +2,26 @@
 
 struct sql_data;
 
-// A write transaction on the session, rolled back unless committed. It begins IMMEDIATE, so
-// a register that another program holds, or one that cannot be written, fails at once here
-// rather than half-way through the unit of work.
+// A transaction on the session, rolled back unless committed.
+//  - Write begins IMMEDIATE, so a register that another program holds, or one that cannot be
+//    written, fails at once here rather than half-way through the unit of work.
+//  - Read begins deferred and writes nothing: every read inside it sees the register as it was
+//    at the first one, so rows read by several statements belong together. It holds other
+//    writers off only while it lasts; end it (commit) as soon as the reads are done.
+// When the work fails and the guard rolls back, the session still tells why it failed (`ok`
+// and the error code of the failed statement), so a caller can tell a locked register.
 class SqlTransaction {
 public:
-    explicit SqlTransaction(sql_data &s);
+    enum class Mode { Write, Read };
+    explicit SqlTransaction(sql_data &s, Mode mode = Mode::Write);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction &) = delete;
     SqlTransaction &operator=(const SqlTransaction &) = delete;
 
     // True while the transaction is open.
     bool active() const { return active_; }
-    // Makes the work permanent; false (and still open, for the destructor to roll back) when
-    // the commit fails.
+    // Makes the work permanent (ends the reads); false (and still open, for the destructor to
+    // roll back) when the commit fails.
     bool commit();
     // Takes the work back; true when the rollback went through.
     bool rollback();

@@ -39,6 +39,11 @@ QString OneLine(const QString &text);
 // How a problem line names a document: "管理No SDID (name)", the name on one line.
 QString DocumentLabel(qint64 sdid, const QString &name);
 
+// What a problem line says of a file whose size or SHA-256 is not the recorded one:
+// "サイズが違います: 記録 7 / ファイル 15", "SHA-256 が違います: 記録 … / ファイル …".
+QString SizeMismatch(qint64 recorded, qint64 file);
+QString HashMismatch(const QString &recorded, const QString &file);
+
 // Every row of SD in SDID order, read as a search reads its rows; false when they cannot be read.
 bool ReadAllDocuments(sql_data &s, ResultList &rows);
 
@@ -49,8 +54,9 @@ bool ReadAllDocuments(sql_data &s, ResultList &rows);
 // problems.
 int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out);
 
-// export DIR: an auditor's folder (see auditexport.cpp) built under a temporary name beside
-// DIR and renamed to DIR when complete. DIR must not exist or be an empty folder.
+// export DIR: an auditor's folder (see export.cpp) built under a temporary name beside
+// DIR and renamed to DIR when complete. DIR must not exist or be an empty folder. A file that
+// cannot be exported, or whose size or SHA-256 differs from its record, is a problem.
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out);
 
 // record-hashes: records size and SHA-256 of every document that has none yet, marked as

@@ -6,7 +6,7 @@
 // read in place by one statement, their texts kept as bytes; the files are opened from their
 // folder, a block of rows at a time, on the pool's threads while later rows are still read; and
 // the rows are judged in order, so the lines come out as from one pass.
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/storedfile.h"
@@ -14,7 +14,9 @@
 #include "db/den_data.h"
 #include "db/result_list.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "platform/blockarena.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
 #include <QDir>
@@ -27,12 +29,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace audit {
@@ -120,58 +118,29 @@ bool sameText(QByteArrayView stored, QByteArrayView ascii) {
     return stored == ascii || QString::fromUtf8(stored) == QLatin1String(ascii.data(), ascii.size());
 }
 
-// Calls `each` with every name in a folder that is no folder, spelled as the file system keeps
-// it: files, links to files, broken links and other special files, hidden names too (what QDir
-// lists with Files | Hidden | System). Read with readdir, as QDir would make a QFileInfo of every
-// name. False when the folder cannot be listed.
-bool forEachFileName(const QByteArray &osFolder, const std::function<void(QByteArrayView name)> &each) {
-    DIR *dir = ::opendir(osFolder.constData());
-    if (!dir)
-        return false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            folder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!folder)
-            each(QByteArrayView(name));
-    }
-    ::closedir(dir);
-    return true;
-}
-
 // A folder of stored files, opened once, so that each of its files is opened from it without
 // walking the folder's path again. When it cannot be opened (or the setting does not end in a
 // separator, so that StoredFilePath does not name a file inside it), every file is opened by
 // its whole path as before, and fails as it would.
 class StoredFolder {
 public:
-    explicit StoredFolder(const QString &setting) : setting_(setting) {
-        const QString path = platform::osPath(setting);
-        if (path.endsWith(QLatin1Char('/')))
-            fd_ = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~StoredFolder() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    StoredFolder(const StoredFolder &) = delete;
-    StoredFolder &operator=(const StoredFolder &) = delete;
+    explicit StoredFolder(const QString &setting) : setting_(setting), folder_(openable(setting)) {}
 
     // The digest of the stored file `name` (a plain name), spelled `osName` on disk.
     FileDigest digest(const QString &name, const char *osName, bool readContent) const {
-        if (fd_ >= 0)
-            return DigestFileAt(fd_, osName, readContent);
+        if (folder_.isOpen())
+            return DigestFileAt(folder_.handle(), osName, readContent);
         return DigestFile(StoredFilePath(setting_, name), readContent);
     }
 
 private:
+    static QString openable(const QString &setting) {
+        const QString path = platform::osPath(setting);
+        return path.endsWith(QLatin1Char('/')) ? path : QString();
+    }
+
     QString setting_;
-    int fd_ = -1;
+    platform::OpenFolder folder_;
 };
 
 // What verify learns from one row's file: whether its name is one plain name, that name as the
@@ -312,6 +281,10 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // the default one would take fresh memory for every page of the register.
     s.sql = QStringLiteral("PRAGMA cache_size=-256;");
     SqlExec(s);
+    // Everything below is read in one read transaction, so that a document registered meanwhile
+    // is seen whole (row, record and history) or not at all. It ends once the rows are read;
+    // the files are checked without holding the register.
+    SqlTransaction reading(s, SqlTransaction::Mode::Read);
     bool schemaRead = false;
     const QStringList missing = MissingAuditObjects(s, &schemaRead);
     if (!schemaRead) {
@@ -346,7 +319,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     VerifyBlocks blocks(checker);
     s.sql = documentStatement(haveFiles);
     const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
-    if (!read) {
+    if (!read || !reading.commit()) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
@@ -405,15 +378,15 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
                 problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
                         QStringLiteral(" / ファイル ") + digest.stamp.toString());
             if (doc.recorded && doc.size != digest.size)
-                problem(label() + QStringLiteral(": サイズが違います: 記録 ") + QString::number(doc.size) +
-                        QStringLiteral(" / ファイル ") + QString::number(digest.size));
+                problem(label() + QStringLiteral(": ") + SizeMismatch(doc.size, digest.size));
             if (withHash && doc.recorded) {
                 ++hashed;
                 if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
-                    problem(label() + QStringLiteral(": SHA-256 が違います: 記録 ") +
-                            (doc.hashRead ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
-                                          : QString::fromUtf8(doc.hashText)) +
-                            QStringLiteral(" / ファイル ") + QString::fromLatin1(digest.sha256()));
+                    problem(label() + QStringLiteral(": ") +
+                            HashMismatch(doc.hashRead
+                                             ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
+                                             : QString::fromUtf8(doc.hashText),
+                                         QString::fromLatin1(digest.sha256())));
             }
         }
         VerifyBlocks::release(*block);
@@ -422,7 +395,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // Files of the saved folder that no live row names, in name order.
     const QDir saved(platform::osPath(sys.data_path));
     QStringList orphanNames;
-    const bool listed = forEachFileName(QFile::encodeName(saved.path()), [&](QByteArrayView name) {
+    const bool listed = platform::forEachFileName(saved.path(), [&](QByteArrayView name) {
         if (!liveNames.contains(name))
             orphanNames.append(QFile::decodeName(name.toByteArray()));
     });

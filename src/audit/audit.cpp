@@ -1,4 +1,4 @@
-#include "core/audit.h"
+#include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/searchquery.h"
@@ -6,6 +6,7 @@
 #include "db/audit_schema.h"
 #include "db/document_table.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
 #include <QFileInfo>
@@ -23,6 +24,23 @@ const QString &folderOf(const system_data &sys, const den_data &rec) { return re
 void progress(const Output &out, qint64 i, qint64 n) {
     if (out.progress)
         out.progress(i, n);
+}
+
+// A document's file as record-hashes read it.
+struct FoundDigest {
+    qint64 sdid;
+    FileDigest digest;
+};
+
+// Records every digest in one write transaction: all of them, or none.
+bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
+    SqlTransaction transaction(s);
+    if (!transaction.active())
+        return false;
+    for (const FoundDigest &f : found)
+        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true))
+            return false;
+    return transaction.commit();
 }
 
 } // namespace
@@ -84,6 +102,14 @@ QString OneLine(const QString &text) {
     return line;
 }
 
+QString SizeMismatch(qint64 recorded, qint64 file) {
+    return QStringLiteral("サイズが違います: 記録 ") + number(recorded) + QStringLiteral(" / ファイル ") + number(file);
+}
+
+QString HashMismatch(const QString &recorded, const QString &file) {
+    return QStringLiteral("SHA-256 が違います: 記録 ") + recorded + QStringLiteral(" / ファイル ") + file;
+}
+
 bool ReadAllDocuments(sql_data &s, ResultList &rows) {
     s.sql = QStringLiteral("SELECT SDID,STAT,FDTE,SFNA,DATE,AITE,TITL,USER,PRIC,JITA,CDTE,FTSP,INVO,CHMM,FDEL"
                            " FROM SD ORDER BY SDID;");
@@ -99,21 +125,19 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("監査用の表を作れません (台帳に書き込めません)"));
         return kFailed;
     }
+    // The rows and their records as of one moment.
+    SqlTransaction reading(s, SqlTransaction::Mode::Read);
     bool read = false;
     const QHash<qint64, file_record> records = ReadFileRecords(s, &read);
     ResultList rows;
-    if (!read || !ReadAllDocuments(s, rows)) {
+    if (!read || !ReadAllDocuments(s, rows) || !reading.commit()) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
 
     // The files are read first, without holding the register; the records then go in as one
     // transaction, so the running program is kept waiting only for a moment.
-    struct Found {
-        qint64 sdid;
-        FileDigest digest;
-    };
-    QList<Found> found;
+    QList<FoundDigest> found;
     qint64 problems = 0;
     const qint64 n = rows.size();
     for (qint64 i = 0; i < n; ++i) {
@@ -133,26 +157,8 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
         found.append({rec.SDID, digest});
     }
 
-    s.sql = QStringLiteral("BEGIN IMMEDIATE;");
-    if (!SqlExec(s)) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳に書き込めません"));
-        return kFailed;
-    }
-    for (const Found &f : std::as_const(found)) {
-        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true)) {
-            const bool locked = SqlLocked(s);
-            s.sql = QStringLiteral("ROLLBACK;");
-            SqlExec(s);
-            out.summary(locked ? LockedMessage() : QStringLiteral("ハッシュを記録できません (台帳に書き込めません)"));
-            return kFailed;
-        }
-    }
-    s.sql = QStringLiteral("COMMIT;");
-    if (!SqlExec(s)) {
-        const bool locked = SqlLocked(s);
-        s.sql = QStringLiteral("ROLLBACK;");
-        SqlExec(s);
-        out.summary(locked ? LockedMessage() : QStringLiteral("ハッシュを記録できません (台帳に書き込めません)"));
+    if (!storeFileRecords(s, found)) {
+        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("ハッシュを記録できません (台帳に書き込めません)"));
         return kFailed;
     }
     out.summary(QStringLiteral("ハッシュを記録しました: ") + number(found.size()) + QStringLiteral(" 件 (記録済み ") +

@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+
+// Folders as the audit tool walks and writes them. Paths are OS paths.
+namespace platform {
+
+// A folder held open, so that each file inside it is opened from it (openat) without walking
+// the folder's path again. handle() is -1 when the folder cannot be opened.
+class OpenFolder {
+public:
+    explicit OpenFolder(const QString &path);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int handle() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// Calls `each` with every name in the folder that is no folder, spelled as the file system
+// keeps it: files, links to files, broken links and other special files, hidden names too
+// (what QDir lists with Files | Hidden | System), without making a QFileInfo of every name.
+// False when the folder cannot be listed; nothing is called then.
+bool forEachFileName(const QString &folder, const std::function<void(QByteArrayView name)> &each);
+
+// Forces the folder's entries to disk, so that a name just made or changed in it survives a
+// crash. Best effort.
+void syncFolder(const QString &folder);
+
+// Renames the folder `from` to `to` in one step: an empty folder at `to` is replaced, one that
+// is not empty is refused.
+bool renameFolder(const QString &from, const QString &to);
+
+} // namespace platform
