@@ -12,6 +12,7 @@
 // A file that is missing, unreadable, or differs from its record is a problem line, as verify
 // --hash reports it.
 #include "audit/audit.h"
+#include "audit/sums.h"
 #include "core/contenthash.h"
 #include "core/csvexport.h"
 #include "core/storedfile.h"
@@ -85,45 +86,14 @@ QString registerLine(const den_data &rec, const system_data &sys, const file_rec
     return line + QStringLiteral("\r\n");
 }
 
-// A line of SHA256SUMS. A name with a backslash or a line break is written as sha256sum
-// writes it: the line starts with "\" and those characters are escaped.
-QByteArray sumsLine(const QByteArray &hex, const QByteArray &name) {
-    if (!name.contains('\\') && !name.contains('\n') && !name.contains('\r'))
-        return hex + "  " + name + '\n';
-    QByteArray escaped;
-    for (const char c : name) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped += c;
-    }
-    return '\\' + hex + "  " + escaped + '\n';
-}
-
 // Writes `data` as the file `path` (complete or not at all); adds its line to `sums`.
 bool writeFile(const QString &path, const QByteArray &data, const QByteArray &name, QByteArray *sums) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return false;
     if (sums)
-        *sums += sumsLine(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), name);
+        *sums += SumsLine(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), name);
     return true;
-}
-
-// Why the export may not be written to `target` (an absolute path); empty when it may.
-QString refusedTarget(const QString &target) {
-    const QFileInfo info(target);
-    if (info.exists() && !info.isDir())
-        return QStringLiteral("書き出し先はフォルダではありません: ") + target;
-    if (info.isDir() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        return QStringLiteral("空でないフォルダには書き出しません: ") + target;
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("書き出し先の親フォルダがありません: ") + info.absolutePath();
-    return QString();
 }
 
 // What the export reads of the register.
@@ -222,7 +192,7 @@ QString historyCsv(const QList<history_row> &history) {
 
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out) {
     const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
-    const QString refusal = refusedTarget(target);
+    const QString refusal = RefusedTarget(target);
     if (!refusal.isEmpty()) {
         out.summary(refusal);
         return kFailed;
@@ -275,7 +245,7 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
             break;
         case Copy::Done:
             ++copied;
-            sums += sumsLine(file.sha256, QFile::encodeName(file.part));
+            sums += SumsLine(file.sha256, QFile::encodeName(file.part));
             if (recorded)
                 for (const QString &line : mismatches(rec, *recorded, file))
                     problem(line);
