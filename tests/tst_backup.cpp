@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "support/auditoutput.h"
 #include "support/clock.h"
 #include "support/files.h"
 #include <QCryptographicHash>
@@ -27,35 +28,18 @@
 
 namespace {
 
+using Collected = support::CollectedOutput;
 using support::readFile;
+using support::rewriteKeepingTime;
 using support::writeFile;
 
 const QDateTime kFirst(QDate(2024, 5, 1), QTime(18, 0, 0));
 const QString kFirstName = QStringLiteral("20240501-180000");
 
-struct Collected {
-    QStringList problems;
-    QString summary;
-    audit::Output output() {
-        audit::Output out;
-        out.problem = [this](const QString &line) { problems << line; };
-        out.summary = [this](const QString &line) { summary = line; };
-        return out;
-    }
-};
-
 // The inode of a file: two names of one file share it.
 ino_t inodeOf(const QString &path) {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Rewrites a file and gives it back its old last-write time.
-bool rewriteKeepingTime(const QString &path, const QByteArray &data) {
-    const QDateTime old = QFileInfo(path).lastModified();
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() &&
-           file.setFileTime(old, QFileDevice::FileModificationTime);
 }
 
 bool setWritten(const QString &path, const QDateTime &when) {

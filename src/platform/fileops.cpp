@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -82,46 +83,29 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-// Copies what is left of `src` to `dst`. `size`, the size fstat found, lets a short read that
-// ends there end the copy, sparing the empty read (most stored files take one read).
-// `readFailed`, when given, tells a failed read from a failed write.
-bool copyData(int src, int dst, const BlockSink &sink, qint64 size, bool *readFailed = nullptr) {
-    constexpr size_t kBlock = 256 * 1024;
-    // One buffer per thread for every copy, not zeroed: a copy of many small files must not
-    // pay for a fresh large buffer each time.
-    thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
-    qint64 copied = 0;
+bool copyData(int src, int dst, const BlockSink &sink) {
+    std::vector<char> buffer(256 * 1024);
     for (;;) {
-        const ssize_t n = ::read(src, buffer.get(), kBlock);
+        const ssize_t n = ::read(src, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            if (readFailed)
-                *readFailed = true;
             return false;
         }
         if (n == 0)
             return true;
-        if (!writeAll(dst, buffer.get(), static_cast<size_t>(n)))
+        if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
             return false;
         if (sink)
-            sink(QByteArrayView(buffer.get(), qsizetype(n)));
-        copied += n;
-        if (size_t(n) < kBlock && copied == size)
-            return true;
+            sink(QByteArrayView(buffer.data(), qsizetype(n)));
     }
 }
 
-// Copies the data and gives the copy the source's access and last-write times (the register
-// compares file times, and Windows copies keep them too).
-bool copyKeepingTimes(int src, int dst, const struct stat &srcStat, const BlockSink &sink, bool *readFailed = nullptr) {
-    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    return copyData(src, dst, sink, qint64(srcStat.st_size), readFailed) && ::futimens(dst, times) == 0;
-}
-
-// The same, and forces the copy to disk.
+// Copies the data, gives the copy the source's access and last-write times (the register compares
+// file times, and Windows copies keep them too) and forces it to disk.
 bool copyContents(int src, int dst, const struct stat &srcStat, const BlockSink &sink = {}) {
-    return copyKeepingTimes(src, dst, srcStat, sink) && ::fsync(dst) == 0;
+    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    return copyData(src, dst, sink) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
@@ -335,46 +319,6 @@ bool NewFile::commit(const QString &path) {
     return true;
 }
 
-CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
-    CopyOutcome outcome;
-    const auto failed = [&outcome](bool atSource) {
-        outcome.error = errno;
-        outcome.sourceFailed = atSource;
-        return outcome;
-    };
-    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
-    FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st;
-    if (src.get() < 0 || ::fstat(src.get(), &st) != 0)
-        return failed(true);
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return failed(true);
-    }
-    FileDescriptor dst(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
-    if (dst.get() < 0)
-        return failed(false);
-    bool readFailed = false;
-    const auto counted = [&](QByteArrayView block) {
-        outcome.size += block.size();
-        if (sink)
-            sink(block);
-    };
-    if (!copyKeepingTimes(src.get(), dst.get(), st, counted, &readFailed) || !dst.close()) {
-        const int err = errno;
-        ::unlinkat(to, name, 0);
-        errno = err;
-        return failed(readFailed);
-    }
-    return outcome;
-}
-
-int linkFileAt(int from, const char *name, int to) { return ::linkat(from, name, to, name, 0) == 0 ? 0 : errno; }
-
-bool linkRefused(int err) {
-    return err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
-}
-
 QString fileErrorText(int err) {
     switch (err) {
     case ENOENT:
@@ -389,24 +333,6 @@ QString fileErrorText(int err) {
         return QStringLiteral("ディスクの空きが足りません");
     case EFBIG:
         return QStringLiteral("ファイルが大きすぎます");
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
-QString readErrorText(int err) {
-    switch (err) {
-    case ENOENT:
-        return QStringLiteral("ファイルがありません");
-    case ENOTDIR:
-        return QStringLiteral("フォルダがありません");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("読む権限がありません");
-    case EINVAL:
-        return QStringLiteral("通常のファイルではありません");
-    case EIO:
-        return QStringLiteral("読み取りエラーです");
     default:
         return QString::fromLocal8Bit(std::strerror(err));
     }
@@ -479,6 +405,92 @@ bool makePath(const QString &folder) {
     if (folder.isEmpty())
         return false;
     return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+QString readErrorText(int err) {
+    switch (err) {
+    case ENOENT:
+        return QStringLiteral("ファイルがありません");
+    case ENOTDIR:
+        return QStringLiteral("フォルダがありません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("読む権限がありません");
+    case EINVAL:
+        return QStringLiteral("通常のファイルではありません");
+    case EIO:
+        return QStringLiteral("読み取りエラーです");
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+namespace {
+
+// Copies what is left of `src` to `dst`, counting the bytes in `copied`; `readFailed` tells a
+// failed read from a failed write. One buffer per thread, not zeroed, serves every copy, so a
+// copy of many small files pays for no fresh large buffer each; a short read that ends at
+// `size`, the size fstat found, ends the copy without the empty read.
+bool copyBlocks(int src, int dst, qint64 size, const BlockSink &sink, qint64 &copied, bool &readFailed) {
+    constexpr size_t kBlock = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
+    for (;;) {
+        const ssize_t n = ::read(src, buffer.get(), kBlock);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            readFailed = true;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!writeAll(dst, buffer.get(), static_cast<size_t>(n)))
+            return false;
+        if (sink)
+            sink(QByteArrayView(buffer.get(), qsizetype(n)));
+        copied += n;
+        if (size_t(n) < kBlock && copied == size)
+            return true;
+    }
+}
+
+} // namespace
+
+CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
+    CopyOutcome outcome;
+    const auto failed = [&outcome](bool atSource) {
+        outcome.error = errno;
+        outcome.sourceFailed = atSource;
+        return outcome;
+    };
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
+    FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (src.get() < 0 || ::fstat(src.get(), &st) != 0)
+        return failed(true);
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return failed(true);
+    }
+    FileDescriptor dst(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
+    if (dst.get() < 0)
+        return failed(false);
+    bool readFailed = false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!copyBlocks(src.get(), dst.get(), qint64(st.st_size), sink, outcome.size, readFailed) ||
+        ::futimens(dst.get(), times) != 0 || !dst.close()) {
+        const int err = errno;
+        ::unlinkat(to, name, 0);
+        errno = err;
+        return failed(readFailed);
+    }
+    return outcome;
+}
+
+int linkFileAt(int from, const char *name, int to) { return ::linkat(from, name, to, name, 0) == 0 ? 0 : errno; }
+
+bool linkRefused(int err) {
+    return err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
 } // namespace platform

@@ -4,8 +4,10 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -22,6 +24,15 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 inline QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rewrites a file and gives it back its old last-write time (to the millisecond), as a quiet
+// forger would.
+inline bool rewriteKeepingTime(const QString &path, const QByteArray &bytes) {
+    const QDateTime old = QFileInfo(path).lastModified();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           file.setFileTime(old, QFileDevice::FileModificationTime);
 }
 
 // Makes `path` the current folder for the life of the object.
