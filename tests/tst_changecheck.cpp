@@ -331,8 +331,7 @@ void TestChangeCheck::failedWriteKeepsRowChanged_data() {
     QTest::addColumn<bool>("locked");
     QTest::addColumn<QString>("message");
     QTest::newRow("no register open") << false << "変更を解除できませんでした";
-    QTest::newRow("register locked by another program") << true
-                                                         << "変更を解除できませんでした\ndatabase is locked (5)";
+    QTest::newRow("register locked by another program") << true << "変更を解除できませんでした\ndatabase is locked (5)";
 }
 
 void TestChangeCheck::failedWriteKeepsRowChanged() {

@@ -201,6 +201,7 @@ void TestCsvExport::writesMarkedRowsInListOrder() {
     QCOMPARE(result.fullPath, tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
     QCOMPARE(result.replaced, 0);
 
+    QCOMPARE(CsvHeading(), QStringLiteral("No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名"));
     QByteArray expected = platform::toCp932(CsvHeading()) + "\r\n";
     for (int sdid : {5, 9, 3})
         expected += platform::toCp932(CsvLine(document(sdid), sys.stat_name));
@@ -262,8 +263,9 @@ void TestCsvExport::messageOfAnExport() {
     const CsvExportResult result = ExportCsv({doc}, sys, kNow);
     QDir::setCurrent(old);
     QVERIFY(result.ok);
-    QCOMPARE(CsvExportMessage(result), tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")) +
-                                           QStringLiteral(" を記録しました\nShift-JISで表せない1文字を「?」にしました"));
+    QCOMPARE(CsvExportMessage(result),
+             tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")) +
+                 QStringLiteral(" を記録しました\nShift-JISで表せない1文字を「?」にしました"));
 }
 
 void TestCsvExport::neverReplacesAnEarlierExport() {

@@ -533,8 +533,7 @@ void TestDatabase::damagedOrBusyRegisterFails_data() {
     QTest::newRow("not an SQLite file") << Damage::NotSqlite << false << "file is not a database (26)";
     QTest::newRow("truncated file") << Damage::Truncated << false << "database disk image is malformed (11)";
     QTest::newRow("read-only file") << Damage::ReadOnly << true << "attempt to write a readonly database (8)";
-    QTest::newRow("exclusive lock of another program")
-        << Damage::ExclusiveLock << false << "database is locked (5)";
+    QTest::newRow("exclusive lock of another program") << Damage::ExclusiveLock << false << "database is locked (5)";
     QTest::newRow("reserved lock of another program") << Damage::ReservedLock << true << "database is locked (5)";
 }
 

@@ -128,7 +128,7 @@ void MainOutputTest::csvExport() {
     // The file's full path, and the character that Shift-JIS cannot hold counted.
     const QRegularExpression shown(QLatin1Char('^') + QRegularExpression::escape(dir_->path()) +
                                    QStringLiteral("/Data/CSV/(ZEP_\\d{12}\\.csv) を記録しました\n"
-                                                  "Shift-JISで表せない1文字を「?」にしました$"));
+                                                  "Shift-JISで表せない1文字を「\\?」にしました$"));
     const QRegularExpressionMatch match = shown.match(ui_.messages[0].text);
     QVERIFY2(match.hasMatch(), qPrintable(ui_.messages[0].text));
     QCOMPARE(ui_.messages[0].caption, QStringLiteral("CSV出力"));

@@ -317,7 +317,8 @@ void TestPrinting::rowTexts_data() {
     QTest::newRow("short date text") << 1 << "24/3/5"
                                      << "x" << qint64(1) << QStringList{"種別1", "/3/5", "x", "1 "};
     QTest::newRow("beyond 32 bits") << 1 << "2024/03/05"
-                                    << "x" << qint64(-2147483649) << QStringList{"種別1", "24/03/05", "x", "-2,147,483,649 "};
+                                    << "x" << qint64(-2147483649)
+                                    << QStringList{"種別1", "24/03/05", "x", "-2,147,483,649 "};
     QTest::newRow("smallest amount") << 1 << "2024/03/05"
                                      << "x" << std::numeric_limits<qint64>::min()
                                      << QStringList{"種別1", "24/03/05", "x", "-9,223,372,036,854,775,808 "};

@@ -19,8 +19,8 @@ struct CsvColumn {
     sd::Column column;
 };
 constexpr CsvColumn kCsvColumns[] = {
-    {"No", sd::SDID},     {"発行", sd::JITA},     {"種別", sd::STAT},   {"日付", sd::DATE},
-    {"相手先", sd::AITE}, {"金額", sd::PRIC},     {"備考", sd::TITL},   {"処理者", sd::USER},
+    {"No", sd::SDID},     {"発行", sd::JITA},   {"種別", sd::STAT},       {"日付", sd::DATE},
+    {"相手先", sd::AITE}, {"金額", sd::PRIC},   {"備考", sd::TITL},       {"処理者", sd::USER},
     {"登録日", sd::FDTE}, {"変更日", sd::CDTE}, {"ファイル名", sd::SFNA},
 };
 

@@ -111,7 +111,8 @@ RegistrationOutcome RegisterPending(ZepContext &ctx) {
             break;
         case Step::Stranded:
             ++outcome.failed;
-            ui.ShowMsg(SqlFailureText(sys.data_path + stored + QStringLiteral(":登録できませんでした"), ctx.sql), kImport);
+            ui.ShowMsg(SqlFailureText(sys.data_path + stored + QStringLiteral(":登録できませんでした"), ctx.sql),
+                       kImport);
             break;
         }
     }

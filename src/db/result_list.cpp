@@ -165,7 +165,7 @@ void ResultList::appendRow(const SqlRow &row) {
     for (int i = 0; i < kTexts; ++i)
         texts[i] = row.bytes(sd::kTextColumns[size_t(i)]);
     Row *r = newRow(blockSize(texts));
-    *r = Row{ReadSdid(row, sd::SDID), pric,       small(sd::STAT), small(sd::JITA), small(sd::INVO),
+    *r = Row{ReadSdid(row, sd::SDID),    pric, small(sd::STAT), small(sd::JITA), small(sd::INVO),
              ReadDeleted(row, sd::FDEL), kMark};
     writeBlock(reinterpret_cast<char *>(r + 1), texts);
     rows_.append(r);

@@ -55,8 +55,8 @@ QByteArrayView valueBytes(const sql_data &s, int column, int row, bool *exists =
 
 // Keeps SQLite's message of the failure just met, with its code, and logs it.
 void noteFailure(sql_data &s, sqlite3 *db) {
-    s.error_text = QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (") + QString::number(s.error_code) +
-                   QLatin1Char(')');
+    s.error_text =
+        QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (") + QString::number(s.error_code) + QLatin1Char(')');
     if (s.log_sql && s.log)
         s.log(QStringLiteral("(ERR)") + s.error_text);
 }
