@@ -372,7 +372,9 @@ void TestEditRules::failedUpdateKeepsEverything() {
     f.aite = QStringLiteral("変更後");
     QCOMPARE(SaveEdit(ctx, f), EditSave::UpdateFailed);
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, QStringLiteral("データを更新できませんでした"));
+    // SQLite's reason follows when SQLite refused the statement.
+    QCOMPARE(ui.messages[0].text, locked ? QStringLiteral("データを更新できませんでした\ndatabase is locked (5)")
+                                         : QStringLiteral("データを更新できませんでした"));
     QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
     QCOMPARE(ctx.work_data.AITE, rec.AITE);
 

@@ -74,7 +74,7 @@ EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
     StoreEditFields(fields, edited);
     if (edited.SDID != 0) {
         if (!UpdateDocument(ctx.sql, edited, ctx.work_data)) {
-            ctx.ui->ShowMsg(QStringLiteral("データを更新できませんでした"), kCaption);
+            ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("データを更新できませんでした"), ctx.sql), kCaption);
             return EditSave::UpdateFailed;
         }
     } else if (ctx.pending_index >= 0 && ctx.pending_index < ctx.pending_list.size()) {
