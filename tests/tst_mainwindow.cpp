@@ -139,12 +139,15 @@ void MainWindowTest::noArgumentsNoMessage() {
 void MainWindowTest::onlyCloseButtonEnds() {
     TMainForm form(ui_, {dir_->path(), {}});
     start(form);
+    const QString atStart = readSettings(); // the first start made the file
+    form.resize(850, 640);
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QVERIFY(readSettings().isEmpty());
+    QCOMPARE(readSettings(), atStart);
     form.pbtCloseClick();
     QVERIFY(!form.isVisible());
     const QString ini = readSettings();
+    QVERIFY(ini.contains(QStringLiteral("WIDTH=850\r\n")));
     for (const char *section : {"[FORM]", "[SYS]", "[STAT]", "[USER]", "[SGL]"})
         QVERIFY2(ini.contains(QString::fromLatin1(section)), section);
     QVERIFY(ini.contains(QStringLiteral("NONPATH=.\\Data\\未処理\\")));
