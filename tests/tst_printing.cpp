@@ -373,7 +373,7 @@ void TestPrinting::searchSummary_data() {
     QTest::newRow("everything, in the given order")
         << QList<int>{1, 1, 1, 1, 1, 1, 1} << "1000"
         << "検索項目：請求書 *テスト商事* *inv* *備考* 1000～5000円 自社 適格のみ ";
-    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "1,000"
+    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "12.5"
                                                          << "検索項目：0～5000円 ";
 }
 

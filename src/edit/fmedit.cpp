@@ -93,6 +93,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     Label7 = makeLabel(QStringLiteral("登録日"), this, 0);
     edFdte = makeEdit(this, 0, 120);
     MakeDateField(edFdte);
+    HoldFocusUntilDayFilled(edFdte);
     edFdte->setEnabled(false);
     Label4 = makeLabel(QStringLiteral("発行"), this, 1);
     cmbJita = makeList({QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
@@ -101,6 +102,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     Label3 = makeLabel(QStringLiteral("伝票日"), this, 3);
     edDate = makeEdit(this, 3, 120);
     MakeDateField(edDate);
+    HoldFocusUntilDayFilled(edDate);
     lbAite = makeLabel(QStringLiteral("相手先(F1)"), this, 4, true);
     edAite = makeEdit(this, 4, 314);
     Label2 = makeLabel(QStringLiteral("金額"), this, 5);
@@ -214,7 +216,12 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
-    if (SaveEdit(ctx_, fields()) != EditSave::Saved)
+    const EditSave saved = SaveEdit(ctx_, fields());
+    if (saved == EditSave::AmountRefused) {
+        edPric->setFocus();
+        edPric->selectAll();
+    }
+    if (saved != EditSave::Saved)
         return; // the message has been shown; the user's input stays
     ctx_.sys.edit_ok = true;
     setCloseFlag(true);

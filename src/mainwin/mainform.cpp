@@ -42,6 +42,10 @@ QComboBox *makeList(const QStringList &items, QWidget *parent, int x, int y, int
 QLineEdit *makeEdit(QWidget *parent, int x, int y, int w) {
     auto *edit = new QLineEdit(parent);
     edit->setGeometry(x, y, w, 22);
+    // A line edit takes a dropped text itself, a dragged file's path included. Here a drop on
+    // a field is a drop on the window: its files go to the unprocessed folder, the field keeps
+    // its text.
+    edit->setAcceptDrops(false);
     return edit;
 }
 
