@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "fakeinteraction.h"
+#include <QRegularExpression>
 #include <QtTest>
 #include <stdexcept>
 
@@ -9,9 +10,12 @@ class ApplicationTest : public QObject {
 private slots:
     void qtOptionsAreFileNames();
     void escapedErrorGoesThroughTheSeam();
+    void qtDialogsSpeakJapanese_data();
+    void qtDialogsSpeakJapanese();
 
 public:
     QStringList files; // what the application object kept of the command line
+    bool translationsLoaded = false;
 };
 
 namespace {
@@ -57,6 +61,30 @@ void ApplicationTest::escapedErrorGoesThroughTheSeam() {
     QCOMPARE(ui.messages[1].text, QStringLiteral("予期しないエラーが発生しました"));
 }
 
+void ApplicationTest::qtDialogsSpeakJapanese_data() {
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("folder chooser") << "QFileDialog"
+                                    << "Look in:";
+    QTest::newRow("print dialog") << "QPrintDialog"
+                                  << "Print";
+    QTest::newRow("preview tool bar") << "QPrintPreviewDialog"
+                                      << "Page setup";
+    QTest::newRow("standard buttons") << "QPlatformTheme"
+                                      << "Cancel";
+}
+
+void ApplicationTest::qtDialogsSpeakJapanese() {
+    // Whatever the locale (the tests run in C.UTF-8), Qt's own texts are the Japanese ones.
+    QFETCH(QString, context);
+    QFETCH(QString, english);
+    QVERIFY2(translationsLoaded, "qtbase_ja.qm not found: install qt6-translations-l10n (scripts/setup.sh)");
+    const QString shown = QCoreApplication::translate(context.toLatin1().constData(), english.toLatin1().constData());
+    QVERIFY2(shown != english, qPrintable(shown));
+    QVERIFY2(shown.contains(QRegularExpression(QStringLiteral("[\\x{3040}-\\x{30FF}\\x{4E00}-\\x{9FFF}]"))),
+             qPrintable(shown));
+}
+
 int main(int, char *argv[]) {
     QByteArray name = argv[0];
     QByteArray a1 = "-platform", a2 = "-reverse", a3 = "-qwindowtitle", a4 = "請求書.pdf";
@@ -64,6 +92,7 @@ int main(int, char *argv[]) {
     ZepApplication app(5, args);
     ApplicationTest test;
     test.files = app.files();
+    test.translationsLoaded = app.LoadQtTranslations();
     char *testArgs[] = {name.data(), nullptr};
     return QTest::qExec(&test, 1, testArgs);
 }

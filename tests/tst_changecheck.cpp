@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,7 @@ private slots:
 
     void releaseChange_data();
     void releaseChange();
+    void failedWriteKeepsRowChanged_data();
     void failedWriteKeepsRowChanged();
     void releaseWritesOnlyStampAndDate();
 };
@@ -323,19 +325,53 @@ void TestChangeCheck::releaseChange() {
     SqlClose(ctx.sql);
 }
 
+// A release that cannot be written is reported, with SQLite's reason when there is one, and
+// the row stays red.
+void TestChangeCheck::failedWriteKeepsRowChanged_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no register open") << false << "変更を解除できませんでした";
+    QTest::newRow("register locked by another program") << true << "変更を解除できませんでした\ndatabase is locked (5)";
+}
+
 void TestChangeCheck::failedWriteKeepsRowChanged() {
+    QFETCH(bool, locked);
+    QFETCH(QString, message);
     FakeInteraction ui;
-    ZepContext ctx(&ui); // no register open: every statement fails
+    ZepContext ctx(&ui);
     ctx.sys.data_path = saved;
     den_data rec = document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02"));
+    sqlite3 *other = nullptr;
+    if (locked) {
+        ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+        QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+        QVERIFY(InsertDocument(ctx.sql, rec));
+        const QByteArray file = QFile::encodeName(tmp.filePath(QStringLiteral("ZEP_DB.SDB")));
+        QCOMPARE(sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } // else no register is open: every statement fails
     rec.changed = true;
     ctx.result_list = {rec};
+    ui.confirms.clear();
+    ui.messages.clear();
 
     QVERIFY(ReleaseChange(ctx, 0, false));
     QCOMPARE(ui.confirms.size(), 1);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, message);
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("変更解除"));
     QVERIFY(ctx.result_list.changed(0));
     QCOMPARE(ctx.result_list.at(0).FTSP, rec.FTSP);
     QVERIFY(ctx.result_list.at(0).CDTE.isEmpty());
+
+    if (other) { // nothing was written
+        sqlite3_close_v2(other);
+        ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE FROM SD;");
+        QVERIFY(SqlExec(ctx.sql));
+        QCOMPARE(SqlText(ctx.sql, 0, 0), rec.FTSP);
+        QCOMPARE(SqlText(ctx.sql, 1, 0), QString());
+        SqlClose(ctx.sql);
+    }
 }
 
 void TestChangeCheck::releaseWritesOnlyStampAndDate() {

@@ -64,6 +64,9 @@ private slots:
 
     void writesMarkedRowsInListOrder();
     void valuesOutsideTheCodePage();
+    void closingMessage_data();
+    void closingMessage();
+    void messageOfAnExport();
     void neverReplacesAnEarlierExport();
     void folderWithoutSeparatorGluesName();
     void failureLeavesNoFile_data();
@@ -98,6 +101,39 @@ void TestCsvExport::field_data() {
                                      << "\"a\rb\"";
     QTest::newRow("single quote bare") << "O'Neil"
                                        << "O'Neil";
+    // What a spreadsheet would run as a formula gets a leading apostrophe; plain numbers do not.
+    QTest::newRow("formula") << "=1+2"
+                             << "'=1+2";
+    QTest::newRow("plus") << "+81-3-1234-5678"
+                          << "'+81-3-1234-5678";
+    QTest::newRow("minus") << "-1,000円値引"
+                           << "\"'-1,000円値引\"";
+    QTest::newRow("at") << "@SUM(A1)"
+                        << "'@SUM(A1)";
+    QTest::newRow("tab") << "\t=1"
+                         << "'\t=1";
+    QTest::newRow("carriage return, quoted") << "\r=1"
+                                             << "\"'\r=1\"";
+    QTest::newRow("formula with a quote and a comma") << "=HYPERLINK(\"x\",1)"
+                                                      << "\"'=HYPERLINK(\"\"x\"\",1)\"";
+    QTest::newRow("lone minus") << "-"
+                                << "'-";
+    QTest::newRow("negative number") << "-500"
+                                     << "-500";
+    QTest::newRow("signed decimal") << "+1.5"
+                                    << "+1.5";
+    QTest::newRow("grouped negative number") << "-1,234,567"
+                                             << "\"-1,234,567\"";
+    QTest::newRow("badly grouped") << "-12,34"
+                                   << "\"'-12,34\"";
+    QTest::newRow("sign and point alone") << "-."
+                                          << "'-.";
+    QTest::newRow("full-width digits are no number") << "-１２"
+                                                     << "'-１２";
+    QTest::newRow("formula later in the text") << "a=1+2"
+                                               << "a=1+2";
+    QTest::newRow("blank first") << " =1+2"
+                                 << " =1+2";
 }
 
 void TestCsvExport::field() {
@@ -130,6 +166,14 @@ void TestCsvExport::line_data() {
     comma.TITL = QStringLiteral("1行目\r\n2行目 \"至急\"");
     QTest::newRow("comma, line break and quotes quoted")
         << comma << "7,他社,種別2,2024/03/15,\"山田,商店\",1234567,\"1行目\r\n2行目 \"\"至急\"\"\"" + tail;
+    den_data formula = document(7);
+    formula.AITE = QStringLiteral("=1+2");
+    formula.TITL = QStringLiteral("-値引");
+    formula.USER = QStringLiteral("@山田");
+    formula.PRIC = -500;
+    QTest::newRow("formulas get an apostrophe, the amount stays a number")
+        << formula
+        << "7,他社,種別2,2024/03/15,'=1+2,-500,'-値引,'@山田,2024/03/16,,20240315_1234567_取引先A_7_a.pdf\r\n";
     den_data changed = document(7);
     changed.CDTE = QStringLiteral("2024/04/01");
     QTest::newRow("change date")
@@ -154,7 +198,10 @@ void TestCsvExport::writesMarkedRowsInListOrder() {
     const CsvExportResult result = ExportCsv(list, sys, kNow);
     QVERIFY(result.ok);
     QCOMPARE(result.path, sys.csv_path + QStringLiteral("ZEP_240315143005.csv"));
+    QCOMPARE(result.fullPath, tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
+    QCOMPARE(result.replaced, 0);
 
+    QCOMPARE(CsvHeading(), QStringLiteral("No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名"));
     QByteArray expected = platform::toCp932(CsvHeading()) + "\r\n";
     for (int sdid : {5, 9, 3})
         expected += platform::toCp932(CsvLine(document(sdid), sys.stat_name));
@@ -169,13 +216,56 @@ void TestCsvExport::writesMarkedRowsInListOrder() {
 void TestCsvExport::valuesOutsideTheCodePage() {
     den_data doc = document(1);
     doc.AITE = QStringLiteral("株式会社😀～") + QString(300, QChar(u'あ'));
-    const CsvExportResult result = ExportCsv({doc}, sys, kNow);
+    den_data other = document(2);
+    other.TITL = QStringLiteral("髙橋様 ①🍣");
+    const CsvExportResult result = ExportCsv({doc, other}, sys, kNow);
     QVERIFY(result.ok);
+    QCOMPARE(result.replaced, 2); // the two emoji; 髙 and ① are in the code page
     const QByteArray bytes = readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
     // The emoji has no CP932 form and becomes "?"; the wave dash is 0x8160 as Windows writes it.
     const QByteArray aite =
         platform::toCp932(QStringLiteral("株式会社")) + "?\x81\x60" + platform::toCp932(QString(300, QChar(u'あ')));
     QVERIFY(bytes.contains("," + aite + ","));
+}
+
+void TestCsvExport::closingMessage_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qsizetype>("replaced");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written") << true << qsizetype(0) << "/w/Data/CSV/ZEP_240315143005.csv を記録しました";
+    QTest::newRow("written, characters replaced")
+        << true << qsizetype(3)
+        << "/w/Data/CSV/ZEP_240315143005.csv を記録しました\nShift-JISで表せない3文字を「?」にしました";
+    QTest::newRow("failed") << false << qsizetype(0)
+                            << "/w/Data/CSV/ZEP_240315143005.csv を記録できませんでした\nフォルダがありません";
+}
+
+void TestCsvExport::closingMessage() {
+    QFETCH(bool, ok);
+    QFETCH(qsizetype, replaced);
+    QFETCH(QString, message);
+    CsvExportResult result;
+    result.ok = ok;
+    result.path = QStringLiteral(".\\Data\\CSV\\ZEP_240315143005.csv");
+    result.fullPath = QStringLiteral("/w/Data/CSV/ZEP_240315143005.csv");
+    result.replaced = replaced;
+    result.reason = ok ? QString() : QStringLiteral("フォルダがありません");
+    QCOMPARE(CsvExportMessage(result), message);
+}
+
+// A relative folder setting gives the file's absolute path in the message.
+void TestCsvExport::messageOfAnExport() {
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tmp.path()));
+    sys.csv_path = QStringLiteral(".\\Data\\CSV\\");
+    den_data doc = document(1);
+    doc.AITE = QStringLiteral("😀商会");
+    const CsvExportResult result = ExportCsv({doc}, sys, kNow);
+    QDir::setCurrent(old);
+    QVERIFY(result.ok);
+    QCOMPARE(CsvExportMessage(result),
+             tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")) +
+                 QStringLiteral(" を記録しました\nShift-JISで表せない1文字を「?」にしました"));
 }
 
 void TestCsvExport::neverReplacesAnEarlierExport() {

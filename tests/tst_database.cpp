@@ -1,5 +1,6 @@
 #include "core/context.h"
 #include "db/document_table.h"
+#include "db/result_list.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "support/sdtable.h"
@@ -16,6 +17,15 @@
 namespace {
 
 using support::kCreateSd;
+using support::sameColumns;
+
+// The statement every register has been created with, byte for byte.
+const QString kCreateSdAsEver = QStringLiteral(
+    "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',[FDTE] TEXT DEFAULT '',"
+    "[SFNA] TEXT DEFAULT '',[DATE] TEXT DEFAULT '',[AITE] TEXT DEFAULT '',[TITL] TEXT DEFAULT '',"
+    "[USER] TEXT DEFAULT '',[PRIC] INTEGER DEFAULT '0',[JITA] INTEGER DEFAULT '0',[CDTE] TEXT DEFAULT '',"
+    "[FTSP] TEXT DEFAULT '',[INVO] INTEGER DEFAULT '0',[CHMM] TEXT DEFAULT '',[FDEL] INTEGER DEFAULT '0',"
+    "PRIMARY KEY([SDID]));");
 
 // A second connection of its own, as another program would hold one.
 struct RawDb {
@@ -69,32 +79,11 @@ den_data sampleDocument() {
 
 // Reads row `sdid` back through the session the way a search does.
 den_data readDocument(Register &r, qint64 sdid) {
-    den_data rec;
-    if (!r.run(QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(sdid)) || r.s.row_count != 1)
-        return rec;
-    const sql_data &s = r.s;
-    rec.SDID = SqlInt64(s, 0, 0);
-    rec.STAT = SqlInt(s, 1, 0);
-    rec.FDTE = SqlText(s, 2, 0);
-    rec.SFNA = SqlText(s, 3, 0);
-    rec.DATE = SqlText(s, 4, 0);
-    rec.AITE = SqlText(s, 5, 0);
-    rec.TITL = SqlText(s, 6, 0);
-    rec.USER = SqlText(s, 7, 0);
-    rec.PRIC = SqlInt64(s, 8, 0);
-    rec.JITA = SqlInt(s, 9, 0);
-    rec.CDTE = SqlText(s, 10, 0);
-    rec.FTSP = SqlText(s, 11, 0);
-    rec.INVO = SqlInt(s, 12, 0);
-    rec.CHMM = SqlText(s, 13, 0);
-    rec.FDEL = SqlInt(s, 14, 0) != 0;
-    return rec;
-}
-
-bool sameColumns(const den_data &a, const den_data &b) {
-    return a.SDID == b.SDID && a.STAT == b.STAT && a.FDTE == b.FDTE && a.SFNA == b.SFNA && a.DATE == b.DATE &&
-           a.AITE == b.AITE && a.TITL == b.TITL && a.USER == b.USER && a.PRIC == b.PRIC && a.JITA == b.JITA &&
-           a.CDTE == b.CDTE && a.FTSP == b.FTSP && a.INVO == b.INVO && a.CHMM == b.CHMM && a.FDEL == b.FDEL;
+    r.s.sql = QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(sdid);
+    ResultList rows;
+    if (!SqlSelect(r.s, [&rows](const SqlRow &row) { rows.appendRow(row); }) || rows.size() != 1)
+        return den_data();
+    return rows.at(0);
 }
 
 // Makes a file unwritable even for root (file mode, else the immutable attribute) and undoes it.
@@ -143,6 +132,9 @@ private slots:
 
     // The session
     void sessionNotOpenedFailsAtOnce();
+    void openFailureIsReported();
+    void sqliteMessageOfAFailure_data();
+    void sqliteMessageOfAFailure();
     void closeRefusedKeepsSessionOpen();
     void maxOfEmptyTableIsNull();
     void statementsWithoutRows_data();
@@ -226,7 +218,8 @@ void TestDatabase::createdTableHasTheRegisterLayout() {
     Register r(folder);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
-    QCOMPARE(SqlText(r.s, 0, 0) + QLatin1Char(';'), kCreateSd);
+    QCOMPARE(SqlText(r.s, 0, 0) + QLatin1Char(';'), kCreateSdAsEver);
+    QCOMPARE(kCreateSd, kCreateSdAsEver);
 
     // Defaults of a row that names only its number.
     QVERIFY(r.run(QStringLiteral("INSERT INTO SD(SDID) VALUES(3);")));
@@ -304,6 +297,78 @@ void TestDatabase::sessionNotOpenedFailsAtOnce() {
     QVERIFY(!InsertDocument(ctx.sql, rec));
     QVERIFY(!UpdateDocument(ctx.sql, rec));
     QVERIFY(SqlClose(ctx.sql)); // nothing to close
+}
+
+void TestDatabase::openFailureIsReported() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sql.log_sql = true;
+    ctx.sql.db_dir = tmp.path() + QStringLiteral("/no such folder/");
+    ctx.sql.db_file = QStringLiteral("ZEP_DB.SDB");
+    QVERIFY(!SqlOpen(ctx.sql));
+    QVERIFY(!ctx.sql.ok);
+    QVERIFY(!ctx.sql.opened);
+    QCOMPARE(ctx.sql.error_text, QStringLiteral("unable to open database file (14)"));
+    QCOMPARE(ctx.log.lines().mid(1), QStringList{QStringLiteral("(ERR)unable to open database file (14)")});
+
+    // Every later statement fails for the same reason, which the message still gives.
+    ctx.sql.sql = QStringLiteral("SELECT 1;");
+    QVERIFY(!SqlExec(ctx.sql));
+    QCOMPARE(SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql),
+             QStringLiteral("削除できませんでした\nunable to open database file (14)"));
+}
+
+// SQLite's own message of a failed statement, with its code: kept in the session, logged after
+// the statement, added to the message of the failure.
+void TestDatabase::sqliteMessageOfAFailure_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("syntax") << "SELEC 1;"
+                            << "near \"SELEC\": syntax error (1)";
+    QTest::newRow("no such table") << "SELECT * FROM NO_SUCH;"
+                                   << "no such table: NO_SUCH (1)";
+    QTest::newRow("history trigger refuses removing a row")
+        << "DELETE FROM SD WHERE SDID=1;"
+        << "SD の行は削除できません (削除は FDEL=1 で記録します) (19)";
+    QTest::newRow("history trigger refuses a number in use") << "INSERT INTO SD(SDID) VALUES(1);"
+                                                             << "SD の管理番号は既に使われています (19)";
+    QTest::newRow("history cannot be rewritten") << "UPDATE SD_HISTORY SET ACTN='x';"
+                                                 << "SD_HISTORY の行は変更できません (19)";
+}
+
+void TestDatabase::sqliteMessageOfAFailure() {
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    Register r(folder);
+    QVERIFY(r.open());
+    den_data rec = sampleDocument();
+    QVERIFY(InsertDocument(r.s, rec));
+    QVERIFY(r.s.error_text.isEmpty());
+
+    // DEBUG off: the failure is kept, and nothing is logged.
+    const int before = r.ctx.log.lines().size();
+    QVERIFY(!r.run(statement));
+    QCOMPARE(r.s.error_text, message);
+    QCOMPARE(r.ctx.log.lines().size(), before);
+
+    r.s.log_sql = true;
+    QVERIFY(!r.run(statement));
+    QCOMPARE(r.ctx.log.lines().mid(before),
+             (QStringList{QStringLiteral("(SQL)") + statement, QStringLiteral("(ERR)") + message}));
+    QCOMPARE(r.ctx.sys.log_count, 2);
+
+    // A run that succeeds after it (the rollback of a unit of work) does not hide the reason.
+    QVERIFY(r.run(QStringLiteral("SELECT 1;")));
+    QCOMPARE(r.s.error_code, 0);
+    QCOMPARE(SqlFailureText(QStringLiteral("データを更新できませんでした"), r.s),
+             QStringLiteral("データを更新できませんでした\n") + message);
+
+    // A failure that is not SQLite's has no SQLite message to give.
+    rec.SDID = kNoSdid;
+    QVERIFY(!UpdateDocument(r.s, rec));
+    QVERIFY(r.s.error_text.isEmpty());
+    QCOMPARE(SqlFailureText(QStringLiteral("データを更新できませんでした"), r.s),
+             QStringLiteral("データを更新できませんでした"));
 }
 
 void TestDatabase::closeRefusedKeepsSessionOpen() {
@@ -464,16 +529,18 @@ void TestDatabase::valuesReadInPlace() {
 void TestDatabase::damagedOrBusyRegisterFails_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("not an SQLite file") << Damage::NotSqlite << false;
-    QTest::newRow("truncated file") << Damage::Truncated << false;
-    QTest::newRow("read-only file") << Damage::ReadOnly << true;
-    QTest::newRow("exclusive lock of another program") << Damage::ExclusiveLock << false;
-    QTest::newRow("reserved lock of another program") << Damage::ReservedLock << true;
+    QTest::addColumn<QString>("message"); // SQLite's, of the failed insert
+    QTest::newRow("not an SQLite file") << Damage::NotSqlite << false << "file is not a database (26)";
+    QTest::newRow("truncated file") << Damage::Truncated << false << "database disk image is malformed (11)";
+    QTest::newRow("read-only file") << Damage::ReadOnly << true << "attempt to write a readonly database (8)";
+    QTest::newRow("exclusive lock of another program") << Damage::ExclusiveLock << false << "database is locked (5)";
+    QTest::newRow("reserved lock of another program") << Damage::ReservedLock << true << "database is locked (5)";
 }
 
 void TestDatabase::damagedOrBusyRegisterFails() {
     QFETCH(Damage, damage);
     QFETCH(bool, readable);
+    QFETCH(QString, message);
     {
         Register r(folder);
         QVERIFY(r.open());
@@ -512,6 +579,7 @@ void TestDatabase::damagedOrBusyRegisterFails() {
     QCOMPARE(r.s.ok, readable);
     den_data rec = sampleDocument();
     QVERIFY(!InsertDocument(r.s, rec));
+    QCOMPARE(r.s.error_text, message);
     rec.SDID = 1;
     QVERIFY(!UpdateDocument(r.s, rec));
     QVERIFY(!r.run(QStringLiteral("CREATE TABLE T2 (A TEXT);")));

@@ -53,7 +53,7 @@ void TestDeletion::deletion_data() {
     QTest::newRow("deleted") << "" << true << int(DeleteOutcome::Deleted) << "データ削除完了";
     QTest::newRow("declined") << "" << false << int(DeleteOutcome::Declined) << "";
     QTest::newRow("register locked by another program")
-        << "locked" << true << int(DeleteOutcome::UpdateFailed) << "削除できませんでした";
+        << "locked" << true << int(DeleteOutcome::UpdateFailed) << "削除できませんでした\ndatabase is locked (5)";
     QTest::newRow("register not open") << "closed" << true << int(DeleteOutcome::UpdateFailed)
                                        << "削除できませんでした";
     QTest::newRow("same name in the deleted folder")

@@ -1,4 +1,5 @@
 #include "core/context.h"
+#include "core/datetext.h"
 #include "core/editrules.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
@@ -34,6 +35,11 @@ private slots:
     void failedUpdateKeepsEverything();
     void savePendingFile_data();
     void savePendingFile();
+    void storedDates_data();
+    void storedDates();
+    void typedAmountAndDateReachTheRow();
+    void refusedAmountKeepsTheRow_data();
+    void refusedAmountKeepsTheRow();
 };
 
 void TestEditRules::init() { tmp = new QTemporaryDir; }
@@ -143,16 +149,13 @@ void TestEditRules::loadAndStore() {
     QCOMPARE(out.FDEL, rec.FDEL);
     QCOMPARE(out.mark, rec.mark);
 
-    // An amount that is no whole number is stored as 0.
-    for (const char *text : {"1,000", "９９", "", "12.5", "7 "}) {
+    // Amounts as users type them (ReadAmount); an empty field is 0.
+    const QList<QPair<const char *, int>> amounts = {{"1,000", 1000}, {"９９", 99}, {"", 0}, {"7 ", 7}, {" 7", 7}};
+    for (const auto &[text, value] : amounts) {
         changed.pric = QString::fromUtf8(text);
         StoreEditFields(changed, out);
-        QVERIFY2(out.PRIC == 0, text);
+        QVERIFY2(out.PRIC == value, text);
     }
-    // Leading blanks are skipped, as the form library's conversion does.
-    changed.pric = QStringLiteral(" 7");
-    StoreEditFields(changed, out);
-    QCOMPARE(out.PRIC, 7);
 }
 
 void TestEditRules::listIndexNoneKeepsField() {
@@ -203,12 +206,30 @@ void TestEditRules::checks_data() {
                             << "1" << false << true << false << false << "伝票日が有効ではありません";
     QTest::newRow("rule off: no amount, no counterparty") << good << good << ""
                                                           << "0" << false << false << true << false << none;
-    QTest::newRow("thousands comma counts as 0, OK") << good << good << "甲"
-                                                     << "1,000" << true << true << true << true << none;
+    QTest::newRow("thousands comma is an amount: no question") << good << good << "甲"
+                                                               << "1,000" << true << false << true << false << none;
     QTest::newRow("zero amount, cancelled: no message") << good << good << ""
                                                         << "0" << true << false << false << true << none;
-    QTest::newRow("full-width digits count as 0") << good << good << "甲"
-                                                  << "９９" << true << false << false << true << none;
+    QTest::newRow("full-width digits are an amount") << good << good << "甲"
+                                                     << "９９" << true << false << true << false << none;
+    QTest::newRow("yen sign and 円") << good << good << "甲"
+                                     << "¥12,000円" << true << false << true << false << none;
+    const QString badAmount = QStringLiteral("金額が有効ではありません");
+    QTest::newRow("decimal amount refused, not taken as 0") << good << good << "甲"
+                                                            << "12.5" << true << true << false << false << badAmount;
+    QTest::newRow("amount refused with the rule off too") << good << good << "甲"
+                                                          << "100円也" << false << true << false << false << badAmount;
+    QTest::newRow("amount beyond 32 bits refused") << good << good << "甲"
+                                                   << "2,147,483,648" << false << true << false << false << badAmount;
+    QTest::newRow("amount refused before the question") << good << good << ""
+                                                        << "abc" << true << true << false << false << badAmount;
+    QTest::newRow("dates checked before the amount")
+        << good << "2024/02/30"
+        << "甲"
+        << "abc" << true << true << false << false << "伝票日が有効ではありません";
+    QTest::newRow("slip date with blanks passes") << good << "2024/ 3/ 5"
+                                                  << "甲"
+                                                  << "1" << true << true << true << false << none;
     QTest::newRow("empty amount") << good << good << "甲"
                                   << "" << true << false << false << true << none;
     QTest::newRow("negative amount is an amount") << good << good << "甲"
@@ -241,7 +262,10 @@ void TestEditRules::checks() {
     f.pric = pric;
     FakeInteraction ui;
     ui.confirmAnswers = {answer};
-    QCOMPARE(CheckEditFields(f, fnarule, ui), ok);
+    const EditCheck check = CheckEditFields(f, fnarule, ui);
+    QCOMPARE(check == EditCheck::Passed, ok);
+    // Only a refused amount asks for the focus on the amount.
+    QCOMPARE(check == EditCheck::AmountRefused, message == QStringLiteral("金額が有効ではありません"));
     QCOMPARE(ui.confirms, asked ? QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")} : QStringList{});
     QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
@@ -372,7 +396,9 @@ void TestEditRules::failedUpdateKeepsEverything() {
     f.aite = QStringLiteral("変更後");
     QCOMPARE(SaveEdit(ctx, f), EditSave::UpdateFailed);
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, QStringLiteral("データを更新できませんでした"));
+    // SQLite's reason follows when SQLite refused the statement.
+    QCOMPARE(ui.messages[0].text, locked ? QStringLiteral("データを更新できませんでした\ndatabase is locked (5)")
+                                         : QStringLiteral("データを更新できませんでした"));
     QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
     QCOMPARE(ctx.work_data.AITE, rec.AITE);
 
@@ -422,6 +448,97 @@ void TestEditRules::savePendingFile() {
         QCOMPARE(rec.AITE, i == changedIndex ? f.aite : QString());
         QCOMPARE(rec.DATE, i == changedIndex ? f.date : QString());
     }
+}
+
+void TestEditRules::storedDates_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("as it should be") << "2024/03/05"
+                                     << "2024/03/05";
+    QTest::newRow("blank in the month") << "2024/ 3/05"
+                                        << "2024/03/05";
+    QTest::newRow("blanks in month and day") << "2024/ 3/ 5"
+                                             << "2024/03/05";
+    QTest::newRow("short year") << "  24/03/05"
+                                << "0024/03/05";
+    QTest::newRow("year 1") << "   1/ 1/ 1"
+                            << "0001/01/01";
+    // A text that is no date is kept as typed; the checks of 設定 refuse it.
+    QTest::newRow("no date") << "2024/02/30"
+                             << "2024/02/30";
+    QTest::newRow("empty mask") << "    /  /  "
+                                << "    /  /  ";
+}
+
+void TestEditRules::storedDates() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(CheckedDateText(typed), CheckDateText(typed) ? stored : QString());
+    EditFields f = valid();
+    f.fdte = f.date = typed;
+    den_data rec;
+    StoreEditFields(f, rec);
+    QCOMPARE(rec.FDTE, stored);
+    QCOMPARE(rec.DATE, stored);
+}
+
+void TestEditRules::typedAmountAndDateReachTheRow() {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    rec.PRIC = 100;
+    QVERIFY(openWith(ctx, rec));
+    ctx.work_data = rec;
+    EditFields f = EditFieldsOf(rec);
+    f.pric = QStringLiteral("￥１２，０００");
+    f.date = QStringLiteral("2024/ 3/ 5");
+    QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+    const den_data row = rowOf(ctx, rec.SDID);
+    QCOMPARE(row.PRIC, 12000);
+    QCOMPARE(row.DATE, QStringLiteral("2024/03/05"));
+    QCOMPARE(ctx.work_data.DATE, QStringLiteral("2024/03/05"));
+
+    // A search of that one day finds the row.
+    SearchConditions c;
+    c.start = c.end = QStringLiteral("2024/03/05");
+    c.incDel = rec.FDEL;
+    QVERIFY(RunSearch(ctx.sql, c, ctx.result_list));
+    QCOMPARE(ctx.result_list.size(), 1);
+}
+
+void TestEditRules::refusedAmountKeepsTheRow_data() {
+    QTest::addColumn<qint64>("sdid");
+    QTest::newRow("stored document") << qint64(17);
+    QTest::newRow("pending file") << qint64(0);
+}
+
+void TestEditRules::refusedAmountKeepsTheRow() {
+    QFETCH(qint64, sdid);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    rec.PRIC = 100;
+    QVERIFY(openWith(ctx, rec));
+    ctx.pending_list.append(rec);
+    ctx.pending_list[0].mark = false;
+    ctx.pending_index = 0;
+    ctx.work_data = rec;
+    ctx.work_data.SDID = sdid;
+    EditFields f = EditFieldsOf(ctx.work_data);
+    f.pric = QStringLiteral("100.5");
+    f.aite = QStringLiteral("変更後");
+    ui.confirms.clear(); // the register's creation
+    QCOMPARE(SaveEdit(ctx, f), EditSave::AmountRefused);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text, QStringLiteral("金額が有効ではありません"));
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
+    QVERIFY(ui.confirms.isEmpty());
+    QCOMPARE(ctx.work_data.PRIC, 100);
+    QCOMPARE(ctx.work_data.AITE, rec.AITE);
+    QCOMPARE(rowOf(ctx, rec.SDID).PRIC, 100);
+    QCOMPARE(rowOf(ctx, rec.SDID).AITE, rec.AITE);
+    QVERIFY(!ctx.pending_list[0].mark);
+    QCOMPARE(ctx.pending_list[0].PRIC, 100);
 }
 
 QTEST_GUILESS_MAIN(TestEditRules)

@@ -8,6 +8,8 @@
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
 #include "platform/cp932.h"
+#include "support/clock.h"
+#include "support/files.h"
 #include "ui/panelbutton.h"
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -41,7 +43,7 @@ QColor background(const QAbstractItemModel &model, int row, int column) {
 
 den_data document(const QString &aite, const QString &titl) {
     den_data rec;
-    rec.FDTE = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    rec.FDTE = datetext::today();
     rec.DATE = rec.FDTE;
     rec.AITE = aite;
     rec.TITL = titl;
@@ -49,6 +51,71 @@ den_data document(const QString &aite, const QString &titl) {
     rec.USER = QStringLiteral("佐藤");
     rec.FTSP = QStringLiteral("2024/03/05 9:00:00");
     return rec;
+}
+
+// A fresh context in the test's working folder (where the windows keep their settings), the
+// candidate list and the edit dialog on it, wired as the program wires them; work_data is a
+// stored document, number 1.
+struct EditFixture {
+    FakeInteraction ui;
+    ZepContext ctx{&ui};
+    TfmList list{ctx};
+    TfmEdit edit{ctx};
+
+    EditFixture() {
+        ctx.sys.exe_dir = QDir::currentPath() + QLatin1Char('/');
+        ctx.sys.db_path = ctx.sys.exe_dir;
+        ctx.sys.kolmt = 100;
+        ctx.work_data = document(QStringLiteral("甲"), QString());
+        ctx.work_data.SDID = 1;
+        edit.setCandidateList(&list);
+    }
+    ~EditFixture() { SqlClose(ctx.sql); }
+
+    // Opens a register in the folder holding `docs` (numbered from 1); the messages of its
+    // creation are forgotten.
+    bool openRegister(QList<den_data> docs) {
+        bool ok = OpenDatabase(ctx.sql, ctx.sys, ui);
+        for (den_data &rec : docs)
+            ok = ok && InsertDocument(ctx.sql, rec);
+        ui = FakeInteraction();
+        return ok;
+    }
+
+    // Shows `window` and waits until its set-up of this showing has run.
+    static void showAndWait(ZepWindow &window) {
+        window.show();
+        QTRY_VERIFY(window.initialised());
+        QCoreApplication::processEvents(); // later showings run their set-up on the next turn
+    }
+    // Shows the edit dialog as a user gets it: active, its set-up done, the focus placed.
+    static bool showActive(ZepWindow &window) {
+        window.show();
+        window.activateWindow(); // a display without a window manager activates nothing itself
+        return QTest::qWaitForWindowActive(&window) && QTest::qWaitFor([&] { return window.initialised(); });
+    }
+    void showEdit() { showAndWait(edit); }
+};
+
+// The widgets painted as focused (#C0FFC0) among the dialog's data controls.
+QStringList greenControls(const TfmEdit &edit) {
+    QStringList names;
+    for (QWidget *w : {static_cast<QWidget *>(edit.edFdte), static_cast<QWidget *>(edit.cmbJita),
+                       static_cast<QWidget *>(edit.cmbStat), static_cast<QWidget *>(edit.edDate),
+                       static_cast<QWidget *>(edit.edAite), static_cast<QWidget *>(edit.edPric),
+                       static_cast<QWidget *>(edit.edTitl), static_cast<QWidget *>(edit.edUser),
+                       static_cast<QWidget *>(edit.cmbInvo), static_cast<QWidget *>(edit.edChmm)})
+        if (w->palette().color(QPalette::Base) == QColor(0xC0, 0xFF, 0xC0))
+            names << w->objectName();
+    return names;
+}
+
+// The control that has the keyboard focus, an editable combo box for its line edit.
+QWidget *focused() {
+    QWidget *w = QApplication::focusWidget();
+    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
+        return w->parentWidget();
+    return w;
 }
 
 } // namespace
@@ -69,6 +136,12 @@ private slots:
     void editLayouts_data();
     void editLayouts();
     void editEnterCycleAndColours();
+    void editOneGreenFieldAfterReopening_data();
+    void editOneGreenFieldAfterReopening();
+    void editDateHoldsFocusUntilDayFilled_data();
+    void editDateHoldsFocusUntilDayFilled();
+    void editTypedDateAndAmountStored();
+    void editRefusedAmountTakesFocus();
     void editSaveWritesRow();
     void editFailedUpdateStaysOpen();
     void editClosingDiscards_data();
@@ -81,53 +154,31 @@ private slots:
     void mainEditAndDelete();
 
 private:
-    // Opens a register in the temporary folder with the given documents.
-    void openRegister(ZepContext &ctx, QList<den_data> docs = {});
-    void showAndWait(ZepWindow &window);
-
-    QTemporaryDir *dir_ = nullptr;
-    QString oldCwd_;
+    support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
+    support::FixedNow *now_ = nullptr;
     FakeInteraction ui_;
 };
 
 void EditWindowsTest::init() {
-    dir_ = new QTemporaryDir;
-    oldCwd_ = QDir::currentPath();
-    QDir::setCurrent(dir_->path());
+    now_ = new support::FixedNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    dir_ = new support::WorkFolder;
     ui_ = FakeInteraction();
 }
 
 void EditWindowsTest::cleanup() {
-    QDir::setCurrent(oldCwd_);
     delete dir_;
-}
-
-void EditWindowsTest::openRegister(ZepContext &ctx, QList<den_data> docs) {
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
-    ctx.sys.db_path = dir_->path() + QLatin1Char('/');
-    ctx.sys.kolmt = 100;
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui_));
-    for (den_data &rec : docs)
-        QVERIFY(InsertDocument(ctx.sql, rec));
-    ui_ = FakeInteraction();
-}
-
-void EditWindowsTest::showAndWait(ZepWindow &window) {
-    window.show();
-    QTRY_VERIFY(window.initialised());
-    QCoreApplication::processEvents(); // later showings run their set-up on the next turn
+    delete now_;
 }
 
 void EditWindowsTest::listShowsCandidates() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
+    EditFixture f;
+    ZepContext &ctx = f.ctx;
+    TfmList &list = f.list;
     ctx.cand_list = {QStringLiteral("山田商事"), QStringLiteral("O'Brien|😀")};
-    TfmList list(ctx);
     QAbstractItemModelTester tester(list.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     ctx.sys.cand_ok = true;
     ctx.sys.cand_value = QStringLiteral("old");
-    showAndWait(list);
+    f.showAndWait(list);
 
     QVERIFY(!ctx.sys.cand_ok);
     QVERIFY(ctx.sys.cand_value.isEmpty());
@@ -150,7 +201,7 @@ void EditWindowsTest::listShowsCandidates() {
     // An empty list shows one grey row.
     list.pbtCancelClick();
     ctx.cand_list.clear();
-    showAndWait(list);
+    f.showAndWait(list);
     QCOMPARE(m.rowCount(), 1);
     QCOMPARE(background(m, 0, 1), QColor(0x80, 0x80, 0x80));
     QVERIFY(m.data(m.index(0, 0), Qt::DisplayRole).toString().isEmpty());
@@ -174,12 +225,10 @@ void EditWindowsTest::listChoosing() {
     QFETCH(QString, how);
     QFETCH(bool, chosen);
     QFETCH(QString, value);
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
-    ctx.cand_list = {QStringLiteral("甲"), QStringLiteral("乙")};
-    TfmList list(ctx);
-    showAndWait(list);
+    EditFixture f;
+    TfmList &list = f.list;
+    f.ctx.cand_list = {QStringLiteral("甲"), QStringLiteral("乙")};
+    f.showAndWait(list);
     if (how == QLatin1String("enter")) {
         QTest::keyClick(list.sgL, Qt::Key_Return);
     } else if (how == QLatin1String("down enter")) {
@@ -199,37 +248,34 @@ void EditWindowsTest::listChoosing() {
         QVERIFY(list.close());
     }
     QVERIFY(!list.isVisible());
-    QCOMPARE(ctx.sys.cand_ok, chosen);
-    QCOMPARE(ctx.sys.cand_value, value);
+    QCOMPARE(f.ctx.sys.cand_ok, chosen);
+    QCOMPARE(f.ctx.sys.cand_value, value);
 }
 
 void EditWindowsTest::listPlacementKept() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
-    ctx.cand_list = {QStringLiteral("甲")};
     {
-        TfmList list(ctx);
-        showAndWait(list);
-        list.resize(520, 340);
-        list.pbtCancelClick();
+        EditFixture f;
+        f.ctx.cand_list = {QStringLiteral("甲")};
+        f.showAndWait(f.list);
+        f.list.resize(520, 340);
+        f.list.pbtCancelClick();
     }
-    QFile ini(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
-    QVERIFY(ini.open(QIODevice::ReadOnly));
-    const QString text = platform::fromCp932(ini.readAll());
+    const QString text = platform::fromCp932(support::readFile(dir_->filePath(QStringLiteral("ZEP_SET.ini"))));
     QVERIFY(text.contains(QStringLiteral("[LIST]")));
     QVERIFY(text.contains(QStringLiteral("WIDTH=520")));
     QVERIFY(text.contains(QStringLiteral("HEIGHT=340")));
-    TfmList again(ctx);
-    showAndWait(again);
-    QCOMPARE(again.size(), QSize(520, 340));
-    again.pbtCancelClick();
+    EditFixture again;
+    again.ctx.cand_list = {QStringLiteral("甲")};
+    again.showAndWait(again.list);
+    QCOMPARE(again.list.size(), QSize(520, 340));
+    again.list.pbtCancelClick();
 }
 
 void EditWindowsTest::editLoadsAndLists() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
+    EditFixture f;
+    ZepContext &ctx = f.ctx;
+    FakeInteraction &ui = f.ui;
+    TfmEdit &edit = f.edit;
     for (int i = 0; i < 10; ++i)
         ctx.sys.stat_name[i] = i == 3 ? QString() : QStringLiteral("種別%1").arg(i);
     ctx.sys.user_name = {QStringLiteral("佐藤"), QString(), QStringLiteral("鈴木")};
@@ -240,9 +286,8 @@ void EditWindowsTest::editLoadsAndLists() {
     ctx.work_data.INVO = 1;
     ctx.work_data.SFNA = QStringLiteral("a.pdf");
     ctx.work_data.USER = QStringLiteral("田中");
-    TfmEdit edit(ctx);
     QCOMPARE(edit.lbSfna->text(), QStringLiteral("データ名"));
-    showAndWait(edit);
+    f.showEdit();
 
     QCOMPARE(edit.windowTitle(), QStringLiteral("データ編集"));
     QCOMPARE(edit.cmbStat->count(), 10);
@@ -265,7 +310,7 @@ void EditWindowsTest::editLoadsAndLists() {
     edit.pbtCancelClick();
     const QString longText(100000, QChar(0x9577));
     ctx.work_data.TITL = ctx.work_data.AITE = ctx.work_data.USER = ctx.work_data.CHMM = longText;
-    showAndWait(edit);
+    f.showEdit();
     const EditFields loaded = edit.fields();
     QCOMPARE(loaded.titl, longText);
     QCOMPARE(loaded.aite, longText);
@@ -281,7 +326,7 @@ void EditWindowsTest::editLoadsAndLists() {
     // An empty slip date shows as the blank mask and fails the check.
     edit.pbtCancelClick();
     ctx.work_data.DATE.clear();
-    showAndWait(edit);
+    f.showEdit();
     QCOMPARE(edit.edDate->displayText(), QStringLiteral("    /  /  "));
     edit.pbtSetClick();
     QCOMPARE(ui.messages.size(), 1);
@@ -303,16 +348,11 @@ void EditWindowsTest::editLayouts() {
     QFETCH(int, sdid);
     QFETCH(int, delList);
     QFETCH(bool, reason);
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
-    ctx.sys.del_list = delList;
-    ctx.work_data = document(QStringLiteral("甲"), QString());
-    ctx.work_data.SDID = sdid;
-    TfmEdit edit(ctx);
-    edit.show();
-    QTRY_VERIFY(edit.initialised());
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    EditFixture f;
+    TfmEdit &edit = f.edit;
+    f.ctx.sys.del_list = delList;
+    f.ctx.work_data.SDID = sdid;
+    QVERIFY(f.showActive(edit));
     for (QWidget *w : {static_cast<QWidget *>(edit.cmbJita), static_cast<QWidget *>(edit.cmbStat),
                        static_cast<QWidget *>(edit.edDate), static_cast<QWidget *>(edit.edAite),
                        static_cast<QWidget *>(edit.edPric), static_cast<QWidget *>(edit.edTitl),
@@ -331,23 +371,16 @@ void EditWindowsTest::editLayouts() {
 }
 
 void EditWindowsTest::editEnterCycleAndColours() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
-    ctx.work_data = document(QStringLiteral("甲"), QString());
-    ctx.work_data.SDID = 1;
-    TfmEdit edit(ctx);
-    edit.show();
-    QTRY_VERIFY(edit.initialised());
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    EditFixture f;
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.showActive(edit));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit.cmbJita));
     const QList<QWidget *> cycle{edit.cmbStat, edit.edDate, edit.edAite,  edit.edPric,
                                  edit.edTitl,  edit.edUser, edit.cmbInvo, edit.cmbJita};
     QWidget *previous = edit.cmbJita;
     for (QWidget *expected : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget() == expected || QApplication::focusWidget()->parentWidget() == expected,
-                 true);
+        QCOMPARE(focused(), expected);
         QCOMPARE(expected->palette().color(QPalette::Base), QColor(0xC0, 0xFF, 0xC0));
         QCOMPARE(previous->palette().color(QPalette::Base), QColor(Qt::white));
         previous = expected;
@@ -355,16 +388,170 @@ void EditWindowsTest::editEnterCycleAndColours() {
     edit.pbtCancelClick();
 }
 
+void EditWindowsTest::editOneGreenFieldAfterReopening_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("相手先, Esc") << "edAite"
+                                 << "esc";
+    QTest::newRow("備考, 閉じる") << "edTitl"
+                                  << "cancel";
+    QTest::newRow("金額, F9") << "edPric"
+                              << "f9";
+    QTest::newRow("処理者名, title-bar close") << "edUser"
+                                               << "close";
+}
+
+void EditWindowsTest::editOneGreenFieldAfterReopening() {
+    QFETCH(QString, field);
+    QFETCH(QString, how);
+    EditFixture f;
+    QVERIFY(f.openRegister({document(QStringLiteral("甲"), QString())}));
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.showActive(edit));
+    QTRY_COMPARE(greenControls(edit), QStringList{QStringLiteral("cmbJita")});
+    auto *control = edit.findChild<QWidget *>(field);
+    QVERIFY(control);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(focused(), control);
+    QCOMPARE(greenControls(edit), QStringList{field});
+    if (how == QLatin1String("esc"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else if (how == QLatin1String("cancel"))
+        QTest::mouseClick(edit.pbtCancel, Qt::LeftButton);
+    else if (how == QLatin1String("f9"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+    else
+        QVERIFY(edit.close());
+    QVERIFY(!edit.isVisible());
+    QCOMPARE(greenControls(edit), QStringList());
+
+    QVERIFY(f.showActive(edit));
+    QTRY_COMPARE(focused(), static_cast<QWidget *>(edit.cmbJita));
+    QCOMPARE(greenControls(edit), QStringList{QStringLiteral("cmbJita")});
+    edit.pbtCancelClick();
+}
+
+void EditWindowsTest::editDateHoldsFocusUntilDayFilled_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("year and month, Enter") << "202403"
+                                           << "enter" << true;
+    QTest::newRow("year and month, Tab") << "202403"
+                                         << "tab" << true;
+    QTest::newRow("year and month, click on 相手先") << "202403"
+                                                     << "click" << true;
+    QTest::newRow("one day digit, Enter") << "2024035"
+                                          << "enter" << true;
+    QTest::newRow("day filled, Enter") << "20240305"
+                                       << "enter" << false;
+    QTest::newRow("day filled, click") << "20240305"
+                                       << "click" << false;
+    QTest::newRow("year and month blank, day filled") << "    0305"
+                                                      << "enter" << false;
+    QTest::newRow("unchanged empty date") << ""
+                                          << "enter" << false;
+    QTest::newRow("year and month, Esc still closes") << "202403"
+                                                      << "esc" << false;
+}
+
+void EditWindowsTest::editDateHoldsFocusUntilDayFilled() {
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(bool, held);
+    EditFixture f;
+    TfmEdit &edit = f.edit;
+    f.ctx.work_data.DATE.clear(); // a pending file straight from the scan
+    QVERIFY(f.showActive(edit));
+    QTRY_COMPARE(focused(), static_cast<QWidget *>(edit.cmbJita));
+    QTest::mouseClick(edit.edDate, Qt::LeftButton, {}, QPoint(4, 10));
+    QCOMPARE(focused(), static_cast<QWidget *>(edit.edDate));
+    edit.edDate->setCursorPosition(0);
+    QTest::keyClicks(edit.edDate, typed);
+
+    if (leave == QLatin1String("esc")) {
+        QTest::keyClick(edit.edDate, Qt::Key_Escape);
+        QVERIFY(!edit.isVisible());
+        QVERIFY(!f.ctx.sys.edit_ok);
+        return;
+    }
+    auto leaveDate = [&] {
+        if (leave == QLatin1String("enter"))
+            QTest::keyClick(edit.edDate, Qt::Key_Return);
+        else if (leave == QLatin1String("tab"))
+            QTest::keyClick(edit.edDate, Qt::Key_Tab);
+        else
+            QTest::mouseClick(edit.edAite, Qt::LeftButton, {}, QPoint(10, 10));
+    };
+    leaveDate();
+    QWidget *expected = held ? static_cast<QWidget *>(edit.edDate) : static_cast<QWidget *>(edit.edAite);
+    QCOMPARE(focused(), expected);
+    QCOMPARE(greenControls(edit), QStringList{expected->objectName()});
+    if (held) {
+        // Once the day digits are filled the focus moves on.
+        edit.edDate->setCursorPosition(8);
+        QTest::keyClicks(edit.edDate, QStringLiteral("05"));
+        leaveDate();
+        QCOMPARE(focused(), static_cast<QWidget *>(edit.edAite));
+        QCOMPARE(greenControls(edit), QStringList{QStringLiteral("edAite")});
+    }
+    edit.pbtCancelClick();
+}
+
+void EditWindowsTest::editTypedDateAndAmountStored() {
+    EditFixture f;
+    QVERIFY(f.openRegister({document(QStringLiteral("甲"), QString())}));
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.showActive(edit));
+    QTest::mouseClick(edit.edDate, Qt::LeftButton, {}, QPoint(4, 10));
+    edit.edDate->selectAll();
+    QTest::keyClick(edit.edDate, Qt::Key_Delete);
+    edit.edDate->setCursorPosition(0);
+    QTest::keyClicks(edit.edDate, QStringLiteral("2024 305")); // a blank left in the month
+    QCOMPARE(edit.edDate->displayText(), QStringLiteral("2024/ 3/05"));
+    QTest::mouseClick(edit.edPric, Qt::LeftButton);
+    QCOMPARE(focused(), static_cast<QWidget *>(edit.edPric));
+    edit.edPric->selectAll();
+    QTest::keyClicks(edit.edPric, QStringLiteral("12,000"));
+    QTest::keyClick(edit.edPric, Qt::Key_F9);
+    QVERIFY(f.ui.messages.isEmpty());
+    QVERIFY(!edit.isVisible());
+    f.ctx.sql.sql = QStringLiteral("SELECT DATE,PRIC FROM SD WHERE SDID=1;");
+    QVERIFY(SqlExec(f.ctx.sql));
+    QCOMPARE(SqlText(f.ctx.sql, 0, 0), QStringLiteral("2024/03/05"));
+    QCOMPARE(SqlText(f.ctx.sql, 1, 0), QStringLiteral("12000"));
+}
+
+void EditWindowsTest::editRefusedAmountTakesFocus() {
+    EditFixture f;
+    QVERIFY(f.openRegister({document(QStringLiteral("甲"), QString())}));
+    f.ctx.sys.fnarule = true;
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.showActive(edit));
+    edit.edPric->setText(QStringLiteral("１００．５"));
+    QTest::mouseClick(edit.edTitl, Qt::LeftButton);
+    QTest::keyClick(edit.edTitl, Qt::Key_F9);
+    QVERIFY(edit.isVisible());
+    QVERIFY(!f.ctx.sys.edit_ok);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages[0].text, QStringLiteral("金額が有効ではありません"));
+    QCOMPARE(f.ui.messages[0].caption, QStringLiteral("データ編集"));
+    QVERIFY(f.ui.confirms.isEmpty()); // refused, not asked about as a missing amount
+    QCOMPARE(focused(), static_cast<QWidget *>(edit.edPric));
+    QCOMPARE(edit.edPric->selectedText(), QStringLiteral("１００．５"));
+    QCOMPARE(f.ctx.work_data.PRIC, 1000);
+    edit.pbtCancelClick();
+}
+
 void EditWindowsTest::editSaveWritesRow() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
+    EditFixture f;
+    ZepContext &ctx = f.ctx;
+    TfmEdit &edit = f.edit;
     den_data rec = document(QStringLiteral("取引先A"), QStringLiteral("3月分"));
-    openRegister(ctx, {rec});
-    ctx.sql.sql = QStringLiteral("SELECT * FROM SD;");
+    QVERIFY(f.openRegister({rec}));
     ctx.work_data = document(QStringLiteral("取引先A"), QStringLiteral("3月分"));
     ctx.work_data.SDID = 1;
-    TfmEdit edit(ctx);
-    showAndWait(edit);
+    f.showEdit();
     edit.edAite->setText(QStringLiteral("O'Brien 100%_|😀"));
     edit.edPric->setText(QStringLiteral("-500"));
     edit.cmbInvo->setCurrentIndex(1);
@@ -372,7 +559,7 @@ void EditWindowsTest::editSaveWritesRow() {
     QTest::keyClick(edit.edTitl, Qt::Key_F9);
     QVERIFY(!edit.isVisible());
     QVERIFY(ctx.sys.edit_ok);
-    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(f.ui.messages.isEmpty());
     ctx.sql.sql = QStringLiteral("SELECT AITE,PRIC,INVO,FTSP,CDTE,FDEL FROM SD WHERE SDID=1;");
     QVERIFY(SqlExec(ctx.sql));
     QCOMPARE(SqlText(ctx.sql, 0, 0), QStringLiteral("O'Brien 100%_|😀"));
@@ -382,29 +569,25 @@ void EditWindowsTest::editSaveWritesRow() {
     QCOMPARE(SqlText(ctx.sql, 4, 0), QString());
     QCOMPARE(SqlText(ctx.sql, 5, 0), QStringLiteral("0"));
     // [EDIT] keeps the position.
-    QFile ini(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
-    QVERIFY(ini.open(QIODevice::ReadOnly));
-    QVERIFY(platform::fromCp932(ini.readAll()).contains(QStringLiteral("[EDIT]")));
+    QVERIFY(platform::fromCp932(support::readFile(dir_->filePath(QStringLiteral("ZEP_SET.ini"))))
+                .contains(QStringLiteral("[EDIT]")));
 }
 
 void EditWindowsTest::editFailedUpdateStaysOpen() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    openRegister(ctx, {document(QStringLiteral("甲"), QString())});
-    ctx.work_data = document(QStringLiteral("甲"), QString());
-    ctx.work_data.SDID = 1;
-    TfmEdit edit(ctx);
-    showAndWait(edit);
+    EditFixture f;
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.openRegister({document(QStringLiteral("甲"), QString())}));
+    f.showEdit();
     edit.edAite->setText(QStringLiteral("乙"));
-    QVERIFY(SqlClose(ctx.sql));
+    QVERIFY(SqlClose(f.ctx.sql));
     QTest::mouseClick(edit.pbtSet, Qt::LeftButton);
     QVERIFY(edit.isVisible());
-    QVERIFY(!ctx.sys.edit_ok);
-    QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, QStringLiteral("データを更新できませんでした"));
-    QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
+    QVERIFY(!f.ctx.sys.edit_ok);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages[0].text, QStringLiteral("データを更新できませんでした"));
+    QCOMPARE(f.ui.messages[0].caption, QStringLiteral("データ編集"));
     QCOMPARE(edit.edAite->text(), QStringLiteral("乙"));
-    QCOMPARE(ctx.work_data.AITE, QStringLiteral("甲"));
+    QCOMPARE(f.ctx.work_data.AITE, QStringLiteral("甲"));
     edit.pbtCancelClick();
     QVERIFY(!edit.isVisible());
 }
@@ -418,16 +601,14 @@ void EditWindowsTest::editClosingDiscards_data() {
 
 void EditWindowsTest::editClosingDiscards() {
     QFETCH(QString, how);
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    openRegister(ctx, {document(QStringLiteral("甲"), QString())});
-    ctx.work_data = document(QStringLiteral("甲"), QString());
-    ctx.work_data.SDID = 1;
-    TfmEdit edit(ctx);
+    EditFixture f;
+    ZepContext &ctx = f.ctx;
+    TfmEdit &edit = f.edit;
+    QVERIFY(f.openRegister({document(QStringLiteral("甲"), QString())}));
     // Twice: every opening behaves the same.
     for (int round = 0; round < 2; ++round) {
         ctx.sys.edit_ok = true;
-        showAndWait(edit);
+        f.showEdit();
         QVERIFY(!ctx.sys.edit_ok);
         edit.edAite->setText(QStringLiteral("乙"));
         if (how == QLatin1String("cancel"))
@@ -467,16 +648,14 @@ void EditWindowsTest::editCandidatePick() {
     QFETCH(bool, remark);
     QFETCH(QString, typed);
     QFETCH(QString, result);
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    openRegister(ctx, {document(QStringLiteral("O'Brien"), QStringLiteral("3月分")),
-                       document(QStringLiteral("山田商事"), QStringLiteral("4月分"))});
-    ctx.work_data = document(QStringLiteral("甲"), QStringLiteral("乙"));
-    ctx.work_data.SDID = 1;
-    TfmList list(ctx);
-    TfmEdit edit(ctx);
-    edit.setCandidateList(&list);
-    showAndWait(edit);
+    EditFixture f;
+    TfmEdit &edit = f.edit;
+    TfmList &list = f.list;
+    QVERIFY(f.openRegister({document(QStringLiteral("O'Brien"), QStringLiteral("3月分")),
+                            document(QStringLiteral("山田商事"), QStringLiteral("4月分"))}));
+    f.ctx.work_data = document(QStringLiteral("甲"), QStringLiteral("乙"));
+    f.ctx.work_data.SDID = 1;
+    f.showEdit();
     QLineEdit *field = remark ? edit.edTitl : edit.edAite;
     field->setText(typed);
     bool opened = false;
@@ -495,9 +674,9 @@ void EditWindowsTest::editCandidatePick() {
 }
 
 void EditWindowsTest::editPendingFile() {
-    FakeInteraction ui;
-    ZepContext ctx(&ui);
-    ctx.sys.exe_dir = dir_->path() + QLatin1Char('/');
+    EditFixture f;
+    ZepContext &ctx = f.ctx;
+    TfmEdit &edit = f.edit;
     ctx.sys.fnarule = true;
     ctx.sys.del_list = 1;
     for (const char *name : {"a.pdf", "b.pdf"}) {
@@ -509,15 +688,14 @@ void EditWindowsTest::editPendingFile() {
     ctx.pending_index = 1;
     ctx.work_data = ctx.pending_list[1];
     ctx.work_data.SDID = 0;
-    TfmEdit edit(ctx);
-    showAndWait(edit);
+    f.showEdit();
     QVERIFY(edit.edDate->isEnabled());
     QTest::keyClicks(edit.edDate, QStringLiteral("20240229"));
     QCOMPARE(edit.edDate->displayText(), QStringLiteral("2024/02/29"));
     edit.edAite->setText(QStringLiteral("a\\b/c:d*e?f\"g<h>i|j"));
-    ui.confirmAnswers = {true}; // amount 0: "金額を入力しなくて宜しいですか？" answered OK
+    f.ui.confirmAnswers = {true}; // amount 0: "金額を入力しなくて宜しいですか？" answered OK
     edit.pbtSetClick();
-    QCOMPARE(ui.confirms, QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")});
+    QCOMPARE(f.ui.confirms, QStringList{QStringLiteral("金額を入力しなくて宜しいですか？")});
     QVERIFY(!edit.isVisible());
     QVERIFY(ctx.sys.edit_ok);
     QVERIFY(ctx.pending_list[1].mark);

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "core/context.h"
 #include "envdlg/fmenv.h"
 #include "envdlg/namegridmodel.h"
@@ -18,6 +19,7 @@
 class EnvDialogTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -31,6 +33,9 @@ private slots:
     void everyCloseWritesTheFile();
     void enterCycleAndKeys();
     void positionFromFile();
+    void nameGridsShowAllRows_data();
+    void nameGridsShowAllRows();
+    void nameEditorLooksLikeTheCell();
     void nameGrid();
     void setRefillsMainTypeList();
 
@@ -43,6 +48,11 @@ private:
     ZepContext *ctx_ = nullptr;
     TfmEnv *env_ = nullptr;
 };
+
+void EnvDialogTest::initTestCase() {
+    // The program's own style and fonts, which decide the heights of the grids' rows.
+    ZepApplication::SetUpLook();
+}
 
 void EnvDialogTest::init() {
     dir_ = new QTemporaryDir;
@@ -268,9 +278,18 @@ void EnvDialogTest::enterCycleAndKeys() {
 }
 
 void EnvDialogTest::positionFromFile() {
-    // Without section ENV the dialog opens at the top-left corner.
+    // Without section ENV the dialog opens centred over the main window, on the screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(60, 40, 700, 500);
+    mainWindow.show();
+    env_->setMainWindow(&mainWindow);
     open();
-    QCOMPARE(env_->pos(), QPoint(0, 0));
+    const QRect screen = env_->screen()->availableGeometry();
+    QCOMPARE(env_->frameGeometry().center().x(), mainWindow.frameGeometry().center().x());
+    QVERIFY(screen.contains(env_->frameGeometry().topLeft()));
+    QCOMPARE(env_->y(),
+             qBound(screen.top(), mainWindow.frameGeometry().center().y() - env_->frameGeometry().height() / 2,
+                    qMax(screen.top(), screen.bottom() + 1 - env_->frameGeometry().height())));
     env_->pbtCancelClick();
     delete env_;
     {
@@ -280,6 +299,7 @@ void EnvDialogTest::positionFromFile() {
         QVERIFY(ini.save());
     }
     env_ = new TfmEnv(*ctx_);
+    env_->setMainWindow(&mainWindow);
     open();
     QCOMPARE(env_->pos(), QPoint(120, 80));
     env_->move(200, 100);
@@ -288,6 +308,62 @@ void EnvDialogTest::positionFromFile() {
     open();
     QCOMPARE(env_->pos(), QPoint(200, 100));
     env_->pbtCancelClick();
+    QCOMPARE(IniFile(dir_->filePath(QStringLiteral("ZEP_SET.ini"))).readInteger("ENV", "LEFT", -1), 200);
+}
+
+void EnvDialogTest::nameGridsShowAllRows_data() {
+    QTest::addColumn<QString>("grid");
+    QTest::newRow("types") << "sgS";
+    QTest::newRow("operators") << "sgU";
+}
+
+void EnvDialogTest::nameGridsShowAllRows() {
+    QFETCH(QString, grid);
+    open();
+    QTableView *view = grid == "sgS" ? env_->sgS : env_->sgU;
+    const QAbstractItemModel *model = view->model();
+    const int viewport = view->viewport()->height();
+    for (int row = 0; row < 10; ++row) {
+        view->setCurrentIndex(model->index(row, 1));
+        // Nothing scrolls: the first row stays at the top, the current one is whole.
+        QCOMPARE(view->rowViewportPosition(0), 0);
+        const QRect cell = view->visualRect(model->index(row, 1));
+        QVERIFY2(
+            cell.top() >= 0 && cell.bottom() < viewport,
+            qPrintable(
+                QStringLiteral("row %1 at %2-%3 of %4").arg(row).arg(cell.top()).arg(cell.bottom()).arg(viewport)));
+    }
+    // The grid stays clear of the check boxes below it.
+    QVERIFY(view->geometry().bottom() < env_->chbJita->parentWidget()->geometry().top());
+    env_->pbtCancelClick();
+}
+
+void EnvDialogTest::nameEditorLooksLikeTheCell() {
+    open();
+    env_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(env_));
+    const QModelIndex cell = env_->userNames->index(9, 1);
+    env_->sgU->setFocus();
+    env_->sgU->setCurrentIndex(cell);
+    QTest::keyClick(env_->sgU, Qt::Key_A); // typing starts the editor, as a user does
+    auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("a"));
+    line->setText(QStringLiteral("山田"));
+    // What is drawn: the current row's light green behind dark text, not the dialog's grey.
+    const QImage shown = line->grab().toImage();
+    QCOMPARE(QColor(shown.pixel(shown.width() - 3, shown.height() / 2)), QColor(192, 255, 192));
+    int dark = 0;
+    for (int x = 0; x < shown.width() / 2; ++x) {
+        for (int y = 0; y < shown.height(); ++y)
+            dark += qGray(shown.pixel(x, y)) < 96 ? 1 : 0;
+    }
+    QVERIFY2(dark > 10, qPrintable(QString::number(dark)));
+    // The editor sits inside the tenth row, the last one, without moving the grid.
+    QVERIFY(env_->sgU->viewport()->rect().contains(line->geometry()));
+    QCOMPARE(env_->sgU->rowViewportPosition(0), 0);
+    env_->pbtSetClick();
+    QCOMPARE(ctx_->sys.user_name[9], QStringLiteral("山田"));
 }
 
 void EnvDialogTest::nameGrid() {
@@ -325,12 +401,18 @@ void EnvDialogTest::setRefillsMainTypeList() {
         TMainForm form(ui_, {work.path(), {}});
         form.show();
         QTRY_VERIFY(form.initialised());
+        // A first start: the usual types are offered at once.
+        QCOMPARE(form.cmbStat->itemText(0), QStringLiteral("請求書"));
+        QCOMPARE(form.cmbStat->itemText(6), QStringLiteral("その他"));
+        QCOMPARE(form.cmbStat->itemText(7), QString());
         TfmEnv env(form.context());
         form.setWindows({nullptr, nullptr, nullptr, &env, nullptr, nullptr});
         connect(&env, &TfmEnv::typeNamesChanged, &form, &TMainForm::fillTypeList);
         form.cmbStat->setCurrentIndex(3);
         env.show();
         QTRY_VERIFY(env.initialised());
+        // Opened centred over the main window (no position saved yet).
+        QCOMPARE(env.frameGeometry().center().x(), form.frameGeometry().center().x());
         QVERIFY(env.statNames->setData(env.statNames->index(1, 1), QStringLiteral("請求書")));
         env.pbtSetClick();
         QCOMPARE(form.cmbStat->count(), 10);

@@ -120,9 +120,15 @@ void MainOutputTest::nothingToOutput() {
 
 void MainOutputTest::csvExport() {
     ctx().result_list.setMarked(1, false);
+    den_data first = ctx().result_list.at(0);
+    first.AITE = QStringLiteral("取引先😀");
+    ctx().result_list.replace(0, first);
     form_->pbtCsvClick();
     QCOMPARE(ui_.messages.size(), 1);
-    const QRegularExpression shown(QStringLiteral("^\\.\\\\Data\\\\CSV\\\\(ZEP_\\d{12}\\.csv) を記録しました$"));
+    // The file's full path, and the character that Shift-JIS cannot hold counted.
+    const QRegularExpression shown(QLatin1Char('^') + QRegularExpression::escape(dir_->path()) +
+                                   QStringLiteral("/Data/CSV/(ZEP_\\d{12}\\.csv) を記録しました\n"
+                                                  "Shift-JISで表せない1文字を「\\?」にしました$"));
     const QRegularExpressionMatch match = shown.match(ui_.messages[0].text);
     QVERIFY2(match.hasMatch(), qPrintable(ui_.messages[0].text));
     QCOMPARE(ui_.messages[0].caption, QStringLiteral("CSV出力"));
@@ -131,6 +137,7 @@ void MainOutputTest::csvExport() {
         platform::fromCp932(readAll(QStringLiteral("Data/CSV/") + match.captured(1))).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 4); // heading, two rows, and nothing after the last CR LF
     QVERIFY(lines[1].startsWith(QStringLiteral("3,他社,")));
+    QVERIFY(lines[1].contains(QStringLiteral(",取引先?,")));
     QVERIFY(lines[2].startsWith(QStringLiteral("1,他社,")));
     QCOMPARE(lines[3], QString());
     // Marks are left as they were.
@@ -141,7 +148,7 @@ void MainOutputTest::csvExportFailureIsReported() {
     ctx().sys.csv_path = QStringLiteral(".\\Data\\なし\\");
     form_->pbtCsvClick();
     QCOMPARE(ui_.messages.size(), 1);
-    QVERIFY(ui_.messages[0].text.startsWith(QStringLiteral(".\\Data\\なし\\ZEP_")));
+    QVERIFY(ui_.messages[0].text.startsWith(dir_->path() + QStringLiteral("/Data/なし/ZEP_")));
     QVERIFY(ui_.messages[0].text.contains(QStringLiteral(".csv を記録できませんでした\nフォルダがありません")));
     QCOMPARE(ui_.messages[0].icon, Interaction::Icon::Warning);
     QVERIFY(!QFileInfo::exists(QStringLiteral("Data/なし")));

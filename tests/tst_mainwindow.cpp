@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "core/context.h"
+#include "db/document_table.h"
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -34,6 +36,11 @@ private slots:
     void closeEndsProgramWithLogOpen();
     void logoOpensLogOnlyInDebug_data();
     void logoOpensLogOnlyInDebug();
+    void dropOnAnyControlIsTheIntake_data();
+    void dropOnAnyControlIsTheIntake();
+    void periodShownInStoredForm();
+    void amountRangeAsTyped_data();
+    void amountRangeAsTyped();
 
 private:
     // Shows the window and waits until its deferred set-up has run.
@@ -139,12 +146,15 @@ void MainWindowTest::noArgumentsNoMessage() {
 void MainWindowTest::onlyCloseButtonEnds() {
     TMainForm form(ui_, {dir_->path(), {}});
     start(form);
+    const QString atStart = readSettings(); // the first start made the file
+    form.resize(850, 640);
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QVERIFY(readSettings().isEmpty());
+    QCOMPARE(readSettings(), atStart);
     form.pbtCloseClick();
     QVERIFY(!form.isVisible());
     const QString ini = readSettings();
+    QVERIFY(ini.contains(QStringLiteral("WIDTH=850\r\n")));
     for (const char *section : {"[FORM]", "[SYS]", "[STAT]", "[USER]", "[SGL]"})
         QVERIFY2(ini.contains(QString::fromLatin1(section)), section);
     QVERIFY(ini.contains(QStringLiteral("NONPATH=.\\Data\\未処理\\")));
@@ -251,6 +261,131 @@ void MainWindowTest::logoOpensLogOnlyInDebug() {
         QVERIFY(!log.isVisible());
         form.imgZEPDblClick();
         QVERIFY(log.memo()->toPlainText().contains(QStringLiteral("(SQL)CREATE TABLE")));
+    }
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::dropOnAnyControlIsTheIntake_data() {
+    QTest::addColumn<QString>("control");
+    for (const char *name : {"edStdt", "edEndt", "edSfna", "edAite", "edTitl", "edPricSt", "edPricEn", "cmbDate",
+                             "cmbStat", "chbPric", "pbtPdfList", "lbDate", "sgL", "SBar"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void MainWindowTest::dropOnAnyControlIsTheIntake() {
+    QFETCH(QString, control);
+    QVERIFY(QFile(QStringLiteral("ZEP_DB.SDB")).open(QIODevice::WriteOnly)); // no creation question
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    auto *target = form.findChild<QWidget *>(control);
+    QVERIFY(target);
+    if (target == form.sgL)
+        target = form.sgL->viewport();
+    auto *field = qobject_cast<QLineEdit *>(target);
+    const QString before = field ? field->displayText() : QString();
+
+    // A file manager's drag: the file's address, and its path as text.
+    QTemporaryDir desk;
+    const QString file = desk.filePath(QStringLiteral("請求書.pdf"));
+    QVERIFY(support::writeFile(file, "pdf"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    mime.setText(file);
+
+    // The events of a drag, to the control under the mouse.
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+
+    QTRY_COMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].text, QStringLiteral("1件のデータを未処理フォルダに移動しました"));
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("ドロップ"));
+    QCOMPARE(support::readFile(QStringLiteral("Data/未処理/請求書.pdf")), QByteArray("pdf"));
+    if (field)
+        QCOMPARE(field->displayText(), before);
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::periodShownInStoredForm() {
+    support::FixedNow now(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    ui_ = FakeInteraction(); // the register's creation
+    den_data rec;
+    rec.FDTE = rec.DATE = QStringLiteral("2024/03/01");
+    QVERIFY(InsertDocument(form.context().sql, rec));
+    // Blanks typed into the month and day positions.
+    form.edStdt->setText(QStringLiteral("2024/ 3/01"));
+    form.edEndt->setText(QStringLiteral("2024/ 3/01"));
+    form.pbtPdfListClick();
+    QCOMPARE(form.edStdt->displayText(), QStringLiteral("2024/03/01"));
+    QCOMPARE(form.edEndt->displayText(), QStringLiteral("2024/03/01"));
+    QCOMPARE(form.context().result_list.size(), 1);
+    // A text that names no date stays as typed and finds nothing.
+    form.edEndt->setText(QStringLiteral("2024/02/30"));
+    form.pbtPdfListClick();
+    QCOMPARE(form.edEndt->displayText(), QStringLiteral("2024/02/30"));
+    QCOMPARE(form.context().result_list.size(), 0);
+    QVERIFY(ui_.messages.isEmpty());
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::amountRangeAsTyped_data() {
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<int>("hits");
+    QTest::addColumn<QString>("refused"); // the field that keeps the focus
+    QTest::newRow("as the grid shows them") << "1,000"
+                                            << "12,000" << 1 << "";
+    QTest::newRow("full-width, yen sign and 円") << "￥１，０００"
+                                                 << "12000円" << 1 << "";
+    QTest::newRow("empty fields are 0") << ""
+                                        << "" << 0 << "";
+    QTest::newRow("lower bound no amount") << "1.000"
+                                           << "12,000" << -1 << "edPricSt";
+    QTest::newRow("upper bound no amount") << "0"
+                                           << "12,000,-" << -1 << "edPricEn";
+}
+
+void MainWindowTest::amountRangeAsTyped() {
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    QFETCH(int, hits);
+    QFETCH(QString, refused);
+    support::FixedNow now(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    ui_ = FakeInteraction(); // the register's creation
+    form.activateWindow();   // the focus is checked below
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    den_data rec;
+    rec.FDTE = rec.DATE = QStringLiteral("2024/03/01");
+    rec.PRIC = 12000;
+    QVERIFY(InsertDocument(form.context().sql, rec));
+    form.context().result_list.clear();
+    form.chbPric->setChecked(true);
+    form.edPricSt->setText(lower);
+    form.edPricEn->setText(upper);
+    form.pbtPdfListClick();
+    if (refused.isEmpty()) {
+        QVERIFY(ui_.messages.isEmpty());
+        QCOMPARE(int(form.context().result_list.size()), hits);
+    } else {
+        // Refused by name, the focus on the field, and no search ran.
+        QCOMPARE(ui_.messages.size(), 1);
+        QCOMPARE(ui_.messages[0].caption, QStringLiteral("検索"));
+        QCOMPARE(ui_.messages[0].text, refused == QLatin1String("edPricSt")
+                                           ? QStringLiteral("金額の下限が有効ではありません")
+                                           : QStringLiteral("金額の上限が有効ではありません"));
+        QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(refused));
+        QCOMPARE(form.statusText(0), QString());
     }
     form.pbtCloseClick();
 }

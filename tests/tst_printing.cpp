@@ -5,6 +5,7 @@
 #include "platform/cp932.h"
 #include <QTest>
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -69,6 +70,9 @@ public:
     void TextRectRC(int l, int t, int r, int b, const QString &s) override {
         text(QStringLiteral("rectRC"), {l, t, r, b}, s);
     }
+    void TextRectFitRC(int l, int t, int r, int b, const QString &s) override {
+        text(QStringLiteral("rectFitRC"), {l, t, r, b}, s);
+    }
     void NewPage() override { pages.append(QList<Op>()); }
 
 private:
@@ -100,6 +104,7 @@ public:
     void TextRectLC(int, int, int, int, const QString &) override { ++rowTexts; }
     void TextRectCC(int, int, int, int, const QString &) override { ++rowTexts; }
     void TextRectRC(int, int, int, int, const QString &) override { ++rowTexts; }
+    void TextRectFitRC(int, int, int, int, const QString &) override { ++rowTexts; }
     void NewPage() override { ++pages; }
 };
 
@@ -188,7 +193,7 @@ void TestPrinting::pageLayout() {
     expected << QStringLiteral("rectCC 10,200,150,250 h30 種別1")
              << QStringLiteral("rectCC 170,200,330,250 h30 24/03/05")
              << QStringLiteral("rectLC 350,200,790,250 h30 取引先3")
-             << QStringLiteral("rectRC 810,200,1010,250 h30 1,234,567 ")
+             << QStringLiteral("rectFitRC 810,200,1010,250 h30 1,234,567 ")
              << QStringLiteral("rectLC 1030,200,2690,250 h30 ") + rec.SFNA;
     QCOMPARE(canvas.page(0), expected);
 }
@@ -311,6 +316,12 @@ void TestPrinting::rowTexts_data() {
         << QStringList{"種別1", "24/03/05", QString(24, QChar(0xFF71)), "1 "};
     QTest::newRow("short date text") << 1 << "24/3/5"
                                      << "x" << qint64(1) << QStringList{"種別1", "/3/5", "x", "1 "};
+    QTest::newRow("beyond 32 bits") << 1 << "2024/03/05"
+                                    << "x" << qint64(-2147483649)
+                                    << QStringList{"種別1", "24/03/05", "x", "-2,147,483,649 "};
+    QTest::newRow("smallest amount") << 1 << "2024/03/05"
+                                     << "x" << std::numeric_limits<qint64>::min()
+                                     << QStringList{"種別1", "24/03/05", "x", "-9,223,372,036,854,775,808 "};
 }
 
 void TestPrinting::rowTexts() {
@@ -362,7 +373,7 @@ void TestPrinting::searchSummary_data() {
     QTest::newRow("everything, in the given order")
         << QList<int>{1, 1, 1, 1, 1, 1, 1} << "1000"
         << "検索項目：請求書 *テスト商事* *inv* *備考* 1000～5000円 自社 適格のみ ";
-    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "1,000"
+    QTest::newRow("an amount that is no number reads 0") << QList<int>{0, 0, 0, 0, 1, 0, 0} << "12.5"
                                                          << "検索項目：0～5000円 ";
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -38,6 +39,35 @@ int pdfPageCount(const QString &path) {
     return int(data.count("/Type /Page") - data.count("/Type /Pages"));
 }
 
+// Columns of the image that hold ink (a pixel darker than mid-grey), as runs of neighbouring
+// columns: one run per character of a row of digits, commas and signs.
+QList<QPair<int, int>> inkRuns(const QImage &image) {
+    QList<QPair<int, int>> runs;
+    bool inRun = false;
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 128;
+        if (ink && !inRun)
+            runs.append({x, x});
+        if (ink)
+            runs.last().second = x;
+        inRun = ink;
+    }
+    return runs;
+}
+
+// A white image at 1200 dpi, so that a page unit is 4.7 pixels.
+QImage sheet(int widthUnits, int heightUnits) {
+    const int dotsPerMeter = qRound(1200 / 0.0254);
+    const double scale = 1200 / 254.0;
+    QImage image(qCeil(widthUnits * scale), qCeil(heightUnits * scale), QImage::Format_RGB32);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    return image;
+}
+
 } // namespace
 
 // 印刷 as the user runs it: the warning with nothing marked, the preview and its pages, and
@@ -53,6 +83,8 @@ private slots:
     void headerFromSearchPanel();
     void pdfPages_data();
     void pdfPages();
+    void amountDrawnWhole_data();
+    void amountDrawnWhole();
 
 private:
     QTemporaryDir *dir_ = nullptr;
@@ -192,6 +224,48 @@ void PrintPreviewTest::pdfPages() {
     QCOMPARE(PaintList(printer, ctx, ListHeader{}), pages);
     QVERIFY(QFileInfo(pdf).size() > 0);
     QCOMPARE(pdfPageCount(pdf), pages);
+}
+
+// An amount wider than the 金額 column is squeezed into it, every character shown, instead of
+// losing its leading digits and its minus sign at the column's left edge.
+void PrintPreviewTest::amountDrawnWhole_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits") << "1,234,567 " << true;
+    QTest::newRow("beyond 32 bits") << "-2,147,483,649 " << false;
+    QTest::newRow("smallest amount") << "-9,223,372,036,854,775,808 " << false;
+}
+
+void PrintPreviewTest::amountDrawnWhole() {
+    QFETCH(QString, amount);
+    QFETCH(bool, fits);
+    const double scale = 1200 / 254.0;
+    auto draw = [&amount](QImage &image, int right, bool whole) {
+        QPainter painter(&image);
+        PagePainter canvas(painter);
+        canvas.FontName(QStringLiteral("ＭＳ ゴシック"));
+        canvas.FontHeight(30);
+        // The 金額 cell is 200 units wide, like the column's box from 810 to 1010.
+        if (whole)
+            canvas.TextRectFitRC(10, 10, right, 60, amount);
+        else
+            canvas.TextRectRC(10, 10, right, 60, amount);
+    };
+    QImage roomy = sheet(720, 70);
+    draw(roomy, 710, false);
+    QImage cell = sheet(220, 70);
+    draw(cell, 210, true);
+
+    const QList<QPair<int, int>> natural = inkRuns(roomy);
+    const QList<QPair<int, int>> drawn = inkRuns(cell);
+    QCOMPARE(natural.size(), int(QString(amount).remove(QLatin1Char(' ')).size()));
+    QCOMPARE(drawn.size(), natural.size());
+    QVERIFY(drawn.first().first >= qFloor(10 * scale));
+    QVERIFY(drawn.last().second <= qCeil(210 * scale));
+    const int naturalWidth = natural.last().second - natural.first().first;
+    QCOMPARE(naturalWidth <= 200 * scale, fits);
+    if (fits) // the same glyphs where they fit (a pixel apart where they fall between pixels)
+        QVERIFY(qAbs(drawn.last().second - drawn.first().first - naturalWidth) <= 1);
 }
 
 QTEST_MAIN(PrintPreviewTest)

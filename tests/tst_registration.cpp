@@ -475,8 +475,8 @@ void TestRegistration::failedInsertMovesFileBack() {
 
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.failed, 1);
-    QCOMPARE(messages(),
-             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行", "1件取込完了/取込実行"}));
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\nrefused (19)/取込実行",
+                                      "1件取込完了/取込実行"}));
     // Back under its own name, unchanged, with its time; the next file takes number 1.
     QCOMPARE(contentOf(unprocessed + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
     QCOMPARE(FileTimeStamp(unprocessed + QStringLiteral("/a.pdf")), QStringLiteral("2024/04/30 10:15:02"));
@@ -487,13 +487,18 @@ void TestRegistration::failedInsertMovesFileBack() {
 
 void TestRegistration::unavailableRegisterMovesNothing_data() {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("register closed") << "closed";
-    QTest::newRow("register locked by another program") << "locked";
-    QTest::newRow("table gone") << "dropped";
+    QTest::addColumn<QString>("reason"); // SQLite's, after the message
+    QTest::newRow("register closed") << "closed"
+                                     << "";
+    QTest::newRow("register locked by another program") << "locked"
+                                                        << "\ndatabase is locked (5)";
+    QTest::newRow("table gone") << "dropped"
+                                << "\nno such table: SD (1)";
 }
 
 void TestRegistration::unavailableRegisterMovesNothing() {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     prepare({"a.pdf"});
     sqlite3 *other = nullptr;
     if (kind == QLatin1String("closed")) {
@@ -512,8 +517,8 @@ void TestRegistration::unavailableRegisterMovesNothing() {
         sqlite3_close(other);
 
     QCOMPARE(outcome.registered, 0);
-    QCOMPARE(messages(),
-             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした/取込実行", "0件取込完了/取込実行"}));
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした" + reason + "/取込実行",
+                                      "0件取込完了/取込実行"}));
     QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
     QVERIFY(entriesOf(saved).isEmpty());
 }

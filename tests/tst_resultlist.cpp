@@ -1,4 +1,5 @@
 #include "db/result_list.h"
+#include "support/sdtable.h"
 #include <QtTest>
 #include <limits>
 
@@ -28,10 +29,7 @@ den_data record(qint64 sdid, const QString &text) {
 }
 
 bool same(const den_data &a, const den_data &b) {
-    return a.SDID == b.SDID && a.STAT == b.STAT && a.FDTE == b.FDTE && a.SFNA == b.SFNA && a.DATE == b.DATE &&
-           a.AITE == b.AITE && a.TITL == b.TITL && a.USER == b.USER && a.PRIC == b.PRIC && a.JITA == b.JITA &&
-           a.CDTE == b.CDTE && a.FTSP == b.FTSP && a.INVO == b.INVO && a.CHMM == b.CHMM && a.FDEL == b.FDEL &&
-           a.mark == b.mark && a.changed == b.changed && a.to_print == b.to_print;
+    return support::sameColumns(a, b) && a.mark == b.mark && a.changed == b.changed && a.to_print == b.to_print;
 }
 
 } // namespace
@@ -69,9 +67,10 @@ void ResultListTest::recordsReadBackAsStored() {
     for (int i = 0; i < records.size(); ++i) {
         QVERIFY2(same(list.at(i), records[i]), qPrintable(QString::number(i)));
         QCOMPARE(list.sdid(i), records[i].SDID);
-        for (DocumentText field : {&den_data::FDTE, &den_data::SFNA, &den_data::AITE, &den_data::TITL, &den_data::FTSP,
-                                   &den_data::CHMM, &den_data::CDTE})
+        for (const sd::Column c : sd::kTextColumns) {
+            const DocumentText field = sd::kColumns[size_t(c)].text;
             QCOMPARE(list.text(i, field), records[i].*field);
+        }
     }
 }
 

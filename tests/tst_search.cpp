@@ -4,6 +4,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/clock.h"
 #include "support/files.h"
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,8 +64,10 @@ private slots:
     void statement_data();
     void statement();
     void defaultsAreTheStartUpState();
-    void amountValue_data();
-    void amountValue();
+    void amounts_data();
+    void amounts();
+    void amountRangeRefused_data();
+    void amountRangeRefused();
 
     void hostileTextsFindWhatTheySay_data();
     void hostileTextsFindWhatTheySay();
@@ -98,8 +101,13 @@ void TestSearch::statement_data() {
     c = base();
     c.start = QStringLiteral("    /  /05");
     c.end = QStringLiteral("2023/13/99");
-    QTest::newRow("date texts as they stand")
+    QTest::newRow("no dates: texts as they stand")
         << c << QStringLiteral("SELECT * FROM SD WHERE DATE BETWEEN '    /  /05' AND '2023/13/99'") + kTail;
+
+    c = base();
+    c.start = QStringLiteral("2022/ 1/ 5");
+    c.end = QStringLiteral("2023/ 1/05");
+    QTest::newRow("dates with blanks in their stored form") << c << kHead + kTail;
 
     c = base();
     c.useStat = true;
@@ -156,7 +164,11 @@ void TestSearch::statement_data() {
     c.usePric = true;
     c.pricSt = QStringLiteral("1,000");
     c.pricEn = QStringLiteral("5000");
-    QTest::newRow("amounts 1,000 and 5000") << c << kHead + QStringLiteral(" AND PRIC BETWEEN 0 AND 5000") + kTail;
+    QTest::newRow("amounts 1,000 and 5000") << c << kHead + QStringLiteral(" AND PRIC BETWEEN 1000 AND 5000") + kTail;
+    c.pricSt = QStringLiteral("");
+    c.pricEn = QStringLiteral("￥１２，０００円");
+    QTest::newRow("empty and full-width amounts")
+        << c << kHead + QStringLiteral(" AND PRIC BETWEEN 0 AND 12000") + kTail;
     c.pricSt = QStringLiteral("9000");
     c.pricEn = QStringLiteral("-5");
     QTest::newRow("amounts not swapped") << c << kHead + QStringLiteral(" AND PRIC BETWEEN 9000 AND -5") + kTail;
@@ -230,8 +242,9 @@ void TestSearch::statement() {
 }
 
 void TestSearch::defaultsAreTheStartUpState() {
+    const QDate today(2024, 2, 29);
+    support::FixedNow now(QDateTime(today, QTime(23, 59, 59)));
     const SearchConditions c;
-    const QDate today = QDate::currentDate();
     QCOMPARE(c.start, datetext::shortDate(today.addYears(-1)));
     QCOMPARE(c.end, datetext::shortDate(today));
     QCOMPARE(BuildSearchStatement(c),
@@ -240,38 +253,118 @@ void TestSearch::defaultsAreTheStartUpState() {
     QCOMPARE(c.pricEn, QStringLiteral("0"));
 }
 
-void TestSearch::amountValue_data() {
+void TestSearch::amounts_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
     QTest::addColumn<int>("value");
 
-    QTest::newRow("plain") << "5000" << 5000;
-    QTest::newRow("negative") << "-5" << -5;
-    QTest::newRow("plus sign") << "+7" << 7;
-    QTest::newRow("leading zeros") << "007" << 7;
-    QTest::newRow("largest") << "2147483647" << 2147483647;
-    QTest::newRow("smallest") << "-2147483648" << int(-2147483648LL);
-    QTest::newRow("one above the largest") << "2147483648" << 0;
-    QTest::newRow("far too large") << "99999999999" << 0;
-    QTest::newRow("thousands separator") << "1,000" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("leading blank") << " 12" << 12;
-    QTest::newRow("leading blanks and sign") << "   -12" << -12;
-    QTest::newRow("blank after the sign") << "- 12" << 0;
-    QTest::newRow("blanks only") << "   " << 0;
-    QTest::newRow("trailing blank") << "12 " << 0;
-    QTest::newRow("exponent") << "1e3" << 0;
-    QTest::newRow("decimals") << "12.5" << 0;
-    QTest::newRow("hex") << "0x10" << 0;
-    QTest::newRow("sign alone") << "-" << 0;
-    QTest::newRow("two signs") << "+-5" << 0;
-    QTest::newRow("full-width digits") << "１２" << 0;
-    QTest::newRow("yen sign") << "¥500" << 0;
+    QTest::newRow("plain") << "5000" << true << 5000;
+    QTest::newRow("negative") << "-5" << true << -5;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("leading zeros") << "007" << true << 7;
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
+    QTest::newRow("largest grouped") << "2,147,483,647" << true << 2147483647;
+    QTest::newRow("one above the largest") << "2147483648" << false << 0;
+    QTest::newRow("one below the smallest") << "-2,147,483,649" << false << 0;
+    QTest::newRow("far too large") << "99999999999999999999999" << false << 0;
+    // As the grid shows amounts and as users type them.
+    QTest::newRow("thousands separator") << "1,000" << true << 1000;
+    QTest::newRow("as the grid shows it") << "12,000" << true << 12000;
+    QTest::newRow("millions") << "1,234,567" << true << 1234567;
+    QTest::newRow("full-width digits and comma") << "１２，０００" << true << 12000;
+    QTest::newRow("yen sign") << "¥12,000" << true << 12000;
+    QTest::newRow("full-width yen sign") << "￥500" << true << 500;
+    QTest::newRow("backslash that CP932 shows as yen") << "\\500" << true << 500;
+    QTest::newRow("trailing 円") << "12000円" << true << 12000;
+    QTest::newRow("yen sign and 円") << "¥12,000円" << true << 12000;
+    QTest::newRow("minus before the yen sign") << "-¥500" << true << -500;
+    QTest::newRow("minus after the yen sign") << "¥-500" << true << -500;
+    QTest::newRow("full-width minus") << "－１，５００" << true << -1500;
+    QTest::newRow("minus sign U+2212") << "\u2212500" << true << -500;
+    QTest::newRow("blanks around") << " 12 " << true << 12;
+    QTest::newRow("ideographic blanks") << "\u300012\u3000" << true << 12;
+    QTest::newRow("blank after the sign") << "- 12" << true << -12;
+    QTest::newRow("blank before 円") << "500 円" << true << 500;
+    // An empty field is an amount of 0, as it always was.
+    QTest::newRow("empty") << "" << true << 0;
+    QTest::newRow("blanks only") << "   " << true << 0;
+    // Anything else is no amount.
+    QTest::newRow("comma at the start") << ",000" << false << 0;
+    QTest::newRow("comma at the end") << "12," << false << 0;
+    QTest::newRow("group of two") << "1,00" << false << 0;
+    QTest::newRow("group of four") << "1,0000" << false << 0;
+    QTest::newRow("first group of four") << "1000,000" << false << 0;
+    QTest::newRow("two commas") << "1,,000" << false << 0;
+    QTest::newRow("exponent") << "1e3" << false << 0;
+    QTest::newRow("decimals") << "12.5" << false << 0;
+    QTest::newRow("decimal zero") << "12.0" << false << 0;
+    QTest::newRow("hex") << "0x10" << false << 0;
+    QTest::newRow("sign alone") << "-" << false << 0;
+    QTest::newRow("yen sign alone") << "¥" << false << 0;
+    QTest::newRow("円 alone") << "円" << false << 0;
+    QTest::newRow("two signs") << "+-5" << false << 0;
+    QTest::newRow("two yen signs") << "¥¥5" << false << 0;
+    QTest::newRow("trailing minus") << "500-" << false << 0;
+    QTest::newRow("yen sign at the end") << "500¥" << false << 0;
+    QTest::newRow("text after 円") << "500円也" << false << 0;
+    QTest::newRow("blank between digits") << "12 000" << false << 0;
+    QTest::newRow("kanji numerals") << "一万" << false << 0;
+    QTest::newRow("circled digit") << "①" << false << 0;
+    QTest::newRow("full-width letter") << "１Ａ" << false << 0;
 }
 
-void TestSearch::amountValue() {
+void TestSearch::amounts() {
     QFETCH(QString, text);
+    QFETCH(bool, ok);
     QFETCH(int, value);
+    int read = 12345;
+    QCOMPARE(ReadAmount(text, read), ok);
+    QCOMPARE(read, ok ? value : 12345); // a refused text leaves the value alone
     QCOMPARE(AmountValue(text), value);
+}
+
+void TestSearch::amountRangeRefused_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("lower");
+    QTest::addColumn<QString>("upper");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QString>("message");
+    const int none = int(AmountBound::None);
+    QTest::newRow("amounts as typed") << true << "¥1,000"
+                                      << "5000円" << none << "";
+    QTest::newRow("empty fields count as 0") << true << ""
+                                             << "" << none << "";
+    QTest::newRow("lower bound") << true << "12.5"
+                                 << "100" << int(AmountBound::Lower) << "金額の下限が有効ではありません";
+    QTest::newRow("upper bound") << true << "0"
+                                 << "1,00" << int(AmountBound::Upper) << "金額の上限が有効ではありません";
+    QTest::newRow("both: the lower first") << true << "x"
+                                           << "y" << int(AmountBound::Lower) << "金額の下限が有効ではありません";
+    QTest::newRow("beyond the range") << true << "0"
+                                      << "2147483648" << int(AmountBound::Upper) << "金額の上限が有効ではありません";
+    QTest::newRow("not ticked: not looked at") << false << "x"
+                                               << "y" << none << "";
+}
+
+void TestSearch::amountRangeRefused() {
+    QFETCH(bool, ticked);
+    QFETCH(QString, lower);
+    QFETCH(QString, upper);
+    QFETCH(int, refused);
+    QFETCH(QString, message);
+    SearchConditions c = base();
+    c.usePric = ticked;
+    c.pricSt = lower;
+    c.pricEn = upper;
+    FakeInteraction ui;
+    QCOMPARE(int(CheckAmountRange(c, ui)), refused);
+    QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(ui.messages[0].text, message);
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("検索"));
+    }
 }
 
 void TestSearch::hostileTextsFindWhatTheySay_data() {
@@ -437,12 +530,15 @@ void TestSearch::filtersAndOrderOnARealTable_data() {
     c.start = QStringLiteral("2024/01/10");
     c.end = QStringLiteral("2024/02/01");
     QTest::newRow("both bounds included") << c << Ids{1, 2, 3};
+    c.start = QStringLiteral("2024/ 1/10");
+    c.end = QStringLiteral("2024/ 2/ 1");
+    QTest::newRow("bounds typed with blanks") << c << Ids{1, 2, 3};
 
     c = wide();
     c.usePric = true;
     c.pricSt = QStringLiteral("1,000");
     c.pricEn = QStringLiteral("5000");
-    QTest::newRow("amount 1,000 counts as 0") << c << Ids{3, 2, 1};
+    QTest::newRow("amount 1,000 is a thousand") << c << Ids{3, 2};
     c.pricSt = QStringLiteral("5000");
     c.pricEn = QStringLiteral("1000");
     QTest::newRow("inverted amounts find nothing") << c << Ids{};

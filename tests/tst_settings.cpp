@@ -1,7 +1,9 @@
+#include "core/windowplace.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "settings/windowplacement.h"
 #include "support/files.h"
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,10 @@ const QByteArray kTeishutsu("\x92\xf1\x8f\x6f");       // 提出
 template <std::size_t N> QByteArray bytes(const char (&text)[N]) { return QByteArray(text, int(N - 1)); }
 
 void writeBytes(const QString &path, const QByteArray &bytes) { QVERIFY(support::writeFile(path, bytes)); }
+
+const std::array<QString, 10> kFirstTypeNames = {"請求書", "領収書", "見積書", "納品書", "注文書",
+                                                 "契約書", "その他", "",       "",       ""};
+const std::array<QString, 10> kNoNames;
 
 using support::CurrentFolder;
 using support::readFile;
@@ -69,11 +75,75 @@ private slots:
         QCOMPARE(sys.kolmt, 100);
         QCOMPARE(sys.ofsx, 100);
         QCOMPARE(sys.ofsy, 100);
-        for (int i = 0; i < 10; ++i) {
-            QCOMPARE(sys.stat_name[i], QString());
+        // A first start offers the usual document types and writes them at once.
+        QCOMPARE(sys.stat_name, kFirstTypeNames);
+        for (int i = 0; i < 10; ++i)
             QCOMPARE(sys.user_name[i], QString());
-        }
+        QVERIFY(QFile::exists(iniPath()));
+        system_data reread = freshSystem();
+        LoadSettingsFrom(reread, iniPath());
+        QCOMPARE(reread.stat_name, kFirstTypeNames);
+    }
+
+    void existingFileKeepsItsNames_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("no section STAT") << QByteArray("[SYS]\r\nCORP=x\r\n");
+        QTest::newRow("empty names") << QByteArray("[STAT]\r\n0=\r\n1=\r\n");
+        QTest::newRow("one name") << QByteArray("[STAT]\r\n3=x\r\n");
+    }
+    void existingFileKeepsItsNames() {
+        QFETCH(QByteArray, file);
+        writeBytes(iniPath(), file);
+        system_data sys = freshSystem();
+        LoadSettings(sys);
+        for (size_t i = 0; i < 10; ++i)
+            QCOMPARE(sys.stat_name[i], QString(file.contains("3=x") && i == 3 ? "x" : ""));
+        QCOMPARE(readFile(iniPath()), file); // nothing written at the start
+    }
+
+    void readingAnotherFileCreatesNothing() {
+        // The audit tool reads the settings without making a file or inventing names.
+        system_data sys = freshSystem();
+        LoadSettingsFrom(sys, iniPath());
+        QCOMPARE(sys.stat_name, kNoNames);
         QVERIFY(!QFile::exists(iniPath()));
+    }
+
+    void whoWritesWhichKey_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("atExit");
+        QTest::addColumn<bool>("byDialog");
+        const auto row = [](const char *section, const char *key, bool atExit, bool byDialog) {
+            QTest::addRow("%s %s", section, key) << section << key << atExit << byDialog;
+        };
+        row("SYS", "DEBUG", false, false);
+        row("SYS", "DBPATH", false, false);
+        row("SYS", "NONPATH", true, false);
+        row("SYS", "COPYPATH", true, false);
+        row("SYS", "JITA", true, true);
+        row("SYS", "FNARULE", true, true);
+        row("SYS", "SELDIR", true, true);
+        row("SYS", "CORP", false, true);
+        row("SYS", "KOLMT", false, true);
+        row("PRINT", "OFSX", false, true);
+        row("PRINT", "OFSY", false, true);
+        row("STAT", "9", true, false);
+        row("USER", "0", true, false);
+    }
+    void whoWritesWhichKey() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(bool, atExit);
+        QFETCH(bool, byDialog);
+        const QString path = iniPath();
+        system_data sys = freshSystem();
+        QVERIFY(SaveSettings(sys, MainPlacement()));
+        QCOMPARE(IniFile(path).readString(section, key, "missing") != "missing", atExit);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(SaveEnvSettings(sys));
+        QCOMPARE(IniFile(path).readString(section, key, "missing") != "missing", byDialog);
     }
 
     void loadReadsEveryKey() {
@@ -186,9 +256,9 @@ private slots:
     }
 
     void firstStartFile() {
+        // Made by the start itself; the first exit writes the same again.
         system_data sys = freshSystem();
         const MainPlacement placement = LoadSettings(sys);
-        QVERIFY(SaveSettings(sys, placement));
         QByteArrayList lines = {"[FORM]",
                                 "TOP=0",
                                 "LEFT=0",
@@ -205,7 +275,7 @@ private slots:
                                 "SELDIR=0",
                                 "[STAT]"};
         for (int i = 0; i < 10; ++i)
-            lines << QByteArray::number(i) + "=";
+            lines << QByteArray::number(i) + "=" + platform::toCp932(kFirstTypeNames[size_t(i)]);
         lines << "[USER]";
         for (int i = 0; i < 10; ++i)
             lines << QByteArray::number(i) + "=";
@@ -213,6 +283,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             lines << "CW" + QByteArray::number(i) + "=64";
         const QByteArray expected = lines.join("\r\n") + "\r\n";
+        QCOMPARE(readFile(iniPath()), expected);
+        QVERIFY(SaveSettings(sys, placement));
         QCOMPARE(readFile(iniPath()), expected);
 
         // Saving again what was read changes nothing.
@@ -429,6 +501,87 @@ private slots:
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ZEP_SET.ini"});
     }
 
+    void windowPlacementRead_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("nothing saved") << QByteArray() << false << QPoint() << QSize(400, 300);
+        QTest::newRow("both saved") << QByteArray("[LIST]\r\nLEFT=-20\r\nTOP=30\r\nWIDTH=500\r\n") << true
+                                    << QPoint(-20, 30) << QSize(500, 300);
+        QTest::newRow("LEFT only") << QByteArray("[LIST]\r\nLEFT=20\r\n") << false << QPoint() << QSize(400, 300);
+        QTest::newRow("TOP no number") << QByteArray("[LIST]\r\nLEFT=20\r\nTOP=abc\r\n") << false << QPoint()
+                                       << QSize(400, 300);
+        QTest::newRow("other section") << QByteArray("[EDIT]\r\nLEFT=20\r\nTOP=30\r\n") << false << QPoint()
+                                       << QSize(400, 300);
+    }
+    void windowPlacementRead() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, saved);
+        QFETCH(QPoint, position);
+        QFETCH(QSize, size);
+        writeBytes(iniPath(), file);
+        const system_data sys = freshSystem();
+        const WindowPlacement p = LoadWindowPlacement(sys, "LIST", QSize(400, 300));
+        QCOMPARE(p.position.has_value(), saved);
+        if (saved)
+            QCOMPARE(*p.position, position);
+        QCOMPARE(p.size, size);
+        // A window of fixed size reads no size.
+        QVERIFY(!LoadWindowPlacement(sys, "LIST", QSize()).size.isValid());
+    }
+
+    void windowPlacementWritten() {
+        const system_data sys = freshSystem();
+        QVERIFY(SaveWindowPlacement(sys, "EDIT", QPoint(5, -7), QSize()));
+        QVERIFY(SaveWindowPlacement(sys, "LIST", QPoint(1, 2), QSize(300, 200)));
+        QCOMPARE(readFile(iniPath()), QByteArray("[EDIT]\r\nLEFT=5\r\nTOP=-7\r\n"
+                                                 "[LIST]\r\nLEFT=1\r\nTOP=2\r\nWIDTH=300\r\nHEIGHT=200\r\n"));
+    }
+
+    // Where a window goes: a saved position brought on screen, or centred over the main window.
+    void placeWindow_data() {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QPoint>("position");
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QPoint>("expected");
+        const QRect left(0, 0, 1280, 1000);
+        const QRect right(1280, 0, 1920, 1080);
+        const QSize window(400, 300); // the size the rows place
+        const QList<QRect> one{left};
+        const QList<QRect> two{left, right};
+        QTest::newRow("saved, on screen") << one << true << QPoint(100, 50) << QRect() << QPoint(100, 50);
+        QTest::newRow("saved, title strip reachable")
+            << one << true << QPoint(1100, 900) << QRect() << QPoint(1100, 900);
+        QTest::newRow("saved, on a monitor gone") << one << true << QPoint(3000, 200) << QRect() << QPoint(880, 200);
+        QTest::newRow("saved, above the screen") << one << true << QPoint(100, -500) << QRect() << QPoint(100, 0);
+        QTest::newRow("saved, on the second monitor")
+            << two << true << QPoint(2000, 300) << QRect(0, 0, 900, 680) << QPoint(2000, 300);
+        QTest::newRow("saved wins over the owner")
+            << one << true << QPoint(0, 0) << QRect(200, 200, 900, 680) << QPoint(0, 0);
+        QTest::newRow("centred over the main window")
+            << one << false << QPoint() << QRect(0, 0, 900, 680) << QPoint(250, 190);
+        QTest::newRow("main window at the right edge, kept on screen")
+            << one << false << QPoint() << QRect(1100, 600, 900, 680) << QPoint(880, 700);
+        QTest::newRow("main window on the second monitor")
+            << two << false << QPoint() << QRect(1500, 100, 900, 680) << QPoint(1750, 290);
+        QTest::newRow("no main window: centred on the primary screen")
+            << two << false << QPoint() << QRect() << QPoint(440, 350);
+        QTest::newRow("no screens") << QList<QRect>() << false << QPoint() << QRect(0, 0, 900, 680) << QPoint(250, 190);
+        QTest::newRow("screen smaller than the window")
+            << QList<QRect>{QRect(0, 0, 300, 200)} << false << QPoint() << QRect(0, 0, 900, 680) << QPoint(0, 0);
+    }
+    void placeWindow() {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(bool, saved);
+        QFETCH(QPoint, position);
+        QFETCH(QRect, owner);
+        QFETCH(QPoint, expected);
+        const std::optional<QPoint> savedPosition = saved ? std::optional<QPoint>(position) : std::nullopt;
+        QCOMPARE(PlaceWindow(savedPosition, QSize(400, 300), owner, screens), expected);
+    }
+
     void fifoIsNeitherReadNorWritten() {
         QVERIFY(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
         system_data sys = freshSystem();
@@ -437,6 +590,7 @@ private slots:
         const MainPlacement placement = LoadSettings(sys); // must not hang
         QCOMPARE(placement.width, MainPlacement().width);
         QCOMPARE(sys.data_path, QString(".\\Data\\保存\\"));
+        QCOMPARE(sys.stat_name, kNoNames);      // an existing file, though unusable
         QVERIFY(!SaveSettings(sys, placement)); // must not hang nor replace it
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(iniPath()).constData(), &st) == 0 && S_ISFIFO(st.st_mode));

@@ -1,9 +1,13 @@
+#include "settings/inifile.h"
+#include "settings/system_data.h"
+#include "support/files.h"
 #include "support/modeltester.h"
 #include "ui/currentrowmodel.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
 #include "ui/qtinteraction.h"
+#include "ui/zepwindow.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +43,19 @@ private:
     int rows_;
 };
 
+// A window of the program: fixed or sizeable, keeping its place in section TEST or nowhere.
+class PlacedWindow : public ZepWindow {
+public:
+    PlacedWindow(const system_data *sys, bool sizeable) {
+        resize(200, 100);
+        if (sys)
+            keepPlacement(*sys, QStringLiteral("TEST"), sizeable);
+    }
+
+protected:
+    void deferredShow(bool) override {}
+};
+
 } // namespace
 
 // Widget behaviour every window shares.
@@ -56,6 +73,10 @@ private slots:
     void currentRowRepaint_data();
     void currentRowRepaint();
     void currentRowAfterReset();
+    void windowPlacement_data();
+    void windowPlacement();
+    void placementKeptBetweenShowings();
+    void otherWindowCentred();
 };
 
 void UiHelpersTest::confirmAnswers_data() {
@@ -218,6 +239,100 @@ void UiHelpersTest::currentRowAfterReset() {
     QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 8);
     QCOMPARE(model.currentRow(), 0);
+}
+
+void UiHelpersTest::windowPlacement_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("keeps");
+    QTest::addColumn<bool>("sizeable");
+    QTest::addColumn<QPoint>("expected"); // (-1, -1): centred over the main window
+    QTest::addColumn<QSize>("size");
+    const QPoint centred(-1, -1);
+    QTest::newRow("nothing saved") << QByteArray() << true << false << centred << QSize(200, 100);
+    QTest::newRow("other keys only") << QByteArray("[TEST]\r\nWIDTH=300\r\n") << true << false << centred
+                                     << QSize(200, 100);
+    QTest::newRow("saved position") << QByteArray("[TEST]\r\nLEFT=30\r\nTOP=40\r\n") << true << false << QPoint(30, 40)
+                                    << QSize(200, 100);
+    QTest::newRow("saved at the screen's corner")
+        << QByteArray("[TEST]\r\nLEFT=0\r\nTOP=0\r\n") << true << false << QPoint(0, 0) << QSize(200, 100);
+    QTest::newRow("saved with size") << QByteArray("[TEST]\r\nLEFT=30\r\nTOP=40\r\nWIDTH=260\r\nHEIGHT=150\r\n") << true
+                                     << true << QPoint(30, 40) << QSize(260, 150);
+    QTest::newRow("size without position")
+        << QByteArray("[TEST]\r\nWIDTH=260\r\nHEIGHT=150\r\n") << true << true << centred << QSize(260, 150);
+    QTest::newRow("keeps no place") << QByteArray("[TEST]\r\nLEFT=30\r\nTOP=40\r\n") << false << false << centred
+                                    << QSize(200, 100);
+}
+
+void UiHelpersTest::windowPlacement() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, keeps);
+    QFETCH(bool, sizeable);
+    QFETCH(QPoint, expected);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    system_data sys;
+    sys.exe_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(support::writeFile(dir.filePath(QStringLiteral("ZEP_SET.ini")), file));
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 120, 420, 300);
+    mainWindow.show();
+    PlacedWindow window(keeps ? &sys : nullptr, sizeable);
+    window.setMainWindow(&mainWindow);
+    window.show();
+    QTRY_VERIFY(window.initialised());
+    QCOMPARE(window.size(), size);
+    if (expected == QPoint(-1, -1))
+        QCOMPARE(window.frameGeometry().center(), mainWindow.frameGeometry().center());
+    else
+        QCOMPARE(window.pos(), expected);
+    // Every close writes where the window stands.
+    window.move(50, 60);
+    window.resize(240, 130);
+    QVERIFY(window.close());
+    const IniFile ini(dir.filePath(QStringLiteral("ZEP_SET.ini")));
+    QCOMPARE(ini.readInteger("TEST", "LEFT", -1), keeps ? 50 : 30);
+    QCOMPARE(ini.readInteger("TEST", "TOP", -1), keeps ? 60 : 40);
+    QCOMPARE(ini.readInteger("TEST", "HEIGHT", -1), sizeable ? 130 : file.contains("HEIGHT") ? 150 : -1);
+}
+
+void UiHelpersTest::placementKeptBetweenShowings() {
+    // A position saved on a monitor that is gone is brought back on screen; afterwards the
+    // window stays where the user put it, and without a program folder nothing is written.
+    QTemporaryDir dir;
+    system_data sys;
+    sys.exe_dir = dir.path() + QLatin1Char('/');
+    QVERIFY(support::writeFile(dir.filePath(QStringLiteral("ZEP_SET.ini")), "[TEST]\r\nLEFT=6000\r\nTOP=40\r\n"));
+    PlacedWindow window(&sys, false);
+    window.show();
+    QTRY_VERIFY(window.initialised());
+    const QRect screen = window.screen()->availableGeometry();
+    QCOMPARE(window.pos(), QPoint(screen.right() + 1 - window.frameGeometry().width(), 40));
+    window.move(70, 80);
+    window.hide();
+    window.show();
+    QCOMPARE(window.pos(), QPoint(70, 80));
+    QVERIFY(window.close());
+
+    system_data nowhere;
+    PlacedWindow unsaved(&nowhere, false);
+    unsaved.show();
+    QTRY_VERIFY(unsaved.initialised());
+    QCOMPARE(unsaved.frameGeometry().center(), screen.center()); // no main window: the screen's centre
+    QVERIFY(unsaved.close());
+    QVERIFY(!QFile::exists(QStringLiteral("ZEP_SET.ini")));
+}
+
+void UiHelpersTest::otherWindowCentred() {
+    // A window of its own (a print preview) opens centred over the main window too.
+    QWidget mainWindow;
+    mainWindow.setGeometry(100, 120, 420, 300);
+    mainWindow.show();
+    PlacedWindow owner(nullptr, false);
+    owner.setMainWindow(&mainWindow);
+    QWidget preview;
+    preview.resize(300, 200);
+    owner.place(preview);
+    QCOMPARE(preview.frameGeometry().center(), mainWindow.frameGeometry().center());
 }
 
 QTEST_MAIN(UiHelpersTest)

@@ -2,6 +2,7 @@
 #include "platform/interaction.h"
 #include "ui/look.h"
 #include <QFile>
+#include <QLibraryInfo>
 #include <QStyleFactory>
 #include <exception>
 
@@ -29,6 +30,11 @@ QStringList ZepApplication::FileArguments(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
         files << QFile::decodeName(argv[i]);
     return files;
+}
+
+bool ZepApplication::LoadQtTranslations() {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    return qtJapanese_.load(QStringLiteral("qtbase_ja"), folder) && installTranslator(&qtJapanese_);
 }
 
 void ZepApplication::SetUpLook() {

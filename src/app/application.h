@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QStringList>
+#include <QTranslator>
 
 class Interaction;
 
@@ -22,6 +23,12 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Loads Qt's own Japanese texts (qtbase_ja from Qt's translations folder, Debian's
+    // qt6-translations-l10n), whatever the user's locale: the folder chooser, the print dialog
+    // and the preview's tool bar then speak Japanese like the rest of the program. False when
+    // they cannot be loaded; Qt's dialogs then stay in English.
+    bool LoadQtTranslations();
+
     // The arguments after the program name, decoded as file names.
     static QStringList FileArguments(int argc, char **argv);
     // Application-wide look: style, fonts. The window titles stay exactly as each window sets
@@ -33,4 +40,5 @@ private:
 
     QStringList files_;
     Interaction *ui_ = nullptr;
+    QTranslator qtJapanese_;
 };

@@ -29,6 +29,8 @@ int main(int argc, char *argv[]) {
     }
 
     ZepApplication::SetUpLook();
+    if (!app.LoadQtTranslations())
+        qWarning("Qt's Japanese texts (qtbase_ja.qm, package qt6-translations-l10n) were not found");
 
     TMainForm::StartOptions options;
     options.exeDir = QCoreApplication::applicationDirPath();

@@ -5,6 +5,7 @@
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
 #include "db/document_table.h"
+#include "db/sd_columns.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/paths.h"
@@ -123,8 +124,10 @@ QString RefusedTarget(const QString &target) {
 }
 
 bool ReadAllDocuments(sql_data &s, ResultList &rows) {
-    s.sql = QStringLiteral("SELECT SDID,STAT,FDTE,SFNA,DATE,AITE,TITL,USER,PRIC,JITA,CDTE,FTSP,INVO,CHMM,FDEL"
-                           " FROM SD ORDER BY SDID;");
+    QStringList columns;
+    for (const sd::ColumnDecl &column : sd::kColumns)
+        columns << QLatin1String(column.name);
+    s.sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM SD ORDER BY SDID;");
     ResultList read;
     if (!SqlSelect(s, [&read](const SqlRow &row) { read.appendRow(row); }))
         return false;

@@ -100,11 +100,14 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         released.CDTE = datetext::today();
         released.changed = false;
         // Only a stored release shows as one: when the write fails the row stays red, so the
-        // list never claims what the register does not hold.
+        // list never claims what the register does not hold, and the user is told.
         if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE)) {
             ctx.result_list.replace(index, released);
             // The release accepts the file as it now is: its content becomes the recorded one.
             RecordStoredFileHash(ctx.sql, released.SDID, ctx.sys.data_path, released.SFNA);
+        } else {
+            ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("変更を解除できませんでした"), ctx.sql),
+                            QStringLiteral("変更解除"));
         }
     }
     return true;

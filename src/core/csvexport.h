@@ -9,12 +9,15 @@ struct system_data;
 
 // The CSV file of the marked documents: CP932 without BOM, CR LF after every line, the heading
 // and eleven fields a line. A text field that holds a comma, a double quote, CR or LF is put in
-// double quotes with its inner quotes doubled; every other field is written bare.
+// double quotes with its inner quotes doubled; every other field is written bare. A text that a
+// spreadsheet would run as a formula (it begins with "=", "+", "-", "@", TAB or CR) is written
+// with a leading apostrophe, unless it is a plain number such as "-500"; the numbers of the
+// No and 金額 columns are written as they are.
 
 // "No,発行,種別,日付,相手先,金額,備考,処理者,登録日,変更日,ファイル名"
 QString CsvHeading();
 
-// One field as it stands in the file.
+// One text field as it stands in the file.
 QString CsvField(const QString &value);
 
 // The line of one document, CR LF included. A type number outside 0-9 gives an empty 種別.
@@ -25,8 +28,10 @@ QString CsvFileName(const QDateTime &now, int copy = 1);
 
 struct CsvExportResult {
     bool ok = false;
-    QString path;   // the CSV folder setting followed by the file name, as the user sees it
-    QString reason; // why it failed, for the message
+    QString path;         // the CSV folder setting followed by the file name, as the settings give it
+    QString fullPath;     // the same file's absolute path
+    QString reason;       // why it failed, for the message
+    qsizetype replaced{}; // characters that CP932 cannot hold, written as "?"
 };
 
 // Writes the marked records of `list`, in list order, to a new file in the CSV folder
@@ -34,3 +39,7 @@ struct CsvExportResult {
 // name takes _2, _3, ... instead. The file appears under its name only when complete; a
 // failure leaves no file.
 CsvExportResult ExportCsv(const ResultList &list, const system_data &sys, const QDateTime &now);
+
+// The closing message of an export: "<full path> を記録しました", and how many characters became
+// "?" when any did; or "<full path> を記録できませんでした" and the reason.
+QString CsvExportMessage(const CsvExportResult &result);

@@ -112,13 +112,20 @@ int datePart(const QString &text, int from, int length) {
     return value;
 }
 
-} // namespace
-
-bool CheckDateText(const QString &text) {
+// The date a date text names; invalid when it names none (see CheckDateText).
+QDate dateOfText(const QString &text) {
     if (text.isEmpty())
-        return false;
+        return QDate();
     const int year = datePart(text, 0, 4);
     const int month = datePart(text, 5, 2);
     const int day = datePart(text, 8, 2);
-    return year >= 1 && year <= 9999 && QDate::isValid(year, month, day);
+    return year >= 1 && year <= 9999 ? QDate(year, month, day) : QDate();
+}
+
+} // namespace
+
+bool CheckDateText(const QString &text) { return dateOfText(text).isValid(); }
+
+QString CheckedDateText(const QString &text) {
+    return text.size() == datetext::kShortDateChars ? datetext::shortDate(dateOfText(text)) : QString();
 }

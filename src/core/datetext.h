@@ -51,3 +51,8 @@ QDate yearBefore(const QDate &date);
 // the Gregorian calendar with year 1 to 9999. Positions 5 and 8 are not looked at. An empty
 // text fails.
 bool CheckDateText(const QString &text);
+
+// The date of a date field's text (ten characters) that passes CheckDateText, in the stored
+// form yyyy/mm/dd with zeros ("2024/ 3/ 5" gives "2024/03/05"), so that dates compare as
+// texts; empty for any other text. Every date a user typed is stored and searched in this form.
+QString CheckedDateText(const QString &text);

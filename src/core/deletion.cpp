@@ -23,7 +23,7 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
         updated = SqlExec(ctx.sql);
     }
     if (!updated) {
-        ctx.ui->ShowMsg(QStringLiteral("削除できませんでした"), caption);
+        ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql), caption);
         return DeleteOutcome::UpdateFailed;
     }
 
@@ -37,7 +37,7 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
     if (!transaction.commit()) {
         platform::moveNoReplace(to, from); // the row stays live, so its file goes back too
         transaction.rollback();
-        ctx.ui->ShowMsg(QStringLiteral("削除できませんでした"), caption);
+        ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql), caption);
         return DeleteOutcome::UpdateFailed;
     }
     ctx.ui->ShowMsg(QStringLiteral("データ削除完了"), caption);

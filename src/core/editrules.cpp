@@ -1,7 +1,7 @@
 #include "core/editrules.h"
+#include "core/amounttext.h"
 #include "core/context.h"
 #include "core/datetext.h"
-#include "core/searchquery.h"
 #include "db/document_table.h"
 #include "platform/interaction.h"
 
@@ -12,6 +12,12 @@ const QString kCaption = QStringLiteral("データ編集");
 void setIndex(int index, int &field) {
     if (index >= 0)
         field = index;
+}
+
+// A date field's text as it is stored: the stored form when it names a real date.
+QString storedDate(const QString &text) {
+    const QString date = CheckedDateText(text);
+    return date.isEmpty() ? text : date;
 }
 
 } // namespace
@@ -33,8 +39,8 @@ EditFields EditFieldsOf(const den_data &rec) {
 
 void StoreEditFields(const EditFields &fields, den_data &rec) {
     setIndex(fields.stat, rec.STAT);
-    rec.FDTE = fields.fdte;
-    rec.DATE = fields.date;
+    rec.FDTE = storedDate(fields.fdte);
+    rec.DATE = storedDate(fields.date);
     rec.AITE = fields.aite;
     rec.PRIC = AmountValue(fields.pric);
     setIndex(fields.jita, rec.JITA);
@@ -46,35 +52,46 @@ void StoreEditFields(const EditFields &fields, den_data &rec) {
 
 bool UsesReasonLayout(const den_data &rec, int delList) { return rec.SDID != 0 && delList != 0; }
 
-bool CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui) {
+EditCheck CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui) {
     if (!CheckDateText(fields.fdte)) {
         ui.ShowMsg(QStringLiteral("処理日が有効ではありません"), kCaption);
-        return false;
+        return EditCheck::Refused;
     }
     if (!CheckDateText(fields.date)) {
         ui.ShowMsg(QStringLiteral("伝票日が有効ではありません"), kCaption);
-        return false;
+        return EditCheck::Refused;
+    }
+    int amount = 0;
+    if (!ReadAmount(fields.pric, amount)) {
+        ui.ShowMsg(QStringLiteral("金額が有効ではありません"), kCaption);
+        return EditCheck::AmountRefused;
     }
     if (fnarule) {
-        if (AmountValue(fields.pric) == 0 && !ui.Confirm(QStringLiteral("金額を入力しなくて宜しいですか？")))
-            return false;
+        if (amount == 0 && !ui.Confirm(QStringLiteral("金額を入力しなくて宜しいですか？")))
+            return EditCheck::Refused;
         if (fields.aite.isEmpty()) {
             ui.ShowMsg(QStringLiteral("相手先を入力して下さい"), kCaption);
-            return false;
+            return EditCheck::Refused;
         }
     }
-    return true;
+    return EditCheck::Passed;
 }
 
 EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
-    if (!CheckEditFields(fields, ctx.sys.fnarule, *ctx.ui))
+    switch (CheckEditFields(fields, ctx.sys.fnarule, *ctx.ui)) {
+    case EditCheck::Refused:
         return EditSave::Rejected;
+    case EditCheck::AmountRefused:
+        return EditSave::AmountRefused;
+    case EditCheck::Passed:
+        break;
+    }
     den_data edited;
     CopyDocument(ctx.work_data, edited);
     StoreEditFields(fields, edited);
     if (edited.SDID != 0) {
         if (!UpdateDocument(ctx.sql, edited, ctx.work_data)) {
-            ctx.ui->ShowMsg(QStringLiteral("データを更新できませんでした"), kCaption);
+            ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("データを更新できませんでした"), ctx.sql), kCaption);
             return EditSave::UpdateFailed;
         }
     } else if (ctx.pending_index >= 0 && ctx.pending_index < ctx.pending_list.size()) {

@@ -23,8 +23,9 @@ struct EditFields {
 // The controls' contents for a record; the amount in decimal.
 EditFields EditFieldsOf(const den_data &rec);
 
-// Writes the controls' contents into the record. The amount is read by AmountValue (0 when it
-// is no whole number); a list index of -1 leaves its field as it was. SDID, SFNA, CDTE, FTSP,
+// Writes the controls' contents into the record. A date that names a real date is stored as
+// yyyy/mm/dd with zeros (CheckedDateText), any other as it stands; the amount is read by
+// AmountValue (0 when it is none); a list index of -1 leaves its field as it was. SDID, SFNA, CDTE, FTSP,
 // FDEL and the list flags are not touched.
 void StoreEditFields(const EditFields &fields, den_data &rec);
 
@@ -33,17 +34,23 @@ void StoreEditFields(const EditFields &fields, den_data &rec);
 // the data layout, so its slip date can be typed.
 bool UsesReasonLayout(const den_data &rec, int delList);
 
-// The checks of 設定, in order: registration date, slip date, and with the file-name rule on
-// a question for a zero amount and a message for an empty counterparty. Messages carry the
-// caption "データ編集". True when the data may be stored.
-bool CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui);
+enum class EditCheck { Passed, Refused, AmountRefused };
 
-enum class EditSave { Rejected, Saved, UpdateFailed };
+// The checks of 設定, in order: registration date, slip date, the amount (ReadAmount: an
+// amount as users type it, "12,000" or "¥12,000" included, or an empty field; anything else is
+// refused with "金額が有効ではありません", never taken as 0), and with the file-name rule on a
+// question for a zero or empty amount and a message for an empty counterparty. Messages carry
+// the caption "データ編集". Passed when the data may be stored; AmountRefused when the amount
+// was refused, so the dialog can put the focus on it.
+EditCheck CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui);
+
+enum class EditSave { Rejected, AmountRefused, Saved, UpdateFailed };
 
 // 設定 of the edit dialog on ctx.work_data: the checks, then the fields stored into the record
 // and the record written back. A stored document (SDID not 0) gets the columns the dialog
 // changed written to its row, so the others keep their stored values exactly; a failed
 // update is reported ("データを更新できませんでした") and leaves work_data as it was. A
 // pending file (SDID 0) is copied into ctx.pending_list at ctx.pending_index and marked for
-// registration; an index outside the list is ignored. Saved when the dialog may close.
+// registration; an index outside the list is ignored. Saved when the dialog may close;
+// Rejected or AmountRefused when a check refused the data (see CheckEditFields).
 EditSave SaveEdit(ZepContext &ctx, const EditFields &fields);

@@ -1,6 +1,7 @@
 #include "core/envfields.h"
 #include "db/session.h"
 #include "platform/cp932.h"
+#include "settings/settingkeys.h"
 
 EnvFields EnvFieldsOf(const system_data &sys) {
     EnvFields f;
@@ -30,7 +31,7 @@ void StoreEnvFields(system_data &sys, const EnvFields &fields) {
     sys.csv_path = fields.csvPath;
     sys.copy_path = fields.copyPath;
     sys.corp = fields.corp;
-    sys.kolmt = ReadWholeInt(platform::toCp932(fields.kolmt), 100);
+    sys.kolmt = ReadWholeInt(platform::toCp932(fields.kolmt), kDefaultKolmt);
     sys.ofsx = ReadWholeInt(platform::toCp932(fields.ofsx), 0);
     sys.ofsy = ReadWholeInt(platform::toCp932(fields.ofsy), 0);
     sys.fnarule = fields.fnarule;

@@ -138,7 +138,7 @@ void ListPrinter::DrawListRows() {
         PrintTextInBoxCenter(10, 150, y, y + 50, t.stat);
         PrintTextInBoxCenter(170, 330, y, y + 50, t.date);
         PrintTextInBoxLeft(350, 790, y, y + 50, t.aite);
-        PrintTextInBoxRight(810, 1010, y, y + 50, t.pric);
+        PrintTextInBoxRightWhole(810, 1010, y, y + 50, t.pric);
         PrintTextInBoxLeft(1030, 2690, y, y + 50, t.sfna);
         ctx_.result_list.setToPrint(ctx_.printout.next, false);
     }
@@ -186,4 +186,9 @@ void ListPrinter::PrintTextInBoxCenter(int left, int right, int top, int bottom,
 void ListPrinter::PrintTextInBoxRight(int left, int right, int top, int bottom, const QString &text) {
     const int dx = ctx_.printout.ofsx, dy = ctx_.printout.ofsy;
     canvas_.TextRectRC(left + dx, top + dy, right + dx, bottom + dy, text);
+}
+
+void ListPrinter::PrintTextInBoxRightWhole(int left, int right, int top, int bottom, const QString &text) {
+    const int dx = ctx_.printout.ofsx, dy = ctx_.printout.ofsy;
+    canvas_.TextRectFitRC(left + dx, top + dy, right + dx, bottom + dy, text);
 }

@@ -59,6 +59,8 @@ public:
     void PrintTextInBoxLeft(int left, int right, int top, int bottom, const QString &text);
     void PrintTextInBoxCenter(int left, int right, int top, int bottom, const QString &text);
     void PrintTextInBoxRight(int left, int right, int top, int bottom, const QString &text);
+    // Right-aligned and whole: narrower where it does not fit (an amount must not lose digits).
+    void PrintTextInBoxRightWhole(int left, int right, int top, int bottom, const QString &text);
 
 private:
     // True when a record still waits to be drawn; moves the job's cursor onto it.

@@ -33,6 +33,9 @@ public:
     virtual void TextRectLC(int left, int top, int right, int bottom, const QString &text) = 0;
     virtual void TextRectCC(int left, int top, int right, int bottom, const QString &text) = 0;
     virtual void TextRectRC(int left, int top, int right, int bottom, const QString &text) = 0;
+    // Like TextRectRC, but never cut: a text wider than the box is drawn whole in a narrower
+    // font (the same height, squeezed across to the box's width).
+    virtual void TextRectFitRC(int left, int top, int right, int bottom, const QString &text) = 0;
 
     // Ends the current page and starts the next one.
     virtual void NewPage() = 0;

@@ -107,11 +107,12 @@ RegistrationOutcome RegisterPending(ZepContext &ctx) {
             break;
         case Step::NotInserted:
             ++outcome.failed;
-            ui.ShowMsg(sourceText + QStringLiteral(":登録できませんでした"), kImport);
+            ui.ShowMsg(SqlFailureText(sourceText + QStringLiteral(":登録できませんでした"), ctx.sql), kImport);
             break;
         case Step::Stranded:
             ++outcome.failed;
-            ui.ShowMsg(sys.data_path + stored + QStringLiteral(":登録できませんでした"), kImport);
+            ui.ShowMsg(SqlFailureText(sys.data_path + stored + QStringLiteral(":登録できませんでした"), ctx.sql),
+                       kImport);
             break;
         }
     }

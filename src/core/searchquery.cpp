@@ -1,5 +1,6 @@
 #include "core/searchquery.h"
 #include "db/session.h"
+#include "platform/interaction.h"
 
 namespace {
 
@@ -21,17 +22,19 @@ QString likeCondition(QLatin1String column, const QString &text) {
            SqlQuote(QLatin1String("%%") + text + QLatin1String("%%"));
 }
 
-} // namespace
-
-int AmountValue(const QString &text) {
-    // A character outside Latin-1 becomes "?", which like every non-digit makes it no number.
-    return ReadWholeInt(text.toLatin1(), 0);
+// A bound of the date range: a real date in its stored form (yyyy/mm/dd with zeros), anything
+// else as typed, which simply finds nothing.
+QString periodBound(const QString &text) {
+    const QString date = CheckedDateText(text);
+    return SqlQuote(date.isEmpty() ? text : date);
 }
+
+} // namespace
 
 QString BuildSearchStatement(const SearchConditions &c) {
     QString sql = QStringLiteral("SELECT * FROM SD WHERE ");
     sql += c.dateKind == 1 ? QLatin1String("FDTE ") : QLatin1String("DATE ");
-    sql += QLatin1String("BETWEEN ") + SqlQuote(c.start) + QLatin1String(" AND ") + SqlQuote(c.end);
+    sql += QLatin1String("BETWEEN ") + periodBound(c.start) + QLatin1String(" AND ") + periodBound(c.end);
     if (c.useStat)
         sql += QLatin1String(" AND STAT=") + number(c.stat);
     if (c.useJita && c.jita == 1)
@@ -53,6 +56,18 @@ QString BuildSearchStatement(const SearchConditions &c) {
     sql += QLatin1String(" ORDER BY ") + sortColumn(c.sortKey) + direction(c.sortType);
     sql += QLatin1String(",SDID") + direction(c.sortType) + QLatin1Char(';');
     return sql;
+}
+
+AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui) {
+    int value = 0;
+    if (!c.usePric || (ReadAmount(c.pricSt, value) && ReadAmount(c.pricEn, value)))
+        return AmountBound::None;
+    if (!ReadAmount(c.pricSt, value)) {
+        ui.ShowMsg(QStringLiteral("金額の下限が有効ではありません"), QStringLiteral("検索"));
+        return AmountBound::Lower;
+    }
+    ui.ShowMsg(QStringLiteral("金額の上限が有効ではありません"), QStringLiteral("検索"));
+    return AmountBound::Upper;
 }
 
 bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {

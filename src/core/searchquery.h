@@ -1,4 +1,5 @@
 #pragma once
+#include "core/amounttext.h"
 #include "core/datetext.h"
 #include "db/den_data.h"
 #include "db/result_list.h"
@@ -6,6 +7,7 @@
 #include <QString>
 
 struct sql_data;
+class Interaction;
 
 // The search conditions of the main window, one field per control. The defaults are the
 // controls' state after start-up: all boxes clear, every list at its first item, the date
@@ -33,15 +35,21 @@ struct SearchConditions {
     int sortType = 0;    // cmbSortType: 0 descending, 1 ascending
 };
 
-// An amount field read as a whole 32-bit number (ReadWholeNumber: leading blanks, an optional
-// sign and decimal digits, nothing else); anything else, or a number out of range, counts as 0.
-int AmountValue(const QString &text);
-
-// The SELECT of the search. Every text from a field is written as a quoted literal, so no
+// The SELECT of the search. A bound of the date range that names a real date (CheckDateText)
+// is written in its stored form, yyyy/mm/dd with zeros, so "2024/ 3/05" finds what
+// "2024/03/05" finds; any other text is written as it stands. The amount bounds are read by
+// AmountValue (an empty field is 0). Every text from a field is written as a quoted literal, so no
 // entry can change the statement's shape; "%" and "_" typed into a text field still act as
 // LIKE wildcards. A list index outside its items counts as the first item (descending for
 // the sort direction); the type number is written as given.
 QString BuildSearchStatement(const SearchConditions &c);
+
+enum class AmountBound { None, Lower, Upper };
+
+// Refuses an applied amount range (usePric) with a bound that is no amount (ReadAmount): shows
+// "金額の下限が有効ではありません" or "金額の上限が有効ではありません" with the caption "検索" and
+// returns that bound; AmountBound::None when the search may run.
+AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui);
 
 // Runs the search. On failure returns false and leaves `list` as it was. On success the list
 // holds one record per hit (possibly none), each marked for output; the rows are read in

@@ -51,7 +51,8 @@ QString VersionText(const QString &fileVersion) {
 QString VersionText() { return VersionText(platform::fileVersion()); }
 
 QString GroupedNumber(qint64 value) {
-    QString digits = QString::number(value < 0 ? -value : value);
+    // The magnitude as unsigned: the smallest value has no positive counterpart.
+    QString digits = QString::number(value < 0 ? 0 - quint64(value) : quint64(value));
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, QLatin1Char(','));
     return value < 0 ? QLatin1Char('-') + digits : digits;

@@ -21,30 +21,62 @@ qint64 distance2(const QPoint &p, const QRect &r) {
     return dx * dx + dy * dy;
 }
 
+// The screen nearest to `point` (the one holding it when there is one); null without screens.
+const QRect *nearestScreen(const QPoint &point, const QList<QRect> &screens) {
+    const QRect *nearest = nullptr;
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QRect &screen : screens) {
+        if (screen.isEmpty())
+            continue;
+        const qint64 d = distance2(point, screen);
+        if (d < best) {
+            best = d;
+            nearest = &screen;
+        }
+    }
+    return nearest;
+}
+
+const QRect *firstScreen(const QList<QRect> &screens) {
+    for (const QRect &screen : screens) {
+        if (!screen.isEmpty())
+            return &screen;
+    }
+    return nullptr;
+}
+
 int fit(int pos, int size, int low, int length) {
     if (size >= length)
         return low;
     return qBound(low, pos, low + length - size);
 }
 
+QPoint fitInto(const QRect &frame, const QRect &screen) {
+    return QPoint(fit(frame.x(), frame.width(), screen.x(), screen.width()),
+                  fit(frame.y(), frame.height(), screen.y(), screen.height()));
+}
+
 } // namespace
 
 QPoint PlaceOnScreens(const QRect &frame, const QList<QRect> &screens) {
-    const QRect *nearest = nullptr;
-    qint64 best = std::numeric_limits<qint64>::max();
     for (const QRect &screen : screens) {
-        if (screen.isEmpty())
-            continue;
-        if (reachable(frame, screen))
+        if (!screen.isEmpty() && reachable(frame, screen))
             return frame.topLeft();
-        const qint64 d = distance2(frame.center(), screen);
-        if (d < best) {
-            best = d;
-            nearest = &screen;
-        }
     }
-    if (!nearest)
-        return frame.topLeft();
-    return QPoint(fit(frame.x(), frame.width(), nearest->x(), nearest->width()),
-                  fit(frame.y(), frame.height(), nearest->y(), nearest->height()));
+    const QRect *nearest = nearestScreen(frame.center(), screens);
+    return nearest ? fitInto(frame, *nearest) : frame.topLeft();
+}
+
+QPoint CentreOver(const QSize &size, const QRect &owner, const QList<QRect> &screens) {
+    const QRect *screen = owner.isEmpty() ? firstScreen(screens) : nearestScreen(owner.center(), screens);
+    const QRect base = !owner.isEmpty() ? owner : screen ? *screen : QRect();
+    const QRect centred(base.center() - QRect(QPoint(), size).center(), size);
+    return screen ? fitInto(centred, *screen) : centred.topLeft();
+}
+
+QPoint PlaceWindow(const std::optional<QPoint> &saved, const QSize &size, const QRect &owner,
+                   const QList<QRect> &screens) {
+    if (saved)
+        return PlaceOnScreens(QRect(*saved, size), screens);
+    return CentreOver(size, owner, screens);
 }

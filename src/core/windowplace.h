@@ -2,9 +2,23 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <optional>
 
-// Where a window with the saved frame `frame` goes, given the available areas of the screens:
-// the saved position when a screen shows enough of the window to reach it (a strip of its
-// title bar), else the position on the nearest screen that shows as much of it as fits, its
-// top-left corner first. Without screens the saved position stands.
+// Where a window goes, given the available areas of the screens (the first one the primary).
+
+// A window with the saved frame `frame`: the saved position when a screen shows enough of the
+// window to reach it (a strip of its title bar), else the position on the nearest screen that
+// shows as much of it as fits, its top-left corner first. Without screens the saved position
+// stands.
 QPoint PlaceOnScreens(const QRect &frame, const QList<QRect> &screens);
+
+// A window of frame size `size` without a saved position: centred over `owner` (the main
+// window's frame), or over the primary screen when there is no owner; then moved, as little as
+// needed, to lie whole on the screen that shows the centre of the owner (or the nearest one)
+// as far as it fits, its top-left corner first.
+QPoint CentreOver(const QSize &size, const QRect &owner, const QList<QRect> &screens);
+
+// The one rule of every window: a saved position brought on screen, or with none saved, centred
+// over the owner.
+QPoint PlaceWindow(const std::optional<QPoint> &saved, const QSize &size, const QRect &owner,
+                   const QList<QRect> &screens);

@@ -1,13 +1,10 @@
 #include "db/audit_schema.h"
+#include "db/sd_columns.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include <QSet>
 
 namespace {
-
-// The columns of SD in table order.
-const char *const kSdColumns[] = {"SDID", "STAT", "FDTE", "SFNA", "DATE", "AITE", "TITL", "USER",
-                                  "PRIC", "JITA", "CDTE", "FTSP", "INVO", "CHMM", "FDEL"};
 
 // One history row of column `column` when its value changed; `action` is an SQL expression.
 QString historyRow(const QString &column, const QString &action) {
@@ -50,8 +47,8 @@ QStringList AuditSchemaStatements() {
                              QStringLiteral("' WHEN NEW.FTSP IS NOT OLD.FTSP THEN '") + audit::kReleased +
                              QStringLiteral("' ELSE '") + audit::kUpdated + QStringLiteral("' END");
     QString sdUpdate;
-    for (const char *column : kSdColumns)
-        sdUpdate += historyRow(QLatin1String(column), sdAction);
+    for (const sd::ColumnDecl &column : sd::kColumns)
+        sdUpdate += historyRow(QLatin1String(column.name), sdAction);
 
     const QString fileAdded = QLatin1Char('\'') + audit::kHashRecorded + QLatin1Char('\'');
     const QString fileChanged = QLatin1Char('\'') + audit::kHashUpdated + QLatin1Char('\'');

@@ -1,5 +1,6 @@
 #include "db/document_table.h"
 #include "db/audit_schema.h"
+#include "db/sd_columns.h"
 #include "db/session.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
@@ -7,26 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <limits>
 
 namespace {
-
-const QString kCreateTable = QStringLiteral("CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,"
-                                            "[STAT] INTEGER DEFAULT '0',"
-                                            "[FDTE] TEXT DEFAULT '',"
-                                            "[SFNA] TEXT DEFAULT '',"
-                                            "[DATE] TEXT DEFAULT '',"
-                                            "[AITE] TEXT DEFAULT '',"
-                                            "[TITL] TEXT DEFAULT '',"
-                                            "[USER] TEXT DEFAULT '',"
-                                            "[PRIC] INTEGER DEFAULT '0',"
-                                            "[JITA] INTEGER DEFAULT '0',"
-                                            "[CDTE] TEXT DEFAULT '',"
-                                            "[FTSP] TEXT DEFAULT '',"
-                                            "[INVO] INTEGER DEFAULT '0',"
-                                            "[CHMM] TEXT DEFAULT '',"
-                                            "[FDEL] INTEGER DEFAULT '0',"
-                                            "PRIMARY KEY([SDID]));");
 
 QString number(qint64 value) { return QString::number(value); }
 
@@ -54,7 +39,7 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     if (!SqlOpen(s))
         return false;
 
-    s.sql = kCreateTable;
+    s.sql = sd::createTableStatement();
     if (!SqlExec(s)) {
         // A file without the table would be opened without a question at every later start
         // and fail every statement; take back the empty file so the next start asks again.
@@ -75,23 +60,29 @@ qint64 MaxSdid(sql_data &s) {
     if (SqlText(s, 0, 0).isEmpty())
         return 0; // an empty table
     if (!SqlWholeNumber(s, 0, 0, value)) {
-        s.ok = false; // a number that cannot be read must not become another row's number
+        SqlFail(s); // a number that cannot be read must not become another row's number
         return 0;
     }
     return value;
 }
 
 bool InsertDocument(sql_data &s, den_data &rec) {
+    // Without the current number there is nothing safe to insert.
     const qint64 max = MaxSdid(s);
-    if (!s.ok || max == std::numeric_limits<qint64>::max())
-        return false; // without the current number there is nothing safe to insert
+    if (!s.ok)
+        return false;
+    if (max == std::numeric_limits<qint64>::max())
+        return SqlFail(s);
     rec.SDID = max + 1;
-    const QChar comma = QLatin1Char(',');
-    s.sql = QStringLiteral("INSERT INTO SD VALUES(") + number(rec.SDID) + comma + number(rec.STAT) + comma +
-            SqlQuote(rec.FDTE) + comma + SqlQuote(rec.SFNA) + comma + SqlQuote(rec.DATE) + comma + SqlQuote(rec.AITE) +
-            comma + SqlQuote(rec.TITL) + comma + SqlQuote(rec.USER) + comma + number(rec.PRIC) + comma +
-            number(rec.JITA) + comma + SqlQuote(QString()) + comma + SqlQuote(rec.FTSP) + comma + number(rec.INVO) +
-            comma + SqlQuote(QString()) + comma + QLatin1Char('0') + QStringLiteral(");");
+    // A new row starts without change date, deletion reason or deletion, whatever the record holds.
+    den_data row = rec;
+    row.CDTE.clear();
+    row.CHMM.clear();
+    row.FDEL = false;
+    QStringList values;
+    for (int c = 0; c < sd::kColumnCount; ++c)
+        values << sd::literal(row, sd::Column(c));
+    s.sql = QStringLiteral("INSERT INTO SD VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");");
     return SqlExec(s);
 }
 
@@ -101,32 +92,14 @@ namespace {
 // value differs from it. Empty when no column is to be written.
 QString updateStatement(const den_data &rec, const den_data *stored) {
     QString set;
-    auto column = [&set](const char *name, const QString &value) {
-        set += (set.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(name) + QLatin1Char('=') + value;
-    };
-    auto text = [&](const char *name, QString den_data::*field) {
-        if (!stored || stored->*field != rec.*field)
-            column(name, SqlQuote(rec.*field));
-    };
-    auto whole = [&](const char *name, qint64 value, qint64 was) {
-        if (!stored || value != was)
-            column(name, number(value));
-    };
-    const den_data &was = stored ? *stored : rec;
-    whole("STAT", rec.STAT, was.STAT);
-    text("FDTE", &den_data::FDTE);
-    text("SFNA", &den_data::SFNA);
-    text("DATE", &den_data::DATE);
-    text("AITE", &den_data::AITE);
-    text("TITL", &den_data::TITL);
-    text("USER", &den_data::USER);
-    whole("PRIC", rec.PRIC, was.PRIC);
-    whole("JITA", rec.JITA, was.JITA);
-    text("CDTE", &den_data::CDTE);
-    text("FTSP", &den_data::FTSP);
-    whole("INVO", rec.INVO, was.INVO);
-    text("CHMM", &den_data::CHMM);
-    whole("FDEL", rec.FDEL ? 1 : 0, was.FDEL ? 1 : 0);
+    for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c) {
+        const QString value = sd::literal(rec, sd::Column(c));
+        if (stored && sd::literal(*stored, sd::Column(c)) == value)
+            continue;
+        if (!set.isEmpty())
+            set += QLatin1Char(',');
+        set += sd::name(sd::Column(c)) + QLatin1Char('=') + value;
+    }
     if (set.isEmpty())
         return QString();
     return QStringLiteral("UPDATE SD SET ") + set + QStringLiteral(" WHERE SDID=") + number(rec.SDID) +
@@ -137,14 +110,14 @@ QString updateStatement(const den_data &rec, const den_data *stored) {
 
 bool UpdateDocument(sql_data &s, const den_data &rec) {
     if (rec.SDID == kNoSdid)
-        return false;
+        return SqlFail(s);
     s.sql = updateStatement(rec, nullptr);
     return SqlExec(s);
 }
 
 bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
     if (rec.SDID == kNoSdid || rec.SDID != stored.SDID)
-        return false;
+        return SqlFail(s);
     const QString statement = updateStatement(rec, &stored);
     if (statement.isEmpty())
         return true; // nothing changed: the row stays exactly as stored
@@ -154,7 +127,7 @@ bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
 
 bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte) {
     if (sdid == kNoSdid)
-        return false;
+        return SqlFail(s);
     s.sql = QStringLiteral("UPDATE SD SET FTSP=") + SqlQuote(ftsp) + QStringLiteral(",CDTE=") + SqlQuote(cdte) +
             QStringLiteral(" WHERE SDID=") + number(sdid) + QLatin1Char(';');
     return SqlExec(s);

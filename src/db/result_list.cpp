@@ -1,4 +1,5 @@
 #include "db/result_list.h"
+#include "db/sd_columns.h"
 #include "db/session.h"
 #include <array>
 #include <atomic>
@@ -8,12 +9,10 @@
 
 namespace {
 
-constexpr int kTexts = 9;
-// The text fields in the order of their columns in table SD, and those columns.
-constexpr DocumentText kFields[kTexts] = {&den_data::FDTE, &den_data::SFNA, &den_data::DATE,
-                                          &den_data::AITE, &den_data::TITL, &den_data::USER,
-                                          &den_data::CDTE, &den_data::FTSP, &den_data::CHMM};
-constexpr int kTextColumns[kTexts] = {2, 3, 4, 5, 6, 7, 10, 11, 13};
+constexpr int kTexts = int(sd::kTextColumns.size());
+
+// The field of den_data of text number i, in the order of table SD's text columns.
+constexpr DocumentText textField(int i) { return sd::kColumns[size_t(sd::kTextColumns[size_t(i)])].text; }
 
 using Texts = std::array<QByteArrayView, kTexts>;
 
@@ -63,7 +62,7 @@ quint64 nextVersion() {
 
 int fieldIndex(DocumentText field) {
     for (int i = 0; i < kTexts; ++i)
-        if (kFields[i] == field)
+        if (textField(i) == field)
             return i;
     return -1;
 }
@@ -126,7 +125,7 @@ ResultList::Row *ResultList::rowOf(const den_data &rec) {
     std::array<QByteArray, kTexts> utf8;
     Texts texts;
     for (int i = 0; i < kTexts; ++i) {
-        utf8[i] = (rec.*kFields[i]).toUtf8();
+        utf8[i] = (rec.*textField(i)).toUtf8();
         texts[i] = utf8[i];
     }
     Row *r = newRow(blockSize(texts));
@@ -159,14 +158,15 @@ void ResultList::appendRow(const SqlRow &row) {
         return row.wholeNumber(column, value) ? smallNumber(value) : 0;
     };
     qint64 pric = 0;
-    if (!row.wholeNumber(8, pric))
+    if (!row.wholeNumber(sd::PRIC, pric))
         pric = 0;
 
     Texts texts;
     for (int i = 0; i < kTexts; ++i)
-        texts[i] = row.bytes(kTextColumns[i]);
+        texts[i] = row.bytes(sd::kTextColumns[size_t(i)]);
     Row *r = newRow(blockSize(texts));
-    *r = Row{ReadSdid(row, 0), pric, small(1), small(9), small(12), ReadDeleted(row, 14), kMark};
+    *r = Row{ReadSdid(row, sd::SDID),    pric, small(sd::STAT), small(sd::JITA), small(sd::INVO),
+             ReadDeleted(row, sd::FDEL), kMark};
     writeBlock(reinterpret_cast<char *>(r + 1), texts);
     rows_.append(r);
     version_ = nextVersion();
@@ -190,7 +190,7 @@ den_data ResultList::at(qsizetype row) const {
     for (qsizetype &length : lengths)
         in = readLength(in, length);
     for (int i = 0; i < kTexts; ++i) {
-        rec.*kFields[i] = QString::fromUtf8(in, lengths[i]);
+        rec.*textField(i) = QString::fromUtf8(in, lengths[i]);
         in += lengths[i];
     }
     return rec;

@@ -53,14 +53,24 @@ QByteArrayView valueBytes(const sql_data &s, int column, int row, bool *exists =
     return column < columns ? value : QByteArrayView();
 }
 
+// Keeps SQLite's message of the failure just met, with its code, and logs it.
+void noteFailure(sql_data &s, sqlite3 *db) {
+    s.error_text =
+        QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (") + QString::number(s.error_code) + QLatin1Char(')');
+    if (s.log_sql && s.log)
+        s.log(QStringLiteral("(ERR)") + s.error_text);
+}
+
 } // namespace
 
 bool SqlOpen(sql_data &s) {
     s.rows.clear();
     s.ok = true;
     s.row_count = 0;
-    if (s.opened && !SqlClose(s))
+    if (s.opened && !SqlClose(s)) {
+        s.ok = false;
         return false;
+    }
 
     const QByteArray path = platform::osPath(s.db_dir, s.db_file).toUtf8();
     sqlite3 *db = nullptr;
@@ -74,7 +84,9 @@ bool SqlOpen(sql_data &s) {
     flags |= SQLITE_OPEN_NOMUTEX;
     s.error_code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (s.error_code != SQLITE_OK) {
+        noteFailure(s, db);
         sqlite3_close(db); // SQLite hands out a handle even when opening fails
+        s.ok = false;
         return false;
     }
     if (s.busy_timeout_ms > 0)
@@ -155,10 +167,22 @@ bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) 
             s.error_code = step;
     }
     s.ok = s.error_code == SQLITE_OK;
+    if (!s.ok)
+        noteFailure(s, s.db);
     return s.ok;
 }
 
 bool SqlLocked(const sql_data &s) { return (s.error_code & 0xff) == SQLITE_BUSY; }
+
+bool SqlFail(sql_data &s) {
+    s.ok = false;
+    s.error_text.clear();
+    return false;
+}
+
+QString SqlFailureText(const QString &text, const sql_data &s) {
+    return s.error_text.isEmpty() ? text : text + QLatin1Char('\n') + s.error_text;
+}
 
 void SqlClear(sql_data &s) { s.rows.clear(); }
 

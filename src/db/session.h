@@ -32,12 +32,20 @@ struct sql_data {
     enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly } open_mode = OpenMode::ReadWriteCreate;
     int busy_timeout_ms = 0;
     int error_code = 0; // SQLite's result code of the last failed open or run; 0 after success
+    // SQLite's own message of the last failure with its result code, "database is locked (5)".
+    // It outlasts the runs that succeed after it, so the rollback that follows a failed statement
+    // does not hide why it failed; empty when the last failure was not SQLite's (a value that
+    // cannot be read, no register opened).
+    QString error_text;
 };
 
-// Opens (or creates) db_dir + db_file; a session already open is closed first.
+// Opens (or creates) db_dir + db_file; a session already open is closed first. `ok` tells the
+// outcome too.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
-// Runs the statements of `sql` and keeps their result rows in `rows`.
+// Runs the statements of `sql` and keeps their result rows in `rows`. When a statement fails,
+// SQLite's message goes to `error_text` and, with log_sql, into the log as "(ERR)" + message
+// after the statement's "(SQL)" line.
 bool SqlExec(sql_data &s);
 
 // One result row of SqlSelect, read where the statement holds it: nothing is copied until the
@@ -63,6 +71,12 @@ private:
 bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each);
 // True when the last failure was a register locked by another connection (SQLITE_BUSY).
 bool SqlLocked(const sql_data &s);
+// A failure that is not SQLite's (a value that cannot be read, a number out of range): `ok`
+// false and no SQLite message to show with it. Returns false.
+bool SqlFail(sql_data &s);
+// The message of a failed statement: `text` followed by SQLite's message on a line of its own,
+// or `text` alone when there is none.
+QString SqlFailureText(const QString &text, const sql_data &s);
 void SqlClear(sql_data &s);
 // Value of column `column` of row `row`; empty when the row or column does not exist.
 QString SqlText(const sql_data &s, int column, int row);

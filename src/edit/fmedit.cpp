@@ -2,7 +2,6 @@
 #include "core/candidates.h"
 #include "core/context.h"
 #include "edit/candidatepick.h"
-#include "settings/windowplacement.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
@@ -18,7 +17,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("EDIT");
-const QColor kLabel{0x00, 0x00, 0x80};
 
 // Rows of the form: a 77 x 32 label at the left, its control to the right.
 constexpr int kFirstRow = 77;
@@ -29,16 +27,13 @@ constexpr int kControlX = 89;
 int rowY(int row) { return kFirstRow + row * kRowStep; }
 
 QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underlined = false) {
-    auto *label = new QLabel(caption, parent);
-    label->setGeometry(kLabelX, rowY(row), 77, 32);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = look::meiryo(13);
-    font.setUnderline(underlined);
-    label->setFont(font);
-    look::setBackground(label, kLabel);
-    look::setForeground(label, Qt::white);
-    if (underlined)
+    QLabel *label = ZepWindow::newLabel(caption, parent, QRect(kLabelX, rowY(row), 77, 32), look::kLabel);
+    if (underlined) {
+        QFont font = label->font();
+        font.setUnderline(true);
+        label->setFont(font);
         label->setCursor(Qt::PointingHandCursor);
+    }
     return label;
 }
 
@@ -76,6 +71,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(415, 450);
+    keepPlacement(ctx_.sys, kSection, false);
     setFont(look::meiryo(16));
     look::setBackground(this, look::kWindow);
 
@@ -97,6 +93,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     Label7 = makeLabel(QStringLiteral("登録日"), this, 0);
     edFdte = makeEdit(this, 0, 120);
     MakeDateField(edFdte);
+    HoldFocusUntilDayFilled(edFdte);
     edFdte->setEnabled(false);
     Label4 = makeLabel(QStringLiteral("発行"), this, 1);
     cmbJita = makeList({QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
@@ -105,6 +102,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     Label3 = makeLabel(QStringLiteral("伝票日"), this, 3);
     edDate = makeEdit(this, 3, 120);
     MakeDateField(edDate);
+    HoldFocusUntilDayFilled(edDate);
     lbAite = makeLabel(QStringLiteral("相手先(F1)"), this, 4, true);
     edAite = makeEdit(this, 4, 314);
     Label2 = makeLabel(QStringLiteral("金額"), this, 5);
@@ -163,8 +161,6 @@ void TfmEdit::showEvent(QShowEvent *event) {
 
 void TfmEdit::deferredShow(bool first) {
     if (first) {
-        const WindowPlacement p = LoadWindowPlacement(ctx_.sys, kSection, {}, false);
-        move(p.left, p.top);
         fillTypeList();
         edUser->clear();
         for (const QString &name : ctx_.sys.user_name)
@@ -220,7 +216,12 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
-    if (SaveEdit(ctx_, fields()) != EditSave::Saved)
+    const EditSave saved = SaveEdit(ctx_, fields());
+    if (saved == EditSave::AmountRefused) {
+        edPric->setFocus();
+        edPric->selectAll();
+    }
+    if (saved != EditSave::Saved)
         return; // the message has been shown; the user's input stays
     ctx_.sys.edit_ok = true;
     setCloseFlag(true);
@@ -265,8 +266,6 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
         setCloseFlag(true);
     }
     ZepWindow::closeEvent(event);
-    if (event->isAccepted())
-        SaveWindowPlacement(ctx_.sys, kSection, {x(), y(), 0, 0}, false);
 }
 
 bool TfmEdit::eventFilter(QObject *watched, QEvent *event) {

@@ -1,10 +1,8 @@
 #include "edit/fmlist.h"
 #include "core/context.h"
 #include "edit/candidatemodel.h"
-#include "settings/windowplacement.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTableView>
@@ -22,6 +20,7 @@ TfmList::TfmList(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx
     setFont(look::meiryo(13));
     look::setBackground(this, QColor(0x4B, 0x4B, 0x4B));
     resize(400, 300);
+    keepPlacement(ctx_.sys, kSection, true);
 
     pnlTop = new QWidget(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
@@ -62,12 +61,7 @@ TfmList::TfmList(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx
             [this](const QModelIndex &current) { model->setCurrentRow(current.isValid() ? current.row() : 0); });
 }
 
-void TfmList::deferredShow(bool first) {
-    if (first) {
-        const WindowPlacement p = LoadWindowPlacement(ctx_.sys, kSection, {0, 0, 400, 300}, true);
-        move(p.left, p.top);
-        resize(p.width, p.height);
-    }
+void TfmList::deferredShow(bool) {
     ctx_.sys.cand_ok = false;
     ctx_.sys.cand_value.clear();
     model->reload();
@@ -90,12 +84,6 @@ void TfmList::pbtCancelClick() {
 }
 
 void TfmList::sgLDblClick() { pbtSetClick(); }
-
-void TfmList::closeEvent(QCloseEvent *event) {
-    ZepWindow::closeEvent(event);
-    if (event->isAccepted())
-        SaveWindowPlacement(ctx_.sys, kSection, {x(), y(), width(), height()}, true);
-}
 
 bool TfmList::eventFilter(QObject *watched, QEvent *event) {
     if (watched == sgL && event->type() == QEvent::KeyPress) {

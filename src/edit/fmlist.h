@@ -27,7 +27,6 @@ public slots:
 
 protected:
     void deferredShow(bool first) override;
-    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,8 +1,9 @@
 #include "envdlg/fmenv.h"
 #include "core/context.h"
 #include "core/envfields.h"
+#include "envdlg/namecelleditor.h"
 #include "envdlg/namegridmodel.h"
-#include "settings/envsettings.h"
+#include "settings/settings.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
@@ -18,29 +19,22 @@
 namespace {
 
 const int kWidth = 580;
-const int kHeight = 606;
+const int kRowHeight = 22;
+const int kNameRows = 10;
+const int kGridTop = 312;
+const int kBottomHeight = 40;
 const QColor kTopBar{75, 75, 75};
-const QColor kLabel{0, 0, 128};
 
-QLabel *makeLabel(const QString &text, QWidget *parent, int y) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(10, y, 110, 24);
-    label->setAlignment(Qt::AlignCenter);
-    look::setBackground(label, kLabel);
-    look::setForeground(label, Qt::white);
-    return label;
-}
-
-QCheckBox *makeCheck(const QString &caption, QWidget *parent, int x, int y, int w) {
-    auto *box = new QCheckBox(caption, parent);
-    box->setGeometry(x, y, w, 24);
-    look::setForeground(box, Qt::white);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, Qt::white); // the tick box itself
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
-    return box;
-}
+// The entry fields from top to bottom, each under its label; the first six are wide.
+struct Entry {
+    const char *name;
+    const char *caption;
+};
+const Entry kEntries[] = {
+    {"edNonPath", "未処理フォルダ"}, {"edDataPath", "保存フォルダ"}, {"edDelPath", "削除フォルダ"},
+    {"edCsvPath", "CSVフォルダ"},    {"edCopyPath", "提出フォルダ"}, {"edCorp", "会社名"},
+    {"edKolmt", "候補上限"},         {"edOfsx", "印字(X)"},          {"edOfsy", "印字(Y)"}};
+const int kWideEntries = 6;
 
 } // namespace
 
@@ -49,76 +43,19 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     setWindowTitle(QStringLiteral("環境設定"));
     // A title bar without buttons; the dialog's own buttons close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(kWidth, kHeight);
     setFont(look::meiryo(13));
     look::setBackground(this, look::kWindow);
+    keepPlacement(ctx_.sys, QStringLiteral("ENV"), false);
 
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, kWidth, 45);
-    look::setBackground(pnlTop, kTopBar);
-    pbtSet = new PanelButton(QStringLiteral("設定"), 81, 33, pnlTop, false);
-    pbtSet->move(8, 6);
-    pbtCancel = new PanelButton(QStringLiteral("閉じる"), 81, 33, pnlTop, false);
-    pbtCancel->move(kWidth - 81 - 8, 6);
-    auto *note = new QLabel(QStringLiteral("変更の反映にはアプリの再起動が必要です"), pnlTop);
-    note->setGeometry(97, 6, kWidth - 2 * 97, 33);
-    note->setAlignment(Qt::AlignCenter);
-    look::setForeground(note, Qt::white);
-
-    const QStringList captions = {
-        QStringLiteral("未処理フォルダ"), QStringLiteral("保存フォルダ"), QStringLiteral("削除フォルダ"),
-        QStringLiteral("CSVフォルダ"),    QStringLiteral("提出フォルダ"), QStringLiteral("会社名"),
-        QStringLiteral("候補上限"),       QStringLiteral("印字(X)"),      QStringLiteral("印字(Y)")};
-    QList<QLineEdit *> entries;
-    for (int i = 0; i < captions.size(); ++i) {
-        const int y = 54 + i * 28;
-        makeLabel(captions[i], this, y);
-        auto *edit = new QLineEdit(this);
-        edit->setGeometry(124, y, i < 6 ? kWidth - 124 - 10 : 80, 24);
-        entries << edit;
-    }
-    edNonPath = entries[0];
-    edDataPath = entries[1];
-    edDelPath = entries[2];
-    edCsvPath = entries[3];
-    edCopyPath = entries[4];
-    edCorp = entries[5];
-    edKolmt = entries[6];
-    edOfsx = entries[7];
-    edOfsy = entries[8];
-
+    buildTop();
+    buildEntries();
     statNames = new NameGridModel(QStringLiteral("種別名"), this);
     userNames = new NameGridModel(QStringLiteral("処理者名"), this);
-    sgS = makeGrid(statNames, 10, 312);
-    sgU = makeGrid(userNames, kWidth / 2 + 5, 312);
-
-    auto *bottom = new QWidget(this);
-    bottom->setObjectName(QStringLiteral("pnlBottom"));
-    bottom->setGeometry(0, kHeight - 40, kWidth, 40);
-    look::setBackground(bottom, look::kWindow);
-    chbFnaRule = makeCheck(QStringLiteral("ファイル名に情報を付加"), bottom, 8, 8, 176);
-    chbSelDir = makeCheck(QStringLiteral("ファイル提出フォルダを逐次指定"), bottom, 186, 8, 220);
-    chbJita = makeCheck(QStringLiteral("一覧に自/他を付加する"), bottom, 408, 8, 168);
-
-    const QList<QPair<QWidget *, const char *>> names = {{pbtSet, "pbtSet"},
-                                                         {pbtCancel, "pbtCancel"},
-                                                         {edNonPath, "edNonPath"},
-                                                         {edDataPath, "edDataPath"},
-                                                         {edDelPath, "edDelPath"},
-                                                         {edCsvPath, "edCsvPath"},
-                                                         {edCopyPath, "edCopyPath"},
-                                                         {edCorp, "edCorp"},
-                                                         {edKolmt, "edKolmt"},
-                                                         {edOfsx, "edOfsx"},
-                                                         {edOfsy, "edOfsy"},
-                                                         {sgS, "sgS"},
-                                                         {sgU, "sgU"},
-                                                         {chbFnaRule, "chbFnaRule"},
-                                                         {chbSelDir, "chbSelDir"},
-                                                         {chbJita, "chbJita"}};
-    for (const auto &[widget, name] : names)
-        widget->setObjectName(QString::fromLatin1(name));
+    sgS = named(makeGrid(statNames, 10, kGridTop), "sgS");
+    sgU = named(makeGrid(userNames, kWidth / 2 + 5, kGridTop), "sgU");
+    const int bottomTop = sgS->geometry().bottom() + 8;
+    buildBottom(bottomTop);
+    setFixedSize(kWidth, bottomTop + kBottomHeight);
 
     edits = new EditBehaviour(this);
     edits->setCycle({edNonPath, edDataPath, edDelPath, edCsvPath, edCopyPath, edCorp, edKolmt, edOfsx, edOfsy});
@@ -137,15 +74,57 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     connect(chbSelDir, &QCheckBox::clicked, this, &TfmEnv::chbSelDirClick);
 }
 
+void TfmEnv::buildTop() {
+    pnlTop = named(new QWidget(this), "pnlTop");
+    pnlTop->setGeometry(0, 0, kWidth, 45);
+    look::setBackground(pnlTop, kTopBar);
+    pbtSet = named(new PanelButton(QStringLiteral("設定"), 81, 33, pnlTop, false), "pbtSet");
+    pbtSet->move(8, 6);
+    pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 33, pnlTop, false), "pbtCancel");
+    pbtCancel->move(kWidth - 81 - 8, 6);
+    newLabel(QStringLiteral("変更の反映にはアプリの再起動が必要です"), pnlTop, QRect(97, 6, kWidth - 2 * 97, 33));
+}
+
+void TfmEnv::buildEntries() {
+    QList<QLineEdit *> entries;
+    for (int i = 0; i < int(std::size(kEntries)); ++i) {
+        const int y = 54 + i * 28;
+        newLabel(QString::fromUtf8(kEntries[i].caption), this, QRect(10, y, 110, 24), look::kLabel);
+        auto *edit = named(new QLineEdit(this), kEntries[i].name);
+        edit->setGeometry(124, y, i < kWideEntries ? kWidth - 124 - 10 : 80, 24);
+        entries << edit;
+    }
+    edNonPath = entries[0];
+    edDataPath = entries[1];
+    edDelPath = entries[2];
+    edCsvPath = entries[3];
+    edCopyPath = entries[4];
+    edCorp = entries[5];
+    edKolmt = entries[6];
+    edOfsx = entries[7];
+    edOfsy = entries[8];
+}
+
+void TfmEnv::buildBottom(int top) {
+    auto *bottom = named(new QWidget(this), "pnlBottom");
+    bottom->setGeometry(0, top, kWidth, kBottomHeight);
+    look::setBackground(bottom, look::kWindow);
+    chbFnaRule = named(newCheck(QStringLiteral("ファイル名に情報を付加"), bottom, QRect(8, 8, 176, 24)), "chbFnaRule");
+    chbSelDir =
+        named(newCheck(QStringLiteral("ファイル提出フォルダを逐次指定"), bottom, QRect(186, 8, 220, 24)), "chbSelDir");
+    chbJita = named(newCheck(QStringLiteral("一覧に自/他を付加する"), bottom, QRect(408, 8, 168, 24)), "chbJita");
+}
+
 QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     auto *grid = new QTableView(this);
     grid->setModel(model);
-    grid->setGeometry(x, y, kWidth / 2 - 15, 11 * 22 + 4);
+    grid->setItemDelegate(new NameCellEditor(grid));
     look::setUpGrid(*grid);
-    grid->verticalHeader()->setMinimumSectionSize(22);
+    grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView *header = grid->horizontalHeader();
-    header->setMinimumSectionSize(22);
-    header->setFixedHeight(22);
+    header->setMinimumSectionSize(kRowHeight);
+    header->setFixedHeight(kRowHeight);
     header->setSectionsClickable(false);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 40);
@@ -155,6 +134,9 @@ QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    // Room for the header and all ten rows, so none is cut and none scrolls out of view.
+    const int rows = grid->verticalHeader()->length();
+    grid->setGeometry(x, y, kWidth / 2 - 15, header->height() + rows + 2 * grid->frameWidth());
     grid->setCurrentIndex(model->index(0, 1));
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, model,
             [model](const QModelIndex &current) { model->setCurrentRow(current.row()); });
@@ -162,10 +144,8 @@ QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
 }
 
 void TfmEnv::deferredShow(bool first) {
-    if (first) {
-        move(LoadEnvPosition(ctx_.sys));
+    if (first)
         AlignRight(edKolmt);
-    }
     setCloseFlag(false);
     showFields(EnvFieldsOf(ctx_.sys));
 }
@@ -241,4 +221,4 @@ void TfmEnv::closeEvent(QCloseEvent *event) {
         FormClose();
 }
 
-void TfmEnv::FormClose() { SaveEnvSettings(ctx_.sys, pos()); }
+void TfmEnv::FormClose() { SaveEnvSettings(ctx_.sys); }

@@ -35,6 +35,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildTop();
+    void buildEntries();
+    void buildBottom(int top);
     QTableView *makeGrid(NameGridModel *model, int x, int y);
     EnvFields fields() const;
     void showFields(const EnvFields &fields);

@@ -3,7 +3,6 @@
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "core/texttools.h"
-#include "core/windowplace.h"
 #include "db/document_table.h"
 #include "mainwin/clockthread.h"
 #include "mainwin/resultmodel.h"
@@ -18,13 +17,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -32,16 +29,7 @@
 namespace {
 
 QCheckBox *makeCheck(const QString &caption, QWidget *parent, int x, int y, int w) {
-    auto *box = new QCheckBox(caption, parent);
-    box->setGeometry(x, y, w, 22);
-    box->setFont(look::meiryo(13));
-    look::setBackground(box, look::kButton);
-    look::setForeground(box, Qt::white);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, Qt::white); // the tick box itself
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
-    return box;
+    return ZepWindow::newCheck(caption, parent, QRect(x, y, w, 22), look::kButton);
 }
 
 QComboBox *makeList(const QStringList &items, QWidget *parent, int x, int y, int w) {
@@ -54,16 +42,15 @@ QComboBox *makeList(const QStringList &items, QWidget *parent, int x, int y, int
 QLineEdit *makeEdit(QWidget *parent, int x, int y, int w) {
     auto *edit = new QLineEdit(parent);
     edit->setGeometry(x, y, w, 22);
+    // A line edit takes a dropped text itself, a dragged file's path included. Here a drop on
+    // a field is a drop on the window: its files go to the unprocessed folder, the field keeps
+    // its text.
+    edit->setAcceptDrops(false);
     return edit;
 }
 
 QLabel *makeLabel(const QString &text, QWidget *parent, int x, int y, int w, int px = 13) {
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(x, y, w, 22);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFont(look::meiryo(px));
-    look::setForeground(label, Qt::white);
-    return label;
+    return ZepWindow::newLabel(text, parent, QRect(x, y, w, 22), QColor(), px);
 }
 
 // A date field with the slashes kept and blanks for unfilled positions (ten characters).
@@ -289,7 +276,7 @@ void TMainForm::deferredShow(bool first) {
         ctx_->ui->ShowMsg(SettingsFileUnusableText(sys), QStringLiteral("エラー"), Interaction::Icon::Warning);
     const MainPlacement placement = LoadSettings(sys);
     resize(placement.width, placement.height);
-    placeOnScreen(QPoint(placement.left, placement.top));
+    place(*this, QPoint(placement.left, placement.top));
     for (int c = 0; c < kResultColumns; ++c)
         sgL->setColumnWidth(c, placement.columnWidths[c]);
 
@@ -371,11 +358,12 @@ void TMainForm::FormClose() {
     emit ended();
 }
 
-void TMainForm::placeOnScreen(const QPoint &saved) {
-    QList<QRect> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    move(PlaceOnScreens(QRect(saved, frameGeometry().size()), screens));
+void TMainForm::setWindows(const Windows &windows) {
+    windows_ = windows;
+    for (ZepWindow *window : {windows.addFile, windows.log, windows.edit, windows.env, windows.list, windows.print}) {
+        if (window)
+            window->setMainWindow(this);
+    }
 }
 
 void TMainForm::imgZEPDblClick() {

@@ -48,7 +48,8 @@ public:
     ZepContext &context() { return *ctx_; }
     // The change-history window of the row menu; made on its first use.
     TfmHistory *historyWindow();
-    void setWindows(const Windows &windows) { windows_ = windows; }
+    // The other windows; those without a saved position open centred over this one.
+    void setWindows(const Windows &windows);
 
     // Sets one of the four panels of the status bar and repaints the bar at once.
     void SetStatusText(int panel, const QString &text);
@@ -98,6 +99,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
@@ -108,9 +110,6 @@ private:
     void buildGrid();
     void buildStatusBar();
     void takeCommandLineFiles();
-    // Moves the window to the saved position, brought back onto the nearest screen when no
-    // screen shows enough of it (a monitor removed since).
-    void placeOnScreen(const QPoint &saved);
     // The buttons' guidance texts, set once at start-up.
     void setGuidanceTexts();
     // Copies dropped files into the unprocessed folder and tells how many.

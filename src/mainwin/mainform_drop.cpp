@@ -56,6 +56,12 @@ void TMainForm::dragEnterEvent(QDragEnterEvent *event) {
         event->acceptProposedAction();
 }
 
+void TMainForm::dragMoveEvent(QDragMoveEvent *event) {
+    // Anywhere over the window, its fields included (they leave drops to the window).
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
 void TMainForm::dropEvent(QDropEvent *event) {
     const QStringList paths = localFiles(event->mimeData());
     if (paths.isEmpty())

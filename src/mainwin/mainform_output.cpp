@@ -35,11 +35,8 @@ void TMainForm::pbtCsvClick() {
         WaitCursor wait;
         result = ExportCsv(ctx_->result_list, ctx_->sys, QDateTime::currentDateTime());
     }
-    if (result.ok)
-        ctx_->ui->ShowMsg(result.path + QStringLiteral(" を記録しました"), caption);
-    else
-        ctx_->ui->ShowMsg(result.path + QStringLiteral(" を記録できませんでした\n") + result.reason, caption,
-                          Interaction::Icon::Warning);
+    ctx_->ui->ShowMsg(CsvExportMessage(result), caption,
+                      result.ok ? Interaction::Icon::None : Interaction::Icon::Warning);
 }
 
 void TMainForm::pbtFileOutClick() {

@@ -3,6 +3,7 @@
 #include "core/searchquery.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
+#include "ui/dateedit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -38,7 +39,15 @@ SearchConditions TMainForm::searchConditions() const {
 }
 
 void TMainForm::runSearch(bool keepRow) {
+    ShowCheckedDate(edStdt);
+    ShowCheckedDate(edEndt);
     const SearchConditions c = searchConditions();
+    if (const AmountBound bad = CheckAmountRange(c, *ctx_->ui); bad != AmountBound::None) {
+        QLineEdit *field = bad == AmountBound::Lower ? edPricSt : edPricEn;
+        field->setFocus();
+        field->selectAll();
+        return;
+    }
     // Where the user was, so a search after a row command can return there.
     const int oldIndex = currentRecord();
     const qint64 oldSdid = oldIndex >= 0 ? ctx_->result_list.sdid(oldIndex) : -1;

@@ -64,13 +64,16 @@ bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; 
 
 } // namespace
 
-QByteArray toCp932(const QString &text) {
+QByteArray toCp932(const QString &text, qsizetype *replaced) {
     QByteArray out;
     if (text.isEmpty())
         return out;
     Converter &c = encoder();
-    if (!c.valid())
+    if (!c.valid()) {
+        if (replaced)
+            *replaced += text.size();
         return QByteArray(text.size(), '?');
+    }
     out.reserve(text.size() * 2);
 
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
@@ -86,6 +89,8 @@ QByteArray toCp932(const QString &text) {
         // The character at pos has no CP932 form (or is a lone surrogate): one "?" for it,
         // also when it is a surrogate pair.
         out.append('?');
+        if (replaced)
+            ++*replaced;
         if (QChar::isHighSurrogate(units[pos]) && pos + 1 < count && QChar::isLowSurrogate(units[pos + 1]))
             pos += 2;
         else

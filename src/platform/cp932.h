@@ -6,9 +6,10 @@
 // Used only where text leaves or enters the program: the settings file and the CSV file.
 namespace platform {
 
-// A character the code page cannot show becomes "?". Both WAVE DASH U+301C and
-// FULLWIDTH TILDE U+FF5E become 0x8160, as Windows does.
-QByteArray toCp932(const QString &text);
+// A character the code page cannot show becomes "?"; `replaced`, when given, grows by the
+// number of such characters. Both WAVE DASH U+301C and FULLWIDTH TILDE U+FF5E become 0x8160,
+// as Windows does.
+QByteArray toCp932(const QString &text, qsizetype *replaced = nullptr);
 
 // Bytes that are no valid CP932 become U+FFFD; everything else maps as Windows maps it
 // (0x8160 reads as U+FF5E).

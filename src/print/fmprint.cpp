@@ -4,11 +4,9 @@
 #include "platform/interaction.h"
 #include "print/pagepainter.h"
 #include <QAction>
-#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QScreen>
 
 TfmPrint::TfmPrint(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ctx_(ctx) {
     setObjectName(QStringLiteral("fmPrint"));
@@ -27,8 +25,7 @@ void TfmPrint::PrintList(const ListHeader &header) {
     preview_ = std::make_unique<QPrintPreviewDialog>(printer_.get());
     preview_->setWindowTitle(QStringLiteral("電子データ一覧印刷"));
     preview_->resize(800, 700);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        preview_->move(screen->availableGeometry().center() - preview_->rect().center());
+    place(*preview_);
     connect(preview_.get(), &QPrintPreviewDialog::paintRequested, this,
             [this, header](QPrinter *printer) { PaintList(*printer, ctx_, header); });
 

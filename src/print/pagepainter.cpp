@@ -14,9 +14,9 @@ constexpr double kUnitsPerInch = 254.0;
 
 } // namespace
 
-PagePainter::PagePainter(QPainter &painter, QPrinter &printer)
-    : painter_(painter), printer_(printer), scaleX_(printer.logicalDpiX() / kUnitsPerInch),
-      scaleY_(printer.logicalDpiY() / kUnitsPerInch) {
+PagePainter::PagePainter(QPainter &painter, QPrinter *printer)
+    : painter_(painter), printer_(printer), scaleX_(painter.device()->logicalDpiX() / kUnitsPerInch),
+      scaleY_(painter.device()->logicalDpiY() / kUnitsPerInch) {
     // Lines a tenth of a millimetre wide, in black; text on a transparent background.
     painter_.setPen(QPen(Qt::black, qMax(1.0, scaleX_), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter_.setBrush(Qt::NoBrush);
@@ -90,7 +90,26 @@ void PagePainter::TextRectRC(int left, int top, int right, int bottom, const QSt
     textRect(left, top, right, bottom, text, 1);
 }
 
-void PagePainter::NewPage() { printer_.newPage(); }
+void PagePainter::TextRectFitRC(int left, int top, int right, int bottom, const QString &text) {
+    const QRectF box(device(left, top), device(right, bottom));
+    const double width = QFontMetricsF(painter_.font(), painter_.device()).horizontalAdvance(text);
+    if (text.isEmpty() || width <= box.width() || box.width() <= 0) {
+        textRect(left, top, right, bottom, text, 1);
+        return;
+    }
+    // The same glyphs squeezed across: the text drawn at its own width, scaled to the box's.
+    painter_.save();
+    painter_.translate(box.left(), 0);
+    painter_.scale(box.width() / width, 1);
+    painter_.drawText(QRectF(0, box.top(), width, box.height()),
+                      int(Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    painter_.restore();
+}
+
+void PagePainter::NewPage() {
+    if (printer_)
+        printer_->newPage();
+}
 
 void SetUpListPrinter(QPrinter &printer) {
     printer.setDocName(QStringLiteral("電子データ一覧印刷"));
@@ -103,7 +122,7 @@ int PaintList(QPrinter &printer, ZepContext &ctx, const ListHeader &header) {
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
-    PagePainter canvas(painter, printer);
+    PagePainter canvas(painter, &printer);
     ListPrinter list(canvas, ctx, header);
 
     // Shown only once the job looks like lasting more than a second.

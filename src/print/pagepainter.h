@@ -10,14 +10,14 @@ struct ZepContext;
 
 // Paints page units onto a QPainter that works on a printer (a real one, a PDF file or the
 // pages of the print preview). The printer must be set to full-page mode, so that the
-// painter's origin is the top-left corner of the sheet; page units are scaled to the device's
-// resolution.
+// painter's origin is the top-left corner of the sheet; page units are scaled to the
+// resolution of the painter's device. Without a printer (an image) NewPage does nothing.
 //
 // Font heights are taken as the em height: the Windows font of the list, whose character
 // cell is exactly its em, so the glyphs keep their size under the substituted font.
 class PagePainter : public PrintCanvas {
 public:
-    PagePainter(QPainter &painter, QPrinter &printer);
+    explicit PagePainter(QPainter &painter, QPrinter *printer = nullptr);
 
     void FontName(const QString &family) override;
     void FontHeight(int height) override;
@@ -32,6 +32,7 @@ public:
     void TextRectLC(int left, int top, int right, int bottom, const QString &text) override;
     void TextRectCC(int left, int top, int right, int bottom, const QString &text) override;
     void TextRectRC(int left, int top, int right, int bottom, const QString &text) override;
+    void TextRectFitRC(int left, int top, int right, int bottom, const QString &text) override;
     void NewPage() override;
 
 private:
@@ -41,7 +42,7 @@ private:
     void textRect(int left, int top, int right, int bottom, const QString &text, int alignment);
 
     QPainter &painter_;
-    QPrinter &printer_;
+    QPrinter *printer_;
     double scaleX_;
     double scaleY_;
     QFont font_;

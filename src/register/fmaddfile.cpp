@@ -3,24 +3,20 @@
 #include "core/pendingscan.h"
 #include "core/registration.h"
 #include "core/storedfile.h"
-#include "core/windowplace.h"
 #include "db/document_table.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 #include "register/pendingmodel.h"
 #include "settings/columnwidths.h"
-#include "settings/windowplacement.h"
 #include "ui/keeppainted.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,13 +26,6 @@ const QString kSection = QStringLiteral("ADDFORM");
 constexpr int kColumns = 9;
 
 constexpr int kDefaultColumnWidth = 64;
-
-WindowPlacement defaultPlacement() {
-    WindowPlacement placement;
-    placement.width = 800;
-    placement.height = 500;
-    return placement;
-}
 
 PanelButton *makeButton(const QString &caption, int width, QWidget *parent, int left, const char *name) {
     auto *button = new PanelButton(caption, width, 29, parent);
@@ -54,6 +43,7 @@ TfmAddFile::TfmAddFile(ZepContext &ctx, QWidget *parent) : ZepWindow(parent), ct
     setFont(look::meiryo(13));
     look::setBackground(this, look::kWindow);
     resize(800, 500);
+    keepPlacement(ctx_.sys, kSection, true);
 
     buildTop();
     buildGrid();
@@ -157,13 +147,6 @@ void TfmAddFile::deferredShow(bool first) {
     if (!first)
         return;
     if (!ctx_.sys.exe_dir.isEmpty()) {
-        const WindowPlacement placement = LoadWindowPlacement(ctx_.sys, kSection, defaultPlacement(), true);
-        resize(placement.width, placement.height);
-        // A position saved on a screen that is gone would leave the window out of reach.
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens << screen->availableGeometry();
-        move(PlaceOnScreens(QRect(QPoint(placement.left, placement.top), frameGeometry().size()), screens));
         const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, kDefaultColumnWidth);
         for (int c = 0; c < kColumns; ++c)
             sgL->setColumnWidth(c, widths[c]);
@@ -180,12 +163,6 @@ void TfmAddFile::closeEvent(QCloseEvent *event) {
 void TfmAddFile::FormClose() {
     if (ctx_.sys.exe_dir.isEmpty())
         return;
-    WindowPlacement placement;
-    placement.left = x();
-    placement.top = y();
-    placement.width = width();
-    placement.height = height();
-    SaveWindowPlacement(ctx_.sys, kSection, placement, true);
     QList<int> widths;
     for (int c = 0; c < kColumns; ++c)
         widths << sgL->columnWidth(c);

@@ -168,11 +168,15 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const {
+    return readNumber(section, key).value_or(def);
+}
+
+std::optional<int> IniFile::readNumber(const QString &section, const QString &key) const {
     // The whole value must be a decimal integer in range; "12abc" is no number either.
     const QByteArray value = platform::toCp932(readString(section, key, QString())).trimmed();
     bool ok = false;
     const int number = value.toInt(&ok, 10);
-    return ok ? number : def;
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) {

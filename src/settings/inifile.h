@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // A Windows INI file in CP932 with the profile functions' rules: section and key names
 // compared without letter case; a missing file, section or key gives the default; an
@@ -22,6 +23,8 @@ public:
 
     QString readString(const QString &section, const QString &key, const QString &def) const;
     int readInteger(const QString &section, const QString &key, int def) const;
+    // The value as a decimal integer in the range of int; none when missing or no such number.
+    std::optional<int> readNumber(const QString &section, const QString &key) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);

@@ -3,19 +3,58 @@
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "settings/inifile.h"
+#include "settings/settingkeys.h"
 #include <QFileInfo>
 
 namespace {
 
-const QString kNonPath = QStringLiteral(".\\Data\\未処理\\");
-const QString kDataPath = QStringLiteral(".\\Data\\保存\\");
-const QString kDbPath = QStringLiteral(".\\");
-const QString kDelPath = QStringLiteral(".\\Data\\削除\\");
-const QString kCsvPath = QStringLiteral(".\\Data\\CSV\\");
-const QString kCopyPath = QStringLiteral(".\\Data\\提出\\");
+// The type names a new settings file starts with, so a first start offers the usual types.
+const std::array<QString, 10> kFirstTypeNames = {QStringLiteral("請求書"),
+                                                 QStringLiteral("領収書"),
+                                                 QStringLiteral("見積書"),
+                                                 QStringLiteral("納品書"),
+                                                 QStringLiteral("注文書"),
+                                                 QStringLiteral("契約書"),
+                                                 QStringLiteral("その他"),
+                                                 QString(),
+                                                 QString(),
+                                                 QString()};
 
-bool flag(const IniFile &ini, const QString &section, const QString &key) {
-    return ini.readInteger(section, key, 0) != 0;
+void readKey(const IniFile &ini, const QString &section, const QString &key, QString &field, const QString &def) {
+    field = ini.readString(section, key, def);
+}
+void readKey(const IniFile &ini, const QString &section, const QString &key, int &field, int def) {
+    field = ini.readInteger(section, key, def);
+}
+void readKey(const IniFile &ini, const QString &section, const QString &key, bool &field, bool def) {
+    field = ini.readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void writeKey(IniFile &ini, const QString &section, const QString &key, const QString &value) {
+    ini.writeString(section, key, value);
+}
+void writeKey(IniFile &ini, const QString &section, const QString &key, int value) {
+    ini.writeInteger(section, key, value);
+}
+void writeKey(IniFile &ini, const QString &section, const QString &key, bool value) {
+    ini.writeInteger(section, key, value ? 1 : 0);
+}
+
+// Writes the keys of `sys` that `writer` writes, in their order.
+void writeKeys(IniFile &ini, const system_data &sys, bool (*writtenBy)(SettingWriter)) {
+    ForEachSettingKey(
+        sys, [&](const QString &section, const QString &key, const auto &field, const auto &, SettingWriter writer) {
+            if (writtenBy(writer))
+                writeKey(ini, section, key, field);
+        });
+}
+
+QString columnKey(int column) { return QStringLiteral("CW") + QString::number(column); }
+
+// Anything at the path, a link to nowhere included, counts as an existing file.
+bool missing(const QString &path) {
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
 }
 
 } // namespace
@@ -29,7 +68,16 @@ QString SettingsFileUnusableText(const system_data &sys) {
            QStringLiteral(" は通常のファイルではないため、読み書きできません。既定の設定で起動します");
 }
 
-MainPlacement LoadSettings(system_data &sys) { return LoadSettingsFrom(sys, SettingsPath(sys)); }
+MainPlacement LoadSettings(system_data &sys) {
+    const QString path = SettingsPath(sys);
+    const bool first = missing(path);
+    const MainPlacement placement = LoadSettingsFrom(sys, path);
+    if (first) {
+        sys.stat_name = kFirstTypeNames;
+        SaveSettings(sys, placement);
+    }
+    return placement;
+}
 
 MainPlacement LoadSettingsFrom(system_data &sys, const QString &path) {
     const IniFile ini(path);
@@ -39,27 +87,10 @@ MainPlacement LoadSettingsFrom(system_data &sys, const QString &path) {
     placement.left = ini.readInteger("FORM", "LEFT", designed.left);
     placement.height = ini.readInteger("FORM", "HEIGHT", designed.height);
     placement.width = ini.readInteger("FORM", "WIDTH", designed.width);
-
-    sys.debug = flag(ini, "SYS", "DEBUG");
-    sys.non_path = ini.readString("SYS", "NONPATH", kNonPath);
-    sys.data_path = ini.readString("SYS", "DATAPATH", kDataPath);
-    sys.db_path = ini.readString("SYS", "DBPATH", kDbPath);
-    sys.del_path = ini.readString("SYS", "DELPATH", kDelPath);
-    sys.csv_path = ini.readString("SYS", "CSVPATH", kCsvPath);
-    sys.copy_path = ini.readString("SYS", "COPYPATH", kCopyPath);
-    sys.jita = flag(ini, "SYS", "JITA");
-    sys.fnarule = flag(ini, "SYS", "FNARULE");
-    sys.corp = ini.readString("SYS", "CORP", QString());
-    sys.kolmt = ini.readInteger("SYS", "KOLMT", 100);
-    sys.seldir = flag(ini, "SYS", "SELDIR");
-    sys.ofsx = ini.readInteger("PRINT", "OFSX", 100);
-    sys.ofsy = ini.readInteger("PRINT", "OFSY", 100);
-    for (int i = 0; i < 10; ++i)
-        sys.user_name[i] = ini.readString("USER", QString::number(i), QString());
-    for (int i = 0; i < 10; ++i)
-        sys.stat_name[i] = ini.readString("STAT", QString::number(i), QString());
+    ForEachSettingKey(sys, [&](const QString &section, const QString &key, auto &field, const auto &fallback,
+                               SettingWriter) { readKey(ini, section, key, field, fallback); });
     for (int c = 0; c < kResultColumns; ++c)
-        placement.columnWidths[c] = ini.readInteger("SGL", "CW" + QString::number(c), designed.columnWidths[c]);
+        placement.columnWidths[c] = ini.readInteger("SGL", columnKey(c), designed.columnWidths[c]);
     return placement;
 }
 
@@ -69,22 +100,15 @@ bool SaveSettings(const system_data &sys, const MainPlacement &placement) {
     ini.writeInteger("FORM", "LEFT", placement.left);
     ini.writeInteger("FORM", "HEIGHT", placement.height);
     ini.writeInteger("FORM", "WIDTH", placement.width);
-
-    ini.writeString("SYS", "NONPATH", sys.non_path);
-    ini.writeString("SYS", "DATAPATH", sys.data_path);
-    ini.writeString("SYS", "DELPATH", sys.del_path);
-    ini.writeString("SYS", "CSVPATH", sys.csv_path);
-    ini.writeString("SYS", "COPYPATH", sys.copy_path);
-    ini.writeInteger("SYS", "JITA", sys.jita ? 1 : 0);
-    ini.writeInteger("SYS", "FNARULE", sys.fnarule ? 1 : 0);
-    ini.writeInteger("SYS", "SELDIR", sys.seldir ? 1 : 0);
-
-    for (int i = 0; i < 10; ++i)
-        ini.writeString("STAT", QString::number(i), sys.stat_name[i]);
-    for (int i = 0; i < 10; ++i)
-        ini.writeString("USER", QString::number(i), sys.user_name[i]);
+    writeKeys(ini, sys, WrittenAtExit);
     for (int c = 0; c < kResultColumns; ++c)
-        ini.writeInteger("SGL", "CW" + QString::number(c), placement.columnWidths[c]);
+        ini.writeInteger("SGL", columnKey(c), placement.columnWidths[c]);
+    return ini.save();
+}
+
+bool SaveEnvSettings(const system_data &sys) {
+    IniFile ini(SettingsPath(sys));
+    writeKeys(ini, sys, WrittenByDialog);
     return ini.save();
 }
 

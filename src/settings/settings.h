@@ -27,13 +27,21 @@ bool SettingsFileUsable(const system_data &sys);
 // The message that says so: "設定ファイル <path> は通常のファイルではありません…".
 QString SettingsFileUnusableText(const system_data &sys);
 
-// Reads the settings file into `sys` (exe_dir must be set) and returns the main window's part.
+// The program's start: reads the settings file into `sys` (exe_dir must be set) and returns the
+// main window's part. When there is no settings file yet, the type names start as 請求書, 領収書,
+// 見積書, 納品書, 注文書, 契約書, その他 and three empty names, and the file is created at once
+// (SaveSettings) so that it holds them from the start.
 MainPlacement LoadSettings(system_data &sys);
-// The same from the settings file at the OS path `path` (a missing file gives the defaults).
+// Reads the settings file at the OS path `path` and nothing else (a missing file gives the
+// defaults, empty type names included).
 MainPlacement LoadSettingsFrom(system_data &sys, const QString &path);
 
 // Writes the main window's part back; DEBUG, DBPATH and keys of other windows stay as they are.
 bool SaveSettings(const system_data &sys, const MainPlacement &placement);
+
+// The settings dialog's part, written at its every close: CORP, JITA, FNARULE, KOLMT and SELDIR
+// of SYS, OFSX and OFSY of PRINT. Folders and names reach the file at the end (SaveSettings).
+bool SaveEnvSettings(const system_data &sys);
 
 // Creates the five working folders when missing; a folder that cannot be created is reported
 // with its message and the caption "エラー", and the next one is tried.

@@ -2,27 +2,26 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 
-WindowPlacement LoadWindowPlacement(const system_data &sys, const QString &section, const WindowPlacement &defaults,
-                                    bool withSize) {
+WindowPlacement LoadWindowPlacement(const system_data &sys, const QString &section, const QSize &defaultSize) {
     const IniFile ini(SettingsPath(sys));
-    WindowPlacement p = defaults;
-    p.left = ini.readInteger(section, QStringLiteral("LEFT"), defaults.left);
-    p.top = ini.readInteger(section, QStringLiteral("TOP"), defaults.top);
-    if (withSize) {
-        p.width = ini.readInteger(section, QStringLiteral("WIDTH"), defaults.width);
-        p.height = ini.readInteger(section, QStringLiteral("HEIGHT"), defaults.height);
-    }
+    WindowPlacement p;
+    const std::optional<int> left = ini.readNumber(section, QStringLiteral("LEFT"));
+    const std::optional<int> top = ini.readNumber(section, QStringLiteral("TOP"));
+    if (left && top)
+        p.position = QPoint(*left, *top);
+    if (defaultSize.isValid())
+        p.size = QSize(ini.readInteger(section, QStringLiteral("WIDTH"), defaultSize.width()),
+                       ini.readInteger(section, QStringLiteral("HEIGHT"), defaultSize.height()));
     return p;
 }
 
-bool SaveWindowPlacement(const system_data &sys, const QString &section, const WindowPlacement &placement,
-                         bool withSize) {
+bool SaveWindowPlacement(const system_data &sys, const QString &section, const QPoint &position, const QSize &size) {
     IniFile ini(SettingsPath(sys));
-    ini.writeInteger(section, QStringLiteral("LEFT"), placement.left);
-    ini.writeInteger(section, QStringLiteral("TOP"), placement.top);
-    if (withSize) {
-        ini.writeInteger(section, QStringLiteral("WIDTH"), placement.width);
-        ini.writeInteger(section, QStringLiteral("HEIGHT"), placement.height);
+    ini.writeInteger(section, QStringLiteral("LEFT"), position.x());
+    ini.writeInteger(section, QStringLiteral("TOP"), position.y());
+    if (size.isValid()) {
+        ini.writeInteger(section, QStringLiteral("WIDTH"), size.width());
+        ini.writeInteger(section, QStringLiteral("HEIGHT"), size.height());
     }
     return ini.save();
 }

@@ -6,6 +6,18 @@
 #include <QLineEdit>
 #include <QWidget>
 
+namespace {
+
+// True when the control, or an editable combo box's line edit, holds the keyboard focus.
+bool holdsFocus(const QWidget *control) {
+    if (control->hasFocus())
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(control);
+    return combo && combo->lineEdit() && combo->lineEdit()->hasFocus();
+}
+
+} // namespace
+
 EditBehaviour::EditBehaviour(QObject *parent) : QObject(parent) {}
 
 void EditBehaviour::setCycle(const QList<QWidget *> &cycle) {
@@ -35,6 +47,15 @@ QWidget *EditBehaviour::next(QWidget *control) const {
     return nullptr;
 }
 
+void EditBehaviour::paintFocus() {
+    // Painted from where the focus is, not from the event alone: a dialog shown again sends
+    // its last focused control a FocusIn of its own while the focus is elsewhere, and no
+    // FocusOut follows.
+    for (QWidget *control : std::as_const(cycle_))
+        if (control)
+            look::setBackground(control, holdsFocus(control) ? look::kFocus : QColor(Qt::white));
+}
+
 bool EditBehaviour::eventFilter(QObject *watched, QEvent *event) {
     auto *w = qobject_cast<QWidget *>(watched);
     // An editable combo box's inner line edit reports for its combo box.
@@ -44,10 +65,8 @@ bool EditBehaviour::eventFilter(QObject *watched, QEvent *event) {
         return false;
     switch (event->type()) {
     case QEvent::FocusIn:
-        look::setBackground(w, look::kFocus);
-        break;
     case QEvent::FocusOut:
-        look::setBackground(w, Qt::white);
+        paintFocus();
         break;
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);

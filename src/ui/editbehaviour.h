@@ -7,8 +7,8 @@
 class QWidget;
 
 // The shared behaviour of a window's data controls: light green while focused, white
-// otherwise; Enter moves along the window's fixed cycle and makes no beep; function keys
-// go to a handler on release.
+// otherwise, so at most one control looks focused; Enter moves along the window's fixed cycle and makes no beep;
+// function keys go to a handler on release.
 class EditBehaviour : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +29,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Light green for the control that holds the focus, white for every other.
+    void paintFocus();
+
     QList<QPointer<QWidget>> cycle_;
     KeyHandler keyHandler_;
 };

@@ -2,9 +2,7 @@
 #include "core/logbook.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
-#include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QVBoxLayout>
 
 TfmLog::TfmLog(LogBook &log, QWidget *parent) : ZepWindow(parent, true), log_(log) {
@@ -39,9 +37,6 @@ TfmLog::TfmLog(LogBook &log, QWidget *parent) : ZepWindow(parent, true), log_(lo
     layout->setSpacing(0);
     layout->addWidget(top);
     layout->addWidget(mmLog);
-
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     connect(pbtClear, &PanelButton::clicked, this, &TfmLog::pbtClearClick);
     connect(pbtClose, &PanelButton::clicked, this, &TfmLog::pbtCloseClick);

@@ -15,6 +15,7 @@ inline const QColor kWindow{0x2B, 0x2B, 0x2B};
 inline const QColor kButton{0x00, 0x57, 0x75};
 inline const QColor kPressed{0xFF, 0x00, 0x00};
 inline const QColor kFocus{0xC0, 0xFF, 0xC0};
+inline const QColor kLabel{0x00, 0x00, 0x80}; // the navy boxes of the dialogs' labels
 // The grids: header row and fixed column, the blank row of an empty list, a marked row's
 // first cell, the current row and the other data cells.
 inline const QColor kGridHeader{0x3A, 0x57, 0x75};

@@ -1,6 +1,30 @@
 #include "ui/zepwindow.h"
+#include "core/windowplace.h"
+#include "settings/system_data.h"
+#include "settings/windowplacement.h"
+#include "ui/look.h"
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMetaObject>
+#include <QScreen>
+
+namespace {
+
+// The available areas of the screens, the primary first.
+QList<QRect> screenAreas() {
+    QList<QRect> areas;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != QGuiApplication::primaryScreen())
+            areas << screen->availableGeometry();
+    }
+    return areas;
+}
+
+} // namespace
 
 ZepWindow::ZepWindow(QWidget *parent, bool hasCloseFlag) : QDialog(parent), hasCloseFlag_(hasCloseFlag) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -9,6 +33,65 @@ ZepWindow::ZepWindow(QWidget *parent, bool hasCloseFlag) : QDialog(parent), hasC
 }
 
 void ZepWindow::reject() { close(); }
+
+QLabel *ZepWindow::newLabel(const QString &text, QWidget *parent, const QRect &geometry, const QColor &background,
+                            int pixelSize) {
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(look::meiryo(pixelSize));
+    if (background.isValid())
+        look::setBackground(label, background);
+    look::setForeground(label, Qt::white);
+    return label;
+}
+
+QCheckBox *ZepWindow::newCheck(const QString &caption, QWidget *parent, const QRect &geometry,
+                               const QColor &background) {
+    auto *box = new QCheckBox(caption, parent);
+    box->setGeometry(geometry);
+    box->setFont(look::meiryo(13));
+    if (background.isValid())
+        look::setBackground(box, background);
+    look::setForeground(box, Qt::white);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, Qt::white); // the tick box itself
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    return box;
+}
+
+void ZepWindow::keepPlacement(const system_data &sys, const QString &section, bool sizeable) {
+    placementSys_ = &sys;
+    placementSection_ = section;
+    defaultSize_ = sizeable ? size() : QSize();
+}
+
+void ZepWindow::place(QWidget &window, const std::optional<QPoint> &saved) const {
+    QRect owner;
+    const QWidget *over = mainWindow_ ? mainWindow_.data() : parentWidget() ? parentWidget()->window() : nullptr;
+    if (over && over != &window && over->isVisible())
+        owner = over->frameGeometry();
+    window.move(PlaceWindow(saved, window.frameGeometry().size(), owner, screenAreas()));
+}
+
+void ZepWindow::placeFirstTime() {
+    placed_ = true;
+    if (!placementSys_ && testAttribute(Qt::WA_Moved))
+        return; // its constructor gave it its place
+    WindowPlacement saved;
+    if (placementSys_ && !placementSys_->exe_dir.isEmpty())
+        saved = LoadWindowPlacement(*placementSys_, placementSection_, defaultSize_);
+    if (saved.size.isValid())
+        resize(saved.size);
+    place(*this, saved.position);
+}
+
+void ZepWindow::savePlacement() {
+    if (!placed_ || !placementSys_ || placementSys_->exe_dir.isEmpty())
+        return;
+    SaveWindowPlacement(*placementSys_, placementSection_, pos(), defaultSize_.isValid() ? size() : QSize());
+}
 
 void ZepWindow::keepAtRightEdge(QWidget *button) {
     pinned_ = button;
@@ -25,7 +108,11 @@ void ZepWindow::placePinned() {
 }
 
 void ZepWindow::showEvent(QShowEvent *event) {
+    // QDialog's own handler centres a dialog that was never moved; the first placement comes
+    // after it, before the window reaches the screen.
     QDialog::showEvent(event);
+    if (!placed_ && !event->spontaneous())
+        placeFirstTime();
     QMetaObject::invokeMethod(this, &ZepWindow::runDeferred, Qt::QueuedConnection);
 }
 
@@ -42,6 +129,8 @@ void ZepWindow::closeEvent(QCloseEvent *event) {
     }
     // QDialog's own handler would route through reject(), which comes back here.
     QWidget::closeEvent(event);
+    if (event->isAccepted())
+        savePlacement();
 }
 
 bool ZepWindow::eventFilter(QObject *watched, QEvent *event) {

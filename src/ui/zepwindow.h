@@ -1,11 +1,21 @@
 #pragma once
 #include <QDialog>
 #include <QPointer>
+#include <optional>
+
+struct system_data;
+class QCheckBox;
+class QLabel;
 
 // What every window of the program shares: its set-up runs after it has appeared (posted
 // from the show handler), the once-only part guarded by a flag; a window with a close flag
 // refuses every close request (title-bar button, Alt+F4, Esc) until its own buttons set the
 // flag; one button can be kept at the right edge of its panel.
+//
+// Placement, one rule for every window: at its first showing a window that keeps its place
+// in the settings file goes to the saved position, brought on screen; with nothing saved (and
+// any window that keeps no place and was not moved by its constructor) it opens centred over
+// the main window. Afterwards it stays where the user leaves it.
 class ZepWindow : public QDialog {
     Q_OBJECT
 public:
@@ -16,12 +26,37 @@ public:
     // True once the deferred set-up has run for the first time.
     bool initialised() const { return initialised_; }
 
+    // The window that windows without a saved position open centred over; without one, the
+    // window's parent, and without that the primary screen.
+    void setMainWindow(QWidget *window) { mainWindow_ = window; }
+    // Moves `window` (this one or another top-level window, such as a print preview) to
+    // `saved` brought on screen or, with nothing saved, centred over the main window.
+    void place(QWidget &window, const std::optional<QPoint> &saved = std::nullopt) const;
+
     // Esc goes through the close request like every other way of closing.
     void reject() override;
+
+    // Control factories the windows share. A label: centred white Meiryo text of `pixelSize`
+    // on `background` (none: the parent's).
+    static QLabel *newLabel(const QString &text, QWidget *parent, const QRect &geometry,
+                            const QColor &background = QColor(), int pixelSize = 13);
+    // A check box with a white caption on `background` (none: the parent's) and a white tick box.
+    static QCheckBox *newCheck(const QString &caption, QWidget *parent, const QRect &geometry,
+                               const QColor &background = QColor());
+    // Gives `object` the name the form gives it, where it is made.
+    template <class T> static T *named(T *object, const char *name) {
+        object->setObjectName(QLatin1String(name));
+        return object;
+    }
 
 protected:
     // Runs on the posted message after every showing; `first` on the first one only.
     virtual void deferredShow(bool first) = 0;
+
+    // The window keeps its place in `section` of the settings file: LEFT and TOP, and with
+    // `sizeable` WIDTH and HEIGHT (the size at this call is the default). Read at the first
+    // showing, written at every close; nothing is read or written while `exe_dir` is unknown.
+    void keepPlacement(const system_data &sys, const QString &section, bool sizeable);
 
     // Keeps `button` at the right edge of its parent panel: left := panel width - width - 8.
     void keepAtRightEdge(QWidget *button);
@@ -35,9 +70,16 @@ private slots:
 
 private:
     void placePinned();
+    void placeFirstTime();
+    void savePlacement();
 
     bool hasCloseFlag_;
     bool closeFlag_ = false;
     bool initialised_ = false;
+    bool placed_ = false;
     QPointer<QWidget> pinned_;
+    QPointer<QWidget> mainWindow_;
+    const system_data *placementSys_ = nullptr;
+    QString placementSection_;
+    QSize defaultSize_;
 };

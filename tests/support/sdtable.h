@@ -1,15 +1,19 @@
 #pragma once
-// Table SD as the register defines it, written out here on its own so the tests can check the
-// program's table against it and lay out registers made by an older version or another program.
+// Table SD for the tests, from the program's one declaration of its columns: the statement that
+// creates it, for registers laid out by hand, and records compared column by column.
+#include "db/sd_columns.h"
 #include <QString>
 
 namespace support {
 
-inline const QString kCreateSd = QStringLiteral(
-    "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',[FDTE] TEXT DEFAULT '',"
-    "[SFNA] TEXT DEFAULT '',[DATE] TEXT DEFAULT '',[AITE] TEXT DEFAULT '',[TITL] TEXT DEFAULT '',"
-    "[USER] TEXT DEFAULT '',[PRIC] INTEGER DEFAULT '0',[JITA] INTEGER DEFAULT '0',[CDTE] TEXT DEFAULT '',"
-    "[FTSP] TEXT DEFAULT '',[INVO] INTEGER DEFAULT '0',[CHMM] TEXT DEFAULT '',[FDEL] INTEGER DEFAULT '0',"
-    "PRIMARY KEY([SDID]));");
+inline const QString kCreateSd = sd::createTableStatement();
+
+// True when the two records hold the same value in every column of SD (the list flags aside).
+inline bool sameColumns(const den_data &a, const den_data &b) {
+    for (int c = 0; c < sd::kColumnCount; ++c)
+        if (sd::literal(a, sd::Column(c)) != sd::literal(b, sd::Column(c)))
+            return false;
+    return true;
+}
 
 } // namespace support
