@@ -1,15 +1,40 @@
 #include "audit/generation.h"
+#include "platform/paths.h"
+#include "settings/settingkeys.h"
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace audit {
 
+namespace {
+
+// The settings of a settings file that names nothing: the program's default folders.
+system_data defaultSettings() {
+    system_data defaults;
+    ForEachSettingKey(defaults, [](const QString &, const QString &, auto &field, const auto &fallback, SettingWriter) {
+        field = fallback;
+    });
+    return defaults;
+}
+
+} // namespace
+
 const std::array<StoredPart, 2> &StoredParts() {
-    static const std::array<StoredPart, 2> parts = {
-        StoredPart{QByteArray("Data/保存"), QStringLiteral(".\\Data\\保存\\"), false},
-        StoredPart{QByteArray("Data/削除"), QStringLiteral(".\\Data\\削除\\"), true},
-    };
+    static const std::array<StoredPart, 2> parts = [] {
+        const system_data defaults = defaultSettings();
+        // ".\Data\保存\" is the folder "Data/保存" of the working folder.
+        const auto part = [](const QString &setting, bool deleted) {
+            return StoredPart{QFile::encodeName(QDir::cleanPath(platform::osPath(setting))), setting, deleted};
+        };
+        return std::array<StoredPart, 2>{part(defaults.data_path, false), part(defaults.del_path, true)};
+    }();
     return parts;
+}
+
+const QString &RegisterFolderSetting() {
+    static const QString setting = defaultSettings().db_path;
+    return setting;
 }
 
 const StoredPart &StoredPartOf(bool deleted) { return StoredParts()[deleted ? 1 : 0]; }

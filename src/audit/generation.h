@@ -16,8 +16,6 @@ namespace audit {
 
 inline const QString kSumsFile = QStringLiteral("SHA256SUMS");
 inline const QString kSettingsFile = QStringLiteral("ZEP_SET.ini");
-// The register's folder setting ([SYS] DBPATH) in a working folder laid out as a generation is.
-inline const QString kRegisterFolderSetting = QStringLiteral(".\\");
 
 // A stored folder inside a generation: its path there, and the folder setting that names it
 // in a working folder laid out as a generation is.
@@ -27,6 +25,8 @@ struct StoredPart {
     bool deleted;    // the folder of deleted documents
 };
 const std::array<StoredPart, 2> &StoredParts();
+// The register's folder setting ([SYS] DBPATH) in a working folder laid out as a generation is.
+const QString &RegisterFolderSetting();
 // The part that holds a document's file, by its FDEL.
 const StoredPart &StoredPartOf(bool deleted);
 

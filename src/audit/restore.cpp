@@ -77,7 +77,7 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
 // The restored settings file names the restored register and stored folders.
 bool pointSettingsHere(const QString &path) {
     IniFile ini(path);
-    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), kRegisterFolderSetting);
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), RegisterFolderSetting());
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), StoredPartOf(false).setting);
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DELPATH"), StoredPartOf(true).setting);
     return ini.save();
