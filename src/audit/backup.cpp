@@ -163,7 +163,7 @@ QString GenerationWriter::takeRegister(sql_data &s) {
         const bool counted = SqlExec(s);
         documents_ = SqlInt64(s, 0, 0);
         if (!counted || !CopyRegister(s, copy) || !reading.commit())
-            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + RegisterCopyProblem(s);
+            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
     }
     step();
     const FileDigest made = DigestFile(copy);

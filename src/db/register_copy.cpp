@@ -5,6 +5,7 @@
 
 bool CopyRegister(sql_data &s, const QString &osPath) {
     s.ok = false;
+    s.error_text.clear();
     if (!s.opened) {
         s.error_code = SQLITE_MISUSE;
         return false;
@@ -35,18 +36,9 @@ bool CopyRegister(sql_data &s, const QString &osPath) {
         rc = closed;
     s.error_code = rc;
     s.ok = rc == SQLITE_OK;
+    // SQLite's text of the code, as the session keeps the message of a failure.
+    s.error_text =
+        s.ok ? QString()
+             : QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral(" (") + QString::number(rc) + QLatin1Char(')');
     return s.ok;
-}
-
-QString RegisterCopyProblem(const sql_data &s) {
-    switch (s.error_code & 0xff) {
-    case SQLITE_FULL:
-        return QStringLiteral("ディスクの空きが足りません");
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return QStringLiteral("写しを作れません (書き込む権限か空きがありません)");
-    default:
-        return QString::fromUtf8(sqlite3_errstr(s.error_code));
-    }
 }

@@ -9,8 +9,6 @@ struct sql_data;
 // the register as the reads of that transaction saw it. The copy is written without a journal
 // and not forced to disk: it is meant for a folder that is renamed into place once whole, and
 // the caller syncs it (and removes it on failure). `osPath` must not exist. False on failure,
-// with the session's `error_code` set, so SqlLocked tells a register that stayed locked.
+// with the session's `error_code` and `error_text` set, so SqlLocked tells a register that
+// stayed locked.
 bool CopyRegister(sql_data &s, const QString &osPath);
-
-// Why the last CopyRegister failed, for the user ("ディスクの空きが足りません", or SQLite's text).
-QString RegisterCopyProblem(const sql_data &s);
