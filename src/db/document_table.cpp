@@ -86,6 +86,10 @@ bool InsertDocument(sql_data &s, den_data &rec) {
     if (!s.ok || max == std::numeric_limits<qint64>::max())
         return false; // without the current number there is nothing safe to insert
     rec.SDID = max + 1;
+    return InsertDocumentAs(s, rec);
+}
+
+bool InsertDocumentAs(sql_data &s, const den_data &rec) {
     const QChar comma = QLatin1Char(',');
     s.sql = QStringLiteral("INSERT INTO SD VALUES(") + number(rec.SDID) + comma + number(rec.STAT) + comma +
             SqlQuote(rec.FDTE) + comma + SqlQuote(rec.SFNA) + comma + SqlQuote(rec.DATE) + comma + SqlQuote(rec.AITE) +
