@@ -42,6 +42,12 @@ QStringList sortedNames(const QList<den_data> &list) {
     return names;
 }
 
+// Registration keeps the order of the list, whatever order the folder gave: tests put it in
+// name order.
+void sortByName(QList<den_data> &list) {
+    std::sort(list.begin(), list.end(), [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+}
+
 QStringList entriesOf(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -273,8 +279,7 @@ void TestRegistration::registersSelectedFiles() {
     prepare({"a.pdf", "b.pdf", "c.pdf"});
     pending(QStringLiteral("b.pdf")).mark = false;
     // Registration keeps the order of the list, whatever order the folder gave.
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("c.pdf")).TITL = QStringLiteral("'; DROP TABLE SD; --");
 
     const RegistrationOutcome outcome = RegisterPending(*ctx);
@@ -379,8 +384,7 @@ void TestRegistration::preCheckStopsEverything() {
 
 void TestRegistration::invalidDateSkipsOnlyThatFile() {
     prepare({"a.pdf", "b.pdf", "c.pdf"});
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).DATE.clear();
     pending(QStringLiteral("c.pdf")).FDTE = QStringLiteral("2023/02/29");
 
@@ -503,8 +507,7 @@ void TestRegistration::failedInsertMovesFileBack() {
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     QVERIFY(SqlExec(ctx->sql));
     prepare({"a.pdf", "b.pdf"});
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("refused");
 
     const RegistrationOutcome outcome = RegisterPending(*ctx);
@@ -565,8 +568,7 @@ void TestRegistration::unavailableRegisterMovesNothing() {
 // announced again and takes the next free number; number in the name and SDID still agree.
 void TestRegistration::numberTakenByAnotherProgram() {
     prepare({"a.pdf", "b.pdf"});
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     const QByteArray file = QFile::encodeName(tmp->filePath(QStringLiteral("ZEP_DB.SDB")));
     RegistrationHooks hooks;
     hooks.reached = [&](RegistrationPoint point, const QString &name) {
@@ -653,8 +655,7 @@ void TestRegistration::killedRunIsPutRightAtNextStart() {
     QFETCH(QStringList, waitingAfter);
     QFETCH(QStringList, returned);
     prepare({"a.pdf", "b.pdf"});
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
 
     registerUntilKilled(RegistrationPoint(point), file);
 
