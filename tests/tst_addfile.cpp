@@ -415,7 +415,7 @@ void AddFileTest::defaultColumnWidths() {
     QVERIFY(fits(2, QStringLiteral("2024/03/05")));
     QVERIFY(fits(4, QStringLiteral("2024/03/05")));
     QVERIFY(fits(3, QStringLiteral("20240305_見積書_取引先.pdf")));
-    QVERIFY(fits(8, QStringLiteral("12345678")));
+    QVERIFY(fits(8, QStringLiteral("1234567")));
     for (int column = 0; column < 9; ++column)
         QVERIFY(fits(column, PendingModel::columnTitle(column)));
     QCOMPARE(form_->sgL->columnWidth(3), form_->defaultColumnWidths()[3]);

@@ -30,12 +30,12 @@ const QString kSection = QStringLiteral("ADDFORM");
 constexpr int kColumns = 9;
 
 // What each column shows whole at its default width: the row number, a type name, a whole date,
-// about 20 characters of a file name, 8 of a counterparty and of a remark, an operator's name and
-// an amount of eight digits. A column's own title fits as well.
+// about 20 characters of a file name, 6 of a counterparty and of a remark, an operator's name and
+// an amount of seven digits, so that at the window's default width every column is in view. A
+// column's own title fits as well.
 const char *const kColumnSamples[kColumns] = {
-    "000",        "見積書",           "0000/00/00",       "請求書_2024年03月分_AB.pdf",
-    "0000/00/00", "株式会社取引先商", "備考の八文字ほど", "経理担当",
-    "-99999999"};
+    "000",          "見積書",   "0000/00/00", "請求書_2024年03月分_AB.pdf", "0000/00/00", "株式会社取引",
+    "備考六文字分", "経理担当", "-9999999"};
 // Room a cell keeps around its text.
 constexpr int kCellPadding = 16;
 
