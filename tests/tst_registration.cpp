@@ -86,6 +86,7 @@ private slots:
     void refusedMoveLeavesFile_data();
     void refusedMoveLeavesFile();
     void failedInsertMovesFileBack();
+    void refusedFirstFileLeavesTheRestToRun();
     void unavailableRegisterMovesNothing_data();
     void unavailableRegisterMovesNothing();
     void numberTakenByAnotherProgram();
@@ -524,6 +525,23 @@ void TestRegistration::failedInsertMovesFileBack() {
     QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
     QCOMPARE(rows().value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("1|1_b.pdf"));
     QCOMPARE(sortedNames(ctx->pending_list), QStringList{"a.pdf"});
+}
+
+// The first file's move is refused before anything is written (a counterparty with a slash):
+// the files after it still register, with the first numbers.
+void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
+    ctx->sys.fnarule = true;
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+    pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("A/B");
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(entriesOf(saved), QStringList{"20240305_12000_取引先A_1_b.pdf"});
+    QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
+    QCOMPARE(journal(), QStringList());
 }
 
 void TestRegistration::unavailableRegisterMovesNothing_data() {

@@ -79,7 +79,6 @@ private:
     const system_data &sys_;
     QList<den_data> &list_;
     const RegistrationHooks &hooks_;
-    bool journalReady_ = false;
     JournalledMove announced_; // committed to the journal, for the record at announcedIndex_
     int announcedIndex_ = -1;
     JournalledMove next_; // written in the open transaction: announced once it commits
@@ -112,10 +111,11 @@ bool Run::describe(int index, qint64 n, JournalledMove &move) const {
 
 bool Run::announceAlone(int index, FileResult &result) {
     SqlTransaction transaction(sql_);
-    if (transaction.active() && !journalReady_)
-        journalReady_ = CreateMoveJournal(sql_);
-    const qint64 max = transaction.active() && journalReady_ ? MaxSdid(sql_) : 0;
-    if (!transaction.active() || !journalReady_ || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
+    // The journal table is made with the first announcement that commits (and again after one
+    // that was rolled back): it then costs nothing more.
+    const bool journal = transaction.active() && CreateMoveJournal(sql_);
+    const qint64 max = journal ? MaxSdid(sql_) : 0;
+    if (!journal || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
         result.reason = RegisterProblem(sql_); // register locked or read-only: leave the file alone
         return false;
     }
