@@ -13,6 +13,7 @@
 #include "support/auditoutput.h"
 #include "support/clock.h"
 #include "support/files.h"
+#include "support/unprivileged.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,7 @@
 namespace {
 
 using Collected = support::CollectedOutput;
+using support::entries;
 using support::readFile;
 using support::rewriteKeepingTime;
 using support::writeFile;
@@ -45,11 +47,6 @@ ino_t inodeOf(const QString &path) {
 bool setWritten(const QString &path, const QDateTime &when) {
     QFile file(path);
     return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
-}
-
-// The entries of a folder, hidden ones included.
-QStringList entries(const QString &dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 } // namespace
@@ -466,15 +463,25 @@ void TestBackup::unwritableFolder() {
         QVERIFY2(c.summary.contains(QStringLiteral("別のバックアップが同じフォルダに書いています")),
                  qPrintable(c.summary));
     }
-    if (::geteuid() == 0)
-        QSKIP("root may write into any folder");
-    QVERIFY(QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    Collected c;
-    const int status = backup(c);
+    // A folder the user may read but not write (under root, a child that gave up root tries).
+    QVERIFY(QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther));
+    QVERIFY(support::letOthersThrough(tmp->path(), work() + QStringLiteral("/ZEP_DB.SDB")));
+    QVERIFY(support::letOthersThrough(tmp->path(), saved() + QStringLiteral("1_a.pdf")));
+    QVERIFY(support::letOthersThrough(tmp->path(), backups() + QStringLiteral("/x")));
+    const QString expected =
+        QStringLiteral("バックアップできませんでした (世代は残していません): 書き込めません: ") + backups();
+    const int refused = support::runUnprivileged([&] {
+        sql_data s;
+        QString error;
+        if (!audit::OpenRegister(s, ctx->sys, false, &error, 1))
+            return 10;
+        Collected c;
+        const int status = audit::Backup(s, ctx->sys, backups(), {}, c.output());
+        return status == audit::kFailed && c.summary == expected ? 0 : 20 + status;
+    });
     QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QCOMPARE(status, int(audit::kFailed));
-    QCOMPARE(c.summary,
-             QStringLiteral("バックアップできませんでした (世代は残していません): 書き込めません: ") + backups());
+    QCOMPARE(refused, 0);
     expectGenerationsOnly({});
 }
 
