@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -87,23 +86,38 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-// 0 when every block was copied, else the errno of the failed read or write.
-int copyData(int src, int dst, const BlockSink &sink) {
-    std::vector<char> buffer(256 * 1024);
+// Copies what is left of `src` to `dst`, counting the bytes in `copied`; `readFailed` tells a
+// failed read from a failed write. One buffer per thread, not zeroed, serves every copy, so a
+// copy of many small files pays for no fresh large buffer each; a short read that ends at
+// `size`, the size fstat found (-1: not known), ends the copy without the empty read.
+bool copyBlocks(int src, int dst, qint64 size, const BlockSink &sink, qint64 &copied, bool &readFailed) {
+    constexpr size_t kBlock = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
     for (;;) {
-        const ssize_t n = ::read(src, buffer.data(), buffer.size());
+        const ssize_t n = ::read(src, buffer.get(), kBlock);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            readFailed = true;
+            return false;
         }
         if (n == 0)
-            return 0;
-        if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
-            return errno;
+            return true;
+        if (!writeAll(dst, buffer.get(), static_cast<size_t>(n)))
+            return false;
         if (sink)
-            sink(QByteArrayView(buffer.data(), qsizetype(n)));
+            sink(QByteArrayView(buffer.get(), qsizetype(n)));
+        copied += n;
+        if (size_t(n) < kBlock && copied == size)
+            return true;
     }
+}
+
+// 0 when every block was copied, else the errno of the failed read or write.
+int copyData(int src, int dst, const BlockSink &sink) {
+    qint64 copied = 0;
+    bool readFailed = false;
+    return copyBlocks(src, dst, -1, sink, copied, readFailed) ? 0 : errno;
 }
 
 // Copies the data, gives the copy the source's access and last-write times (the register compares
@@ -466,51 +480,16 @@ bool makePath(const QString &folder) {
 QString readErrorText(int err) {
     switch (err) {
     case ENOENT:
-        return QStringLiteral("ファイルがありません");
-    case ENOTDIR:
-        return QStringLiteral("フォルダがありません");
+        return fileErrorText(kSourceMissing);
+    case EINVAL:
+        return fileErrorText(kNotRegularFile);
     case EACCES:
     case EPERM:
         return QStringLiteral("読む権限がありません");
-    case EINVAL:
-        return QStringLiteral("通常のファイルではありません");
-    case EIO:
-        return QStringLiteral("読み取りエラーです");
     default:
-        return QString::fromLocal8Bit(std::strerror(err));
+        return fileErrorText(err);
     }
 }
-
-namespace {
-
-// Copies what is left of `src` to `dst`, counting the bytes in `copied`; `readFailed` tells a
-// failed read from a failed write. One buffer per thread, not zeroed, serves every copy, so a
-// copy of many small files pays for no fresh large buffer each; a short read that ends at
-// `size`, the size fstat found, ends the copy without the empty read.
-bool copyBlocks(int src, int dst, qint64 size, const BlockSink &sink, qint64 &copied, bool &readFailed) {
-    constexpr size_t kBlock = 256 * 1024;
-    thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
-    for (;;) {
-        const ssize_t n = ::read(src, buffer.get(), kBlock);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            readFailed = true;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!writeAll(dst, buffer.get(), static_cast<size_t>(n)))
-            return false;
-        if (sink)
-            sink(QByteArrayView(buffer.get(), qsizetype(n)));
-        copied += n;
-        if (size_t(n) < kBlock && copied == size)
-            return true;
-    }
-}
-
-} // namespace
 
 CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
     CopyOutcome outcome;
