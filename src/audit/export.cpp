@@ -12,6 +12,7 @@
 // A file that is missing, unreadable, or differs from its record is a problem line, as verify
 // --hash reports it.
 #include "audit/audit.h"
+#include "audit/folderbeside.h"
 #include "audit/sums.h"
 #include "core/contenthash.h"
 #include "core/csvexport.h"
@@ -21,14 +22,12 @@
 #include "db/transaction.h"
 #include "platform/cp932.h"
 #include "platform/fileops.h"
-#include "platform/folders.h"
 #include "settings/system_data.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace audit {
 
@@ -197,18 +196,15 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
         out.summary(refusal);
         return kFailed;
     }
-    const QString parent = QFileInfo(target).absolutePath();
-
     // Everything is built beside the target under a temporary name, which goes away on any
     // failure; only a complete export is renamed into place.
-    QTemporaryDir work(parent + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                       QStringLiteral(".partial-XXXXXX"));
+    FolderBeside work(target);
     const auto failed = [&](const QString &what) {
         out.summary(QStringLiteral("書き出しに失敗しました (何も残していません): ") + what);
         return kFailed;
     };
-    if (!work.isValid())
-        return failed(QStringLiteral("作業フォルダを作れません: ") + parent);
+    if (!work.error().isEmpty())
+        return failed(work.error());
     const QString root = work.path();
     if (!QDir(root).mkpath(kSavedPart) || !QDir(root).mkpath(kDeletedPart))
         return failed(root);
@@ -260,12 +256,10 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
         !writeFile(root + QStringLiteral("/SHA256SUMS"), sums, QByteArray(), nullptr))
         return failed(QStringLiteral("一覧を書けません: ") + root);
 
-    // An empty target folder is replaced in one step; one that is not empty is refused.
-    platform::syncFolder(root);
-    if (!platform::renameFolder(root, target))
-        return failed(QStringLiteral("書き出し先に名前を変えられません: ") + target);
-    work.setAutoRemove(false);
-    platform::syncFolder(parent);
+    // An empty target folder is replaced in one step; one that is not empty was refused.
+    const QString placed = work.place();
+    if (!placed.isEmpty())
+        return failed(placed);
 
     out.summary(QStringLiteral("書き出しました: ") + target + QStringLiteral(" (台帳 ") + QString::number(n) +
                 QStringLiteral(" 行、ファイル ") + QString::number(copied) + QStringLiteral(" 件、変更履歴 ") +

@@ -2,6 +2,7 @@
 // program's default layout (see generation.h): the program started in TARGET with the restored
 // settings file beside it shows the documents as they were when the generation was made.
 #include "audit/audit.h"
+#include "audit/folderbeside.h"
 #include "audit/generation.h"
 #include "audit/sums.h"
 #include "db/document_table.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <vector>
 
 namespace audit {
@@ -103,14 +103,13 @@ int Restore(const QString &generation, const QString &target, const Output &out)
         out.summary(refusal);
         return kFailed;
     }
-    const QString parent = QFileInfo(to).absolutePath();
-    QTemporaryDir work(parent + QStringLiteral("/.") + QFileInfo(to).fileName() + QStringLiteral(".partial-XXXXXX"));
+    FolderBeside work(to);
     const auto failed = [&out](const QString &why) {
         out.summary(QStringLiteral("復元できませんでした (何も残していません): ") + why);
         return kFailed;
     };
-    if (!work.isValid())
-        return failed(QStringLiteral("作業フォルダを作れません: ") + parent);
+    if (!work.error().isEmpty())
+        return failed(work.error());
 
     SumsList sums;
     qint64 problems = 0;
@@ -127,17 +126,12 @@ int Restore(const QString &generation, const QString &target, const Output &out)
     for (const StoredPart &part : StoredParts())
         if (why.isEmpty())
             why = copier.copy(part.path, fileNames(from + QLatin1Char('/') + QFile::decodeName(part.path)));
-    if (why.isEmpty() && haveSettings && !pointSettingsHere(work.filePath(kSettingsFile)))
+    if (why.isEmpty() && haveSettings && !pointSettingsHere(work.path() + QLatin1Char('/') + kSettingsFile))
         why = QStringLiteral("設定ファイルを書き換えられません");
     if (why.isEmpty())
-        if (const int err = platform::syncFileSystem(work.path()))
-            why = QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
-    if (why.isEmpty() && !platform::renameFolder(work.path(), to))
-        why = QStringLiteral("復元先に名前を変えられません: ") + to;
+        why = work.place();
     if (!why.isEmpty())
         return failed(why);
-    work.setAutoRemove(false);
-    platform::syncFolder(parent);
 
     problems += copier.problems();
     out.summary(QStringLiteral("復元しました: ") + to + QStringLiteral(" (ファイル ") +
