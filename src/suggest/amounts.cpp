@@ -19,15 +19,22 @@ bool bankLine(const QString &text) {
 // rate, a percentage or a bound does.
 bool unitFollows(const QString &after, bool yenSign) {
     static const QRegularExpression rate(QStringLiteral("^ ?(円 ?)?(/|%|以上|以下|未満|超)"));
-    if (yenSign)
-        return rate.match(after).hasMatch();
-    static const QRegularExpression yen(QStringLiteral("^ ?(円(?! ?/)|JPY|YEN|-(?!\\d))"));
-    if (yen.match(after).hasMatch())
+    static const QRegularExpression yen(QStringLiteral("^ ?(円|JPY|YEN|-(?!\\d))"));
+    static const QRegularExpression unit(QStringLiteral(
+        "^ ?(人|件|個|時間|単位|式|枚|日|月|年|回|本|台|名|歳|才|分|秒|点|箇所|ヶ|か月|ケ月|カ月|ドル|USD|EUR|"
+        "[:.$€]|-\\d|,\\d)|^[a-zA-Z]"));
+    if (rate.match(after).hasMatch())
+        return true;
+    return !yenSign && !yen.match(after).hasMatch() && unit.match(after).hasMatch();
+}
+
+// A number that continues one before it: a date, a time, a code, a decimal.
+bool partOfLonger(const QString &text, int start) {
+    if (start == 0)
         return false;
-    static const QRegularExpression re(QStringLiteral(
-        "^ ?(%|人|件|個|時間|単位|式|枚|日|月|年|回|本|台|名|歳|才|分|秒|点|箇所|ヶ|か月|ケ月|カ月|以上|以下|未満|超|"
-        "円|ドル|USD|EUR|[/:.$€]|-\\d|,\\d)|^[a-zA-Z]"));
-    return re.match(after).hasMatch();
+    const QChar c = text[start - 1];
+    const bool time = c == QLatin1Char(':') && start > 1 && text[start - 2].isDigit();
+    return c.isDigit() || time || QStringLiteral(",./-").contains(c);
 }
 
 // Another currency or a minus sign before the number.
@@ -122,8 +129,7 @@ MoneyMatch findMoney(const QString &text, int from, int to) {
         const QRegularExpressionMatch m = it.next();
         const int start = int(m.capturedStart());
         const int end = int(m.capturedEnd());
-        if (start > 0 &&
-            (text[start - 1].isDigit() || text[start - 1] == QLatin1Char(',') || text[start - 1] == QLatin1Char('.')))
+        if (partOfLonger(text, start))
             continue;
         const QString after = text.mid(end, 6);
         const bool yen = !m.captured(1).isEmpty() || yenAfter.match(after).hasMatch();

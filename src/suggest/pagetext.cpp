@@ -18,18 +18,28 @@ bool isWave(char16_t c) { return c == 0x301C || c == 0x2053 || c == 0x223C || c 
 
 bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-// One character of NFKC text in its matching form.
-QChar unify(const QString &s, int i) {
+// A voicing mark or another combining mark, normalised with the character before it.
+bool joinsPrevious(QChar c) {
+    return c.unicode() == 0xFF9E || c.unicode() == 0xFF9F || c.category() == QChar::Mark_NonSpacing ||
+           c.category() == QChar::Mark_SpacingCombining || c.category() == QChar::Mark_Enclosing;
+}
+
+// Characters half an em wide: Latin and other alphabets, and the half-width forms.
+bool narrow(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x1100 || (u >= 0xFF61 && u <= 0xFFDC) || (u >= 0xFFE8 && u <= 0xFFEE);
+}
+
+// One character of NFKC text in its matching form; `next` is the text that follows.
+QChar unify(const QString &s, int i, const QString &next) {
     const QChar c = s[i];
+    const QChar after = i + 1 < s.size() ? s[i + 1] : next.isEmpty() ? QChar() : next[0];
     if (isDash(c.unicode()))
         return QLatin1Char('-');
     if (isWave(c.unicode()))
         return QLatin1Char('~');
-    if (c == QLatin1Char('\\') && i + 1 < s.size() && isAsciiDigit(s[i + 1]))
+    if (c == QLatin1Char('\\') && isAsciiDigit(after))
         return QChar(0x00A5);
-    // A long vowel mark between digits is a dash ("〒105ー6405").
-    if (c.unicode() == 0x30FC && i > 0 && i + 1 < s.size() && isAsciiDigit(s[i - 1]) && isAsciiDigit(s[i + 1]))
-        return QLatin1Char('-');
     if (c.isSpace() && c != kCellBreak)
         return QLatin1Char(' ');
     return c;
@@ -42,13 +52,30 @@ struct Builder {
     QString text;
     QVector<QRectF> boxes;
 
+    // A word's characters, normalised one by one (with the voicing marks that belong to them)
+    // and each given its share of the word's box: half an em for a narrow character.
     void add(const QString &raw, const QRectF &box) {
-        const QString n = raw.normalized(QString::NormalizationForm_KC);
-        const int count = int(n.size());
-        for (int i = 0; i < count; ++i) {
-            const double w = box.width() / count;
-            text.append(unify(n, i));
-            boxes.append(QRectF(box.left() + w * i, box.top(), w, box.height()));
+        QVector<QString> units;
+        QVector<double> widths;
+        double total = 0;
+        for (int i = 0; i < raw.size();) {
+            int end = i + 1;
+            while (end < raw.size() && joinsPrevious(raw[end]))
+                ++end;
+            units.append(raw.mid(i, end - i).normalized(QString::NormalizationForm_KC));
+            widths.append(narrow(raw[i]) ? 0.5 : 1.0);
+            total += widths.back();
+            i = end;
+        }
+        double x = box.left();
+        for (int u = 0; u < units.size(); ++u) {
+            const QString &n = units[u];
+            const double w = total > 0 ? box.width() * widths[u] / total : 0;
+            for (int i = 0; i < n.size(); ++i) {
+                text.append(unify(n, i, u + 1 < units.size() ? units[u + 1] : QString()));
+                boxes.append(QRectF(x + w * i / n.size(), box.top(), w / n.size(), box.height()));
+            }
+            x += w;
         }
     }
     void separate(QChar c, const QRectF &gap) {
@@ -72,7 +99,10 @@ void compact(TextLine &line, const Builder &b) {
         }
         if (t[i] == kCellBreak && (line.text.isEmpty() || line.text.back() == kCellBreak))
             continue;
-        line.text.append(t[i]);
+        // A long vowel mark between digits is a dash ("〒105ー6405").
+        const bool dash =
+            t[i].unicode() == 0x30FC && i > 0 && i + 1 < t.size() && isAsciiDigit(t[i - 1]) && isAsciiDigit(t[i + 1]);
+        line.text.append(dash ? QLatin1Char('-') : t[i]);
         line.boxes.append(b.boxes[i]);
     }
     while (!line.text.isEmpty() && (line.text.back() == kCellBreak || line.text.back() == QLatin1Char(' '))) {
