@@ -1,11 +1,16 @@
 #include "suggest/labels.h"
+#include <QRegularExpression>
 #include <QStringList>
 #include <initializer_list>
 
 namespace suggest {
 namespace {
 
-bool containsAny(const QString &text, std::initializer_list<const char16_t *> words) {
+// Whether a label holds one of `words`, read past the marks OCR scatters ("発注、金額").
+bool containsAny(const QString &label, std::initializer_list<const char16_t *> words) {
+    static const QRegularExpression marks(QStringLiteral("[\\t、。・,.:;|]"));
+    QString text = label;
+    text.remove(marks);
     for (const char16_t *word : words)
         if (text.contains(QString::fromUtf16(word), Qt::CaseInsensitive))
             return true;

@@ -55,6 +55,10 @@ const QRegularExpression &labelBeforeName() {
     return re;
 }
 
+// A name shorter than this without its legal form is taken for a name cut short (a seal over
+// it, letters OCR could not read).
+constexpr int kShortestKey = 2;
+
 struct Span {
     int from = 0;
     int length = 0;
@@ -146,7 +150,10 @@ QVector<Span> companyNames(const QString &text) {
 bool nameLikeCell(const QString &cell) {
     static const QRegularExpression re(QStringLiteral("^[\\p{Han}\\p{Katakana}ー・]{2,10}$"));
     static const QRegularExpression notName(QStringLiteral("(部|課|係|室|店|所|社|局|署|院|館|校|会|書|ビル|階)$"));
-    return re.match(cell).hasMatch() && !notName.match(cell).hasMatch();
+    const bool letters = std::all_of(cell.begin(), cell.end(), [](QChar c) {
+        return c.isLetter() || c == QChar(0x30FC) || c == QChar(0x30FB); // not the brackets Han's script takes in
+    });
+    return letters && re.match(cell).hasMatch() && !notName.match(cell).hasMatch();
 }
 
 enum class Mark { Registration, Address, Phone, Seal };
@@ -389,7 +396,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     const QString own = ownCompany.trimmed().isEmpty() ? QString() : companyKey(ownCompany);
     const Hit *issuer = nullptr;
     for (const int h : std::as_const(best))
-        if (!addressed.contains(hits[h].key) && hits[h].score >= 2 &&
+        if (!addressed.contains(hits[h].key) && hits[h].score >= 2 && hits[h].key.size() >= kShortestKey &&
             (!issuer || hits[h].score > issuer->score || (hits[h].score == issuer->score && h < issuer - hits.data())))
             issuer = &hits[h];
     const Hit *chosen = issuer;
