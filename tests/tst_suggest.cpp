@@ -1,8 +1,13 @@
+#include "document/documentfile.h"
+#include "document/documenttext.h"
+#include "document/ocrreader.h"
 #include "suggest/amounts.h"
 #include "suggest/dates.h"
 #include "suggest/pagetext.h"
 #include "suggest/regnumber.h"
 #include "suggest/suggestion.h"
+#include "support/docdraw.h"
+#include <QTemporaryDir>
 #include <QTest>
 
 // The suggestion rules on documents laid out here: each page is written as lines of cells
@@ -70,6 +75,45 @@ SuggestContext contextWith(const QString &own, const QStringList &past) {
     return context;
 }
 
+using support::DrawnPage;
+
+// Drawn documents: an invoice in 和暦 with the addressee above the issuer and its parts before
+// the total; an order in 西暦 with full-width digits, a due date first and no registration
+// number; and an invoice's body for the scan (OCR drops a title standing alone).
+DrawnPage reiwaInvoice() {
+    return {{QStringLiteral("御 請 求 書"), {240, 40}, 22},
+            {QStringLiteral("請求日 令和6年11月5日"), {400, 90}, 10},
+            {QStringLiteral("株式会社テスト商事 御中"), {50, 120}, 12},
+            {QStringLiteral("有限会社サンプル工房"), {360, 150}, 11},
+            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {360, 166}, 9},
+            {QStringLiteral("TEL 03-0000-0000"), {360, 180}, 9},
+            {QStringLiteral("登録番号 T7123456789012"), {360, 194}, 9},
+            {QStringLiteral("小計"), {300, 300}, 10},
+            {QStringLiteral("100,000"), {450, 300}, 10},
+            {QStringLiteral("消費税(10%)"), {300, 316}, 10},
+            {QStringLiteral("10,000"), {455, 316}, 10},
+            {QStringLiteral("合計"), {300, 332}, 10},
+            {QStringLiteral("110,000"), {450, 332}, 10}};
+}
+
+DrawnPage westernOrder() {
+    return {{QStringLiteral("注文書"), {250, 40}, 22},
+            {QStringLiteral("お支払期限 ２０２４年１２月３１日"), {50, 90}, 10},
+            {QStringLiteral("発行日 ２０２４年１１月２８日"), {400, 90}, 10},
+            {QStringLiteral("合同会社ハルカ 御中"), {50, 120}, 12},
+            {QStringLiteral("株式会社ミライ精機"), {360, 150}, 11},
+            {QStringLiteral("〒150-0001 東京都渋谷区神宮前1-1"), {360, 166}, 9},
+            {QStringLiteral("発注金額 ￥５５，０００"), {50, 220}, 12}};
+}
+
+DrawnPage scannedInvoice() {
+    return {{QStringLiteral("株式会社テスト商事 様"), {80, 140}, 16},
+            {QStringLiteral("ご請求金額 ¥12,345"), {80, 200}, 18},
+            {QStringLiteral("発行日 2024年11月5日"), {80, 260}, 16},
+            {QStringLiteral("株式会社ミライ精機"), {320, 340}, 16},
+            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {320, 370}, 12}};
+}
+
 // An issuer's block at the right: name, address, telephone and registration number.
 QStringList issuerBlock(const QString &name, const QString &registration = QString()) {
     QStringList block = {QStringLiteral("360:") + name, QStringLiteral("360:〒100-0001 東京都千代田区千代田1-1"),
@@ -84,7 +128,11 @@ QStringList issuerBlock(const QString &name, const QString &registration = QStri
 class TestSuggest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir dir_;
+
 private slots:
+    void drawnDocuments_data();
+    void drawnDocuments();
     void documents_data();
     void documents();
     void placeOfValues();
@@ -96,6 +144,43 @@ private slots:
     void checkDigit();
     void normalizedLines();
 };
+
+// The whole road on PDFs drawn here: the document library reads the text (by OCR for the
+// scan) and the rules suggest the fields.
+void TestSuggest::drawnDocuments_data() {
+    QTest::addColumn<DrawnPage>("page");
+    QTest::addColumn<bool>("scan");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<qint64>("amount");
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<int>("type");
+    QTest::newRow("和暦 invoice") << reiwaInvoice() << false << "2024/11/05"
+                                  << "有限会社サンプル工房" << qint64(110000) << "T7123456789012" << 0;
+    QTest::newRow("西暦 order") << westernOrder() << false << "2024/11/28"
+                                << "株式会社ミライ精機" << qint64(55000) << QString() << 4;
+    QTest::newRow("scanned invoice") << scannedInvoice() << true << "2024/11/05"
+                                     << "株式会社ミライ精機" << qint64(12345) << QString() << -1;
+}
+
+void TestSuggest::drawnDocuments() {
+    QFETCH(DrawnPage, page);
+    QFETCH(bool, scan);
+    const QString path = dir_.filePath(QString::fromUtf8(QTest::currentDataTag()) + QStringLiteral(".pdf"));
+    QVERIFY(scan ? support::drawImagePdf(path, {support::drawPageImage(page)}) : support::drawPdf(path, {page}));
+    OcrReader ocr;
+    if (scan && !ocr.available())
+        QSKIP("Tesseract's Japanese data is not installed");
+    DocumentFile file(path);
+    const DocText text = ReadDocumentText(file, &ocr);
+    QCOMPARE(text.source, scan ? DocSource::Ocr : DocSource::Text);
+    const DocSuggestion s = SuggestFields(text, contextWith(QString(), {}));
+    QTEST(s.date.value, "date");
+    QTEST(s.counterparty.value, "counterparty");
+    QTEST(s.amount.value, "amount");
+    QTEST(s.registration.value, "registration");
+    QTEST(s.type.found() ? s.type.value : -1, "type");
+}
 
 void TestSuggest::documents_data() {
     QTest::addColumn<QStringList>("page");
@@ -383,5 +468,5 @@ void TestSuggest::normalizedLines() {
     QCOMPARE(layout.pageSizes.value(0), QSizeF(595, 842));
 }
 
-QTEST_GUILESS_MAIN(TestSuggest)
+QTEST_MAIN(TestSuggest)
 #include "tst_suggest.moc"
