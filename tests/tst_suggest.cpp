@@ -1,12 +1,19 @@
+#include "db/session.h"
 #include "document/documentfile.h"
 #include "document/documenttext.h"
 #include "document/ocrreader.h"
+#include "platform/cp932.h"
+#include "settings/system_data.h"
 #include "suggest/amounts.h"
 #include "suggest/dates.h"
 #include "suggest/pagetext.h"
+#include "suggest/pastcounterparties.h"
 #include "suggest/regnumber.h"
 #include "suggest/suggestion.h"
 #include "support/docdraw.h"
+#include "support/files.h"
+#include "support/sdtable.h"
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -123,6 +130,25 @@ QStringList issuerBlock(const QString &name, const QString &registration = QStri
     return block;
 }
 
+// A register at `path` with the counterparties `names` (SDID 1, 2, … in order); the last row
+// deleted.
+bool makeRegister(const QString &path, const QStringList &names) {
+    sql_data s;
+    s.db_dir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    s.db_file = QFileInfo(path).fileName();
+    if (!SqlOpen(s))
+        return false;
+    s.sql = support::kCreateSd;
+    for (int i = 0; i < names.size(); ++i)
+        s.sql += QStringLiteral("INSERT INTO SD (SDID, AITE, FDEL) VALUES (%1, %2, %3);")
+                     .arg(i + 1)
+                     .arg(SqlQuote(names[i]))
+                     .arg(i + 1 == names.size() ? 1 : 0);
+    const bool ok = SqlExec(s);
+    SqlClose(s);
+    return ok;
+}
+
 } // namespace
 
 class TestSuggest : public QObject {
@@ -143,6 +169,9 @@ private slots:
     void checkDigit_data();
     void checkDigit();
     void normalizedLines();
+    void pastCounterparties();
+    void settingsGiveContext();
+    void commandLine();
 };
 
 // The whole road on PDFs drawn here: the document library reads the text (by OCR for the
@@ -466,6 +495,68 @@ void TestSuggest::normalizedLines() {
     QCOMPARE(layout.lines[0].boxes.size(), layout.lines[0].text.size());
     QCOMPARE(layout.lines[1].text, QStringLiteral("合計\t123円"));
     QCOMPARE(layout.pageSizes.value(0), QSizeF(595, 842));
+}
+
+// The register's counterparties: each once, the latest registered first, deleted rows too, no
+// empty name; none from a register that cannot be read.
+void TestSuggest::pastCounterparties() {
+    const QString path = dir_.filePath(QStringLiteral("past.SDB"));
+    QVERIFY(makeRegister(path, {"サンプル工房", "", "テスト商事", "サンプル工房", "旧名商店"}));
+    sql_data s;
+    s.db_dir = dir_.path() + QLatin1Char('/');
+    s.db_file = QStringLiteral("past.SDB");
+    s.open_mode = sql_data::OpenMode::ReadOnly;
+    QVERIFY(SqlOpen(s));
+    QCOMPARE(PastCounterparties(s), (QStringList{"旧名商店", "サンプル工房", "テスト商事"}));
+    SqlClose(s);
+    s.db_file = QStringLiteral("missing.SDB");
+    QVERIFY(!SqlOpen(s));
+    QCOMPARE(PastCounterparties(s), QStringList());
+}
+
+void TestSuggest::settingsGiveContext() {
+    system_data sys;
+    sys.corp = QStringLiteral("株式会社ミルテア");
+    sys.stat_name[3] = QStringLiteral("納品書");
+    const SuggestContext context = MakeSuggestContext(sys, {"テスト商事"});
+    QCOMPARE(context.ownCompany, sys.corp);
+    QCOMPARE(context.typeNames, sys.stat_name);
+    QCOMPARE(context.pastCounterparties, QStringList{"テスト商事"});
+}
+
+// zep-suggest: one tab-separated line per file, with the settings' type names and own company
+// and the register's spellings; a file it cannot read gives an empty line and status 1.
+void TestSuggest::commandLine() {
+    const QString pdf = dir_.filePath(QStringLiteral("tool-invoice.pdf"));
+    QVERIFY(support::drawPdf(pdf, {reiwaInvoice()}));
+    const QString other = dir_.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(support::writeFile(other, "not a document"));
+    const QString settings = dir_.filePath(QStringLiteral("ZEP_SET.ini"));
+    QVERIFY(support::writeFile(
+        settings, platform::toCp932(QStringLiteral("[SYS]\r\nCORP=株式会社ミルテア\r\n[STAT]\r\n0=請求書\r\n"))));
+    const QString db = dir_.filePath(QStringLiteral("tool.SDB"));
+    QVERIFY(makeRegister(db, {"サンプル工房", "ほか"}));
+
+    QProcess tool;
+    tool.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--settings", settings, "--register", db, pdf, other});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3); // two lines and the end
+    const QStringList first = lines[0].split(QLatin1Char('\t'));
+    QCOMPARE(first.size(), 8);
+    QCOMPARE(first.mid(0, 7), (QStringList{"tool-invoice.pdf", "2024/11/05", "サンプル工房", "110000", "T7123456789012",
+                                           "請求書", "text"}));
+    bool number = false;
+    QVERIFY(first[7].toInt(&number) >= 0 && number);
+    QCOMPARE(lines[1].split(QLatin1Char('\t')).mid(0, 7), (QStringList{"notes.txt", "", "", "", "", "", "none"}));
+
+    QProcess missing;
+    missing.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", dir_.filePath(QStringLiteral("no.SDB")), pdf});
+    QVERIFY(missing.waitForFinished(60000));
+    QCOMPARE(missing.exitCode(), 2);
+    QVERIFY(missing.readAllStandardOutput().isEmpty());
 }
 
 QTEST_MAIN(TestSuggest)

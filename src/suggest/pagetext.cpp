@@ -30,15 +30,13 @@ bool narrow(QChar c) {
     return u < 0x1100 || (u >= 0xFF61 && u <= 0xFFDC) || (u >= 0xFFE8 && u <= 0xFFEE);
 }
 
-// One character of NFKC text in its matching form; `next` is the text that follows.
-QChar unify(const QString &s, int i, const QString &next) {
-    const QChar c = s[i];
-    const QChar after = i + 1 < s.size() ? s[i + 1] : next.isEmpty() ? QChar() : next[0];
+// One character of NFKC text in its matching form; `next` is the character after it.
+QChar unify(QChar c, QChar next) {
     if (isDash(c.unicode()))
         return QLatin1Char('-');
     if (isWave(c.unicode()))
         return QLatin1Char('~');
-    if (c == QLatin1Char('\\') && isAsciiDigit(after))
+    if (c == QLatin1Char('\\') && next.isDigit())
         return QChar(0x00A5);
     if (c.isSpace() && c != kCellBreak)
         return QLatin1Char(' ');
@@ -55,27 +53,29 @@ struct Builder {
     // A word's characters, normalised one by one (with the voicing marks that belong to them)
     // and each given its share of the word's box: half an em for a narrow character.
     void add(const QString &raw, const QRectF &box) {
-        QVector<QString> units;
-        QVector<double> widths;
         double total = 0;
+        for (const QChar c : raw)
+            total += joinsPrevious(c) ? 0 : narrow(c) ? 0.5 : 1.0;
+        double x = box.left();
         for (int i = 0; i < raw.size();) {
             int end = i + 1;
             while (end < raw.size() && joinsPrevious(raw[end]))
                 ++end;
-            units.append(raw.mid(i, end - i).normalized(QString::NormalizationForm_KC));
-            widths.append(narrow(raw[i]) ? 0.5 : 1.0);
-            total += widths.back();
-            i = end;
-        }
-        double x = box.left();
-        for (int u = 0; u < units.size(); ++u) {
-            const QString &n = units[u];
-            const double w = total > 0 ? box.width() * widths[u] / total : 0;
-            for (int i = 0; i < n.size(); ++i) {
-                text.append(unify(n, i, u + 1 < units.size() ? units[u + 1] : QString()));
-                boxes.append(QRectF(x + w * i / n.size(), box.top(), w / n.size(), box.height()));
+            const double w = total > 0 ? box.width() * (narrow(raw[i]) ? 0.5 : 1.0) / total : 0;
+            const QChar next = end < raw.size() ? raw[end] : QChar();
+            // Most characters have no compatibility form: they stay as they are.
+            if (end == i + 1 && raw[i].decompositionTag() == QChar::NoDecomposition) {
+                text.append(unify(raw[i], next));
+                boxes.append(QRectF(x, box.top(), w, box.height()));
+            } else {
+                const QString n = raw.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+                for (int k = 0; k < n.size(); ++k) {
+                    text.append(unify(n[k], k + 1 < n.size() ? n[k + 1] : next));
+                    boxes.append(QRectF(x + w * k / n.size(), box.top(), w / n.size(), box.height()));
+                }
             }
             x += w;
+            i = end;
         }
     }
     void separate(QChar c, const QRectF &gap) {
@@ -176,12 +176,11 @@ Layout makeLayout(const DocText &text) {
 }
 
 QString normalize(const QString &text) {
-    DocLine line;
-    line.text = text;
-    line.box = QRectF(0, 0, 1, 1);
-    DocWord word{text, line.box};
-    line.words.append(word);
-    return makeLine(1, line).text;
+    Builder b;
+    b.add(text, QRectF());
+    TextLine line;
+    compact(line, b);
+    return line.text;
 }
 
 QRectF boxOf(const TextLine &line, int from, int length) {

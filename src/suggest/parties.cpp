@@ -246,6 +246,81 @@ double evidence(const Layout &layout, const QVector<Marker> &marks, int index, i
     return score;
 }
 
+// A letter as company keys have it: none for blanks and dots, small kana read as large ones
+// (OCR and habit confuse them: "キャノン", "キヤノン"), Latin letters in lower case.
+QChar keyChar(QChar c) {
+    static const QString dropped = QStringLiteral(" \t.,・");
+    static const QString small = QStringLiteral("ァィゥェォッャュョヮ");
+    static const QString large = QStringLiteral("アイウエオツヤユヨワ");
+    if (dropped.contains(c))
+        return QChar();
+    const int at = int(small.indexOf(c));
+    return at >= 0 ? large[at] : c.toLower();
+}
+
+// companyKey() of a normalised name.
+QString keyOf(const QString &normalized) {
+    QString key = normalized;
+    // The legal forms hold one of these; most names are spared the patterns.
+    if (key.contains(QChar(0x793E)) || key.contains(QStringLiteral("法人")) || key.contains(QStringLiteral("組合")) ||
+        key.contains(QLatin1Char('(')))
+        key.remove(japaneseForms());
+    if (std::any_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); }))
+        key.remove(latinForms());
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : std::as_const(key)) {
+        const QChar k = keyChar(c);
+        if (!k.isNull())
+            out.append(k);
+    }
+    return out;
+}
+
+// The page's lines in the form of company keys, to find a known name however it is written.
+class KeyedPage {
+public:
+    explicit KeyedPage(const Layout &layout) {
+        for (const TextLine &line : layout.lines) {
+            Keyed keyed;
+            for (int i = 0; i < line.text.size(); ++i) {
+                const QChar c = keyChar(line.text[i]);
+                if (c.isNull())
+                    continue;
+                if (!keyed.text.isEmpty())
+                    pairs_.insert(pair(keyed.text.back(), c));
+                keyed.text.append(c);
+                keyed.at.append(i);
+            }
+            lines_.append(keyed);
+        }
+    }
+    // False when the page cannot hold `key`: some two letters of it stand together nowhere.
+    bool mayHold(const QString &key) const {
+        for (int i = 1; i < key.size(); ++i)
+            if (!pairs_.contains(pair(key[i - 1], key[i])))
+                return false;
+        return true;
+    }
+    // Where `key` stands in line `index` of the layout; from -1 when it does not.
+    Span find(int index, const QString &key) const {
+        const Keyed &line = lines_[index];
+        const int at = int(line.text.indexOf(key));
+        if (at < 0)
+            return {-1, 0};
+        return {line.at[at], line.at[at + int(key.size()) - 1] - line.at[at] + 1};
+    }
+
+private:
+    struct Keyed {
+        QString text;
+        QVector<int> at; // position of each letter in the line's text
+    };
+    static quint32 pair(QChar a, QChar b) { return quint32(a.unicode()) << 16 | b.unicode(); }
+    QVector<Keyed> lines_;
+    QSet<quint32> pairs_;
+};
+
 // The past counterparties in the forms they are matched in.
 struct Known {
     QString spelling; // as the register holds it
@@ -257,8 +332,10 @@ QVector<Known> knownNames(const QStringList &past) {
     QVector<Known> known;
     known.reserve(past.size());
     for (const QString &name : past)
-        if (!name.trimmed().isEmpty())
-            known.append({name, normalize(name), companyKey(name)});
+        if (!name.trimmed().isEmpty()) {
+            const QString written = normalize(name);
+            known.append({name, written, keyOf(written)});
+        }
     return known;
 }
 
@@ -307,21 +384,7 @@ QString registerSpelling(const QVector<Known> &known, const Hit &hit) {
 
 } // namespace
 
-QString companyKey(const QString &name) {
-    QString key = normalize(name);
-    key.remove(japaneseForms());
-    key.remove(latinForms());
-    key.remove(QRegularExpression(QStringLiteral("[ \\t.,・]")));
-    // Small kana read as large ones (OCR and habit confuse them: "キャノン", "キヤノン").
-    static const QString small = QStringLiteral("ァィゥェォッャュョヮ");
-    static const QString large = QStringLiteral("アイウエオツヤユヨワ");
-    for (QChar &c : key) {
-        const int at = int(small.indexOf(c));
-        if (at >= 0)
-            c = large[at];
-    }
-    return key.toLower();
-}
+QString companyKey(const QString &name) { return keyOf(normalize(name)); }
 
 Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past) {
     const QVector<Marker> marks = markers(layout);
@@ -330,7 +393,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         const TextLine &line = layout.lines[index];
         const QString name = oneRun(line.text.mid(from, length));
         const QRectF box = boxOf(line, from, length);
-        Hit hit{name, companyKey(name), index, from, length, 0, false};
+        Hit hit{name, keyOf(name), index, from, length, 0, false};
         if (hit.key.isEmpty())
             return;
         hit.addressed = addressee(layout, index, from, length, box);
@@ -346,21 +409,16 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     }
     // A known counterparty written on the page, however it is written.
     const QVector<Known> known = knownNames(past);
+    const KeyedPage page(layout);
     for (const Known &k : known) {
-        const QString &written = k.written;
-        const QString &key = k.key;
-        if (key.size() < 2)
+        const bool byKey = k.key.size() >= 3; // a shorter key alone matches too much
+        if (k.key.size() < 2 || !page.mayHold(byKey ? k.key : keyOf(k.written)))
             continue;
         for (int i = 0; i < layout.lines.size(); ++i) {
-            const QString &text = layout.lines[i].text;
-            int at = int(text.indexOf(written));
-            int length = int(written.size());
-            if (at < 0 && key.size() >= 3) {
-                at = int(text.indexOf(key, 0, Qt::CaseInsensitive));
-                length = int(key.size());
-            }
-            if (at >= 0)
-                add(i, at, length, 1);
+            const Span at =
+                byKey ? page.find(i, k.key) : Span{int(layout.lines[i].text.indexOf(k.written)), int(k.written.size())};
+            if (at.from >= 0)
+                add(i, at.from, at.length, 1);
         }
     }
     // People and shops that sign with a name over their address.
