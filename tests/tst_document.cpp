@@ -139,7 +139,7 @@ void TestDocument::groupLines_data() {
 void TestDocument::groupLines() {
     QFETCH(QVector<DocWord>, words);
     QFETCH(QStringList, lines);
-    const QVector<DocLine> grouped = GroupLines(words, kTextLayerSpaceGap);
+    const QVector<DocLine> grouped = GroupLines(words);
     QCOMPARE(lineTexts(grouped), lines);
     for (const DocLine &line : grouped) {
         for (qsizetype i = 1; i < line.words.size(); ++i)
@@ -405,8 +405,9 @@ void TestDocument::scanGoesToOcr() {
     QCOMPARE(text.pages.size(), 1);
     const DocPage &page = text.pages.first();
     QCOMPARE(page.size.toSize(), QSize(595, 842));
+    // Tesseract's words of a character or two are joined where its line has no space.
+    QVERIFY2(allText(text).contains(QStringLiteral("合計金額")), qPrintable(allText(text)));
     const QString all = allText(text).remove(QLatin1Char(' '));
-    QVERIFY2(all.contains(QStringLiteral("合計金額")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("発行日2024年11月5日")), qPrintable(all));
     // Boxes are in points, where the texts were drawn (OCR boxes are the ink: between the lines
     // above and below).
