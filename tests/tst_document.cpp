@@ -95,6 +95,8 @@ private slots:
     void groupLines();
     void usableText_data();
     void usableText();
+    void ocrReplacesTextLayer_data();
+    void ocrReplacesTextLayer();
     void textLayerInLines();
     void renderZoomsToWidth();
     void firstPagesOnly();
@@ -137,7 +139,7 @@ void TestDocument::groupLines_data() {
 void TestDocument::groupLines() {
     QFETCH(QVector<DocWord>, words);
     QFETCH(QStringList, lines);
-    const QVector<DocLine> grouped = GroupLines(words, kTextLayerSpaceGap);
+    const QVector<DocLine> grouped = GroupLines(words);
     QCOMPARE(lineTexts(grouped), lines);
     for (const DocLine &line : grouped) {
         for (qsizetype i = 1; i < line.words.size(); ++i)
@@ -147,29 +149,70 @@ void TestDocument::groupLines() {
     }
 }
 
+DocPage pageOf(const QString &text) {
+    DocPage page;
+    if (!text.isEmpty())
+        page.lines.append({text, QRectF(0, 0, 100, 10), {}});
+    return page;
+}
+
 void TestDocument::usableText_data() {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("clean");
     QTest::addColumn<bool>("usable");
 
-    QTest::newRow("japanese and digits") << QStringLiteral("請求書 合計金額 12,345円 2024年11月5日") << true;
+    QTest::newRow("japanese and digits") << QStringLiteral("請求書 合計金額 12,345円 2024年11月5日") << true << true;
     QTest::newRow("full-width digits count")
-        << QStringLiteral("請求書 合計金額 １２，３４５円 お支払いください") << true;
-    QTest::newRow("nothing") << QString() << false;
-    QTest::newRow("a stamped line only") << QStringLiteral("受信 2024/11/05") << false;
-    QTest::newRow("no japanese") << QStringLiteral("Invoice total 12,345 due 2024-11-05") << false;
-    QTest::newRow("no digits") << QStringLiteral("請求書 株式会社ミルテア 御中 下記の通り") << false;
+        << QStringLiteral("請求書 合計金額 １２，３４５円 お支払いください") << true << true;
+    QTest::newRow("nothing") << QString() << false << false;
+    QTest::newRow("a stamped line only") << QStringLiteral("受信 2024/11/05") << false << false;
+    QTest::newRow("no japanese") << QStringLiteral("Invoice total 12,345 due 2024-11-05") << true << false;
+    QTest::newRow("no digits") << QStringLiteral("請求書 株式会社ミルテア商事 御中 下記の通りご請求申し上げます")
+                               << true << false;
     QTest::newRow("control characters")
-        << QStringLiteral("請求書 12345 \x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12\x13 合計") << false;
-    QTest::newRow("private use characters") << (QStringLiteral("請求 1 ") + QString(20, QChar(0xE012))) << false;
+        << QStringLiteral("請求書 12345 \x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f\x10\x11\x12\x13 合計") << false
+        << false;
+    QTest::newRow("private use characters")
+        << (QStringLiteral("請求 1 ") + QString(20, QChar(0xE012))) << false << false;
 }
 
 void TestDocument::usableText() {
     QFETCH(QString, text);
+    QFETCH(bool, clean);
     QFETCH(bool, usable);
-    DocPage page;
-    if (!text.isEmpty())
-        page.lines.append({text, QRectF(0, 0, 100, 10), {}});
-    QCOMPARE(IsUsableText(page), usable);
+    const TextQuality quality = QualityOf(pageOf(text));
+    QCOMPARE(quality.clean(), clean);
+    QCOMPARE(quality.usable(), usable);
+    QCOMPARE(IsUsableText(pageOf(text)), usable);
+}
+
+void TestDocument::ocrReplacesTextLayer_data() {
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("ocr");
+    QTest::addColumn<bool>("replaced");
+
+    const QString japanese = QStringLiteral("請求書 合計金額 12,345円 2024年11月5日");
+    QTest::newRow("no text layer") << QString() << japanese << true;
+    QTest::newRow("garbage layer") << QString(30, QChar(0x0003)) << japanese << true;
+    QTest::newRow("clean english layer, english scan")
+        << QStringLiteral("Invoice total 12,345 due 2024-11-05")
+        << QStringLiteral("Invoice tota1 12,345 due 2024-11-05") << false;
+    QTest::newRow("clean english layer, a few marks read as kanji")
+        << QStringLiteral("Invoice total 12,345 due 2024-11-05") << QStringLiteral("Invoice 12,345 印 三 二") << false;
+    QTest::newRow("clean layer without japanese, japanese scan")
+        << QStringLiteral("!\"# DEFG %& 2024-11-13 PO-0000000001 QRSTU yzX{X|") << japanese << true;
+    QTest::newRow("japanese layer without digits, scan without digits")
+        << QStringLiteral("請求書 株式会社ミルテア商事 御中 下記の通りご請求申し上げます")
+        << QStringLiteral("請求書 株式会社ミルテア商事 御中 下記の通りご請求申し上げます") << false;
+    QTest::newRow("japanese layer without digits, scan with digits")
+        << QStringLiteral("請求書 株式会社ミルテア商事 御中 下記の通りご請求申し上げます") << japanese << true;
+}
+
+void TestDocument::ocrReplacesTextLayer() {
+    QFETCH(QString, layer);
+    QFETCH(QString, ocr);
+    QFETCH(bool, replaced);
+    QCOMPARE(QualityOf(pageOf(layer)).replacedBy(QualityOf(pageOf(ocr))), replaced);
 }
 
 void TestDocument::textLayerInLines() {
@@ -362,8 +405,9 @@ void TestDocument::scanGoesToOcr() {
     QCOMPARE(text.pages.size(), 1);
     const DocPage &page = text.pages.first();
     QCOMPARE(page.size.toSize(), QSize(595, 842));
+    // Tesseract's words of a character or two are joined where its line has no space.
+    QVERIFY2(allText(text).contains(QStringLiteral("合計金額")), qPrintable(allText(text)));
     const QString all = allText(text).remove(QLatin1Char(' '));
-    QVERIFY2(all.contains(QStringLiteral("合計金額")), qPrintable(all));
     QVERIFY2(all.contains(QStringLiteral("発行日2024年11月5日")), qPrintable(all));
     // Boxes are in points, where the texts were drawn (OCR boxes are the ink: between the lines
     // above and below).

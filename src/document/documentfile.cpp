@@ -211,6 +211,6 @@ DocPage DocumentFile::textPage(int page, const StopCheck &stop) {
         if (!text.isEmpty())
             words.append({text, box->boundingBox()});
     }
-    result.lines = GroupLines(std::move(words), kTextLayerSpaceGap);
+    result.lines = GroupLines(std::move(words));
     return result;
 }

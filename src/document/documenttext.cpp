@@ -3,26 +3,31 @@
 #include "document/documentfile.h"
 #include "document/ocrreader.h"
 #include "document/textquality.h"
+#include <cmath>
 
 namespace {
 
 bool hasWords(const DocPage &page) { return !page.lines.isEmpty(); }
 
-// Page `page` of `file` drawn and read by OCR; `page` stays as it is when OCR finds no word.
-// True when it found words.
+// Page `page` of `file` drawn and read by OCR; the reading replaces `page` when it finds what
+// the text layer lacks (textquality.h). True when it did.
 bool readByOcr(DocumentFile &file, OcrReader &ocr, const TextReading &how, const StopCheck &stop, DocPage &page,
                QString &note) {
+    if (page.size.isEmpty())
+        return false;
     if (how.ocrStarting)
         how.ocrStarting(page.number);
-    const QImage image = file.renderPageAtDpi(page.number, how.ocrDpi, stop);
-    if (image.isNull() || page.size.isEmpty())
+    const double pixels = page.size.width() * page.size.height() * std::pow(how.ocrDpi / 72.0, 2);
+    const double bounded = pixels > how.maxOcrPixels ? how.ocrDpi * std::sqrt(how.maxOcrPixels / pixels) : how.ocrDpi;
+    const QImage image = file.renderPageAtDpi(page.number, bounded, stop);
+    if (image.isNull())
         return false;
     // The drawing may have been made smaller than asked, to keep within its pixel limit.
     const double dpi = 72.0 * image.width() / page.size.width();
     OcrReader::Result read = ocr.read(image, dpi, page.number, stop);
     if (read.timedOut)
         note = docnote::tooSlow();
-    if (!hasWords(read.page))
+    if (!hasWords(read.page) || !QualityOf(page).replacedBy(QualityOf(read.page)))
         return false;
     read.page.size = page.size;
     page = std::move(read.page);

@@ -19,6 +19,46 @@ void oneThreadOnly() {
 
 bool cancelRequested(void *stop, int) { return (*static_cast<BoundedStop *>(stop))(); }
 
+// Tesseract's words, as runs of characters without a space: it splits Japanese into words of a
+// character or two but leaves the space out between them in its line's text, which is where
+// the words of the page really break. Boxes in points (`points` per pixel).
+QVector<DocWord> wordsOf(tesseract::TessBaseAPI &api, double points) {
+    QVector<DocWord> words;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return words;
+    QString line;
+    qsizetype at = 0;
+    bool joins = false; // the word goes on the previous run
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            line = QString::fromUtf8(text.get());
+            at = 0;
+            joins = false;
+        }
+        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        const QString word = QString::fromUtf8(text.get()).trimmed();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (word.isEmpty() || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+            joins = false;
+            continue;
+        }
+        const qsizetype found = line.indexOf(word, at);
+        joins = joins && found == at;
+        at = found < 0 ? at : found + word.size();
+        const QRectF box(left * points, top * points, (right - left) * points, (bottom - top) * points);
+        if (joins) {
+            words.last().text += word;
+            words.last().box = words.last().box.united(box);
+        } else {
+            words.append({word, box});
+        }
+        joins = true;
+    } while (it->Next(tesseract::RIL_WORD));
+    return words;
+}
+
 bool loaded(tesseract::TessBaseAPI &api, const char *language) {
     std::vector<std::string> languages;
     api.GetLoadedLanguagesAsVector(&languages);
@@ -78,21 +118,7 @@ OcrReader::Result OcrReader::read(const QImage &image, double dpi, int number, c
         return result;
     }
 
-    const double points = 72.0 / dpi;
-    QVector<DocWord> words;
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    if (it) {
-        do {
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-            const QString word = QString::fromUtf8(text.get()).trimmed();
-            int left = 0, top = 0, right = 0, bottom = 0;
-            if (word.isEmpty() || it->Confidence(tesseract::RIL_WORD) < kMinConfidence ||
-                !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
-                continue;
-            words.append({word, QRectF(left * points, top * points, (right - left) * points, (bottom - top) * points)});
-        } while (it->Next(tesseract::RIL_WORD));
-    }
+    result.page.lines = GroupLines(wordsOf(*api_, 72.0 / dpi));
     api_->Clear();
-    result.page.lines = GroupLines(std::move(words), kOcrSpaceGap);
     return result;
 }

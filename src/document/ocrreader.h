@@ -17,9 +17,6 @@ class OcrReader {
 public:
     // Time allowed for recognising one page.
     static constexpr qint64 kPageTimeLimitMs = 60'000;
-    // Words Tesseract is less sure of than this (0-100) are left out: they are mostly marks,
-    // seals and rules read as letters.
-    static constexpr float kMinConfidence = 20;
 
     // Uses the trained data in the folder `dataPath`; an empty path: Tesseract's own place.
     explicit OcrReader(const QString &dataPath = {});
@@ -35,7 +32,10 @@ public:
         bool stopped = false;  // the stop check ended it: no words
         bool timedOut = false; // the time limit ended it: no words
     };
-    // The words of `image`, page `number` drawn at `dpi` dots per inch.
+    // The words of `image`, page `number` drawn at `dpi` dots per inch: runs of characters
+    // without a space, in lines (textlines.h). All words are kept, however unsure Tesseract
+    // is of them: it rates parts of amounts and registration numbers on a photographed receipt
+    // as low as seals and rules read as letters.
     Result read(const QImage &image, double dpi, int number, const StopCheck &stop = {});
 
 private:

@@ -5,6 +5,10 @@ namespace {
 
 // Share of the lower height two boxes must overlap vertically to stand on one line.
 constexpr double kSameLineOverlap = 0.5;
+// Two words with a gap narrower than this share of their height touch: no space between them.
+constexpr double kSpaceGap = 0.1;
+// Lines above a word that may still take it: bounds the work on a hostile page.
+constexpr qsizetype kLookBack = 64;
 
 struct Band {
     double top = 0;
@@ -21,7 +25,7 @@ double overlapShare(const Band &band, const QRectF &box) {
     return lower > 0 ? overlap / lower : 0;
 }
 
-DocLine lineOf(QVector<DocWord> words, double spaceGap) {
+DocLine lineOf(QVector<DocWord> words) {
     std::stable_sort(words.begin(), words.end(),
                      [](const DocWord &a, const DocWord &b) { return a.box.left() < b.box.left(); });
     DocLine line;
@@ -32,7 +36,7 @@ DocLine lineOf(QVector<DocWord> words, double spaceGap) {
     }
     height /= std::max<qsizetype>(1, words.size());
     for (qsizetype i = 0; i < words.size(); ++i) {
-        if (i > 0 && words[i].box.left() - words[i - 1].box.right() > spaceGap * height)
+        if (i > 0 && words[i].box.left() - words[i - 1].box.right() > kSpaceGap * height)
             line.text += QLatin1Char(' ');
         line.text += words[i].text;
     }
@@ -42,7 +46,7 @@ DocLine lineOf(QVector<DocWord> words, double spaceGap) {
 
 } // namespace
 
-QVector<DocLine> GroupLines(QVector<DocWord> words, double spaceGap) {
+QVector<DocLine> GroupLines(QVector<DocWord> words) {
     std::stable_sort(words.begin(), words.end(),
                      [](const DocWord &a, const DocWord &b) { return a.box.center().y() < b.box.center().y(); });
     QVector<Band> bands;
@@ -51,7 +55,8 @@ QVector<DocLine> GroupLines(QVector<DocWord> words, double spaceGap) {
         // Words come by their middle, so only the last few lines can still take one.
         qsizetype best = -1;
         double bestShare = kSameLineOverlap;
-        for (qsizetype i = bands.size() - 1; i >= 0 && bands[i].meanBottom() > word.box.top(); --i) {
+        const qsizetype last = bands.size() - 1;
+        for (qsizetype i = last; i >= 0 && i > last - kLookBack && bands[i].meanBottom() > word.box.top(); --i) {
             const double share = overlapShare(bands[i], word.box);
             if (share >= bestShare) {
                 best = i;
@@ -71,7 +76,7 @@ QVector<DocLine> GroupLines(QVector<DocWord> words, double spaceGap) {
     QVector<DocLine> lines;
     lines.reserve(members.size());
     for (QVector<DocWord> &lineWords : members)
-        lines.append(lineOf(std::move(lineWords), spaceGap));
+        lines.append(lineOf(std::move(lineWords)));
     std::stable_sort(lines.begin(), lines.end(),
                      [](const DocLine &a, const DocLine &b) { return a.box.top() < b.box.top(); });
     return lines;

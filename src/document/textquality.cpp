@@ -4,8 +4,11 @@ namespace {
 
 // Fewer characters than this on a page: a scan with at most a stamped header line.
 constexpr int kMinCharacters = 20;
-// Most garbage characters per hundred that a usable layer may hold.
+// Most garbage characters per hundred that a clean layer may hold.
 constexpr int kMaxGarbagePercent = 5;
+// Japanese characters OCR must find, at least, to count as having found Japanese: a few come
+// from marks and seals on any page.
+constexpr int kMinOcrJapanese = 10;
 
 bool isJapanese(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || // hiragana, katakana
@@ -24,19 +27,27 @@ bool isGarbage(char32_t c) {
 
 } // namespace
 
-bool IsUsableText(const DocPage &page) {
-    int characters = 0, garbage = 0;
-    bool japanese = false, digits = false;
+bool TextQuality::clean() const {
+    return characters >= kMinCharacters && garbage * 100 <= characters * kMaxGarbagePercent;
+}
+
+bool TextQuality::usable() const { return clean() && japanese > 0 && digits > 0; }
+
+bool TextQuality::replacedBy(const TextQuality &ocr) const {
+    return !clean() || (japanese == 0 && ocr.japanese >= kMinOcrJapanese) || (digits == 0 && ocr.digits > 0);
+}
+
+TextQuality QualityOf(const DocPage &page) {
+    TextQuality quality;
     for (const DocLine &line : page.lines) {
         for (const char32_t c : line.text.toUcs4()) {
             if (QChar::isSpace(c))
                 continue;
-            ++characters;
-            if (isGarbage(c))
-                ++garbage;
-            japanese = japanese || isJapanese(c);
-            digits = digits || QChar::isDigit(c);
+            ++quality.characters;
+            quality.garbage += isGarbage(c);
+            quality.japanese += isJapanese(c);
+            quality.digits += QChar::isDigit(c);
         }
     }
-    return characters >= kMinCharacters && garbage * 100 <= characters * kMaxGarbagePercent && japanese && digits;
+    return quality;
 }
