@@ -7,7 +7,7 @@
 
 namespace {
 
-bool isEmptyDate(const QLineEdit *edit) { return edit->displayText().trimmed().remove(QLatin1Char('/')).isEmpty(); }
+bool isEmptyDate(const QLineEdit *edit) { return edit->displayText().remove(QLatin1Char('/')).trimmed().isEmpty(); }
 
 bool isEmptyAmount(const QLineEdit *edit) {
     const QString text = edit->text().trimmed();

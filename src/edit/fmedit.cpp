@@ -219,8 +219,11 @@ void TfmEdit::resizeEvent(QResizeEvent *event) {
 }
 
 void TfmEdit::textRead(const QString &path, const DocText &text) {
-    if (path != documentPath() || !isVisible())
-        return;
+    if (path == documentPath() && isVisible())
+        suggestFrom(text);
+}
+
+void TfmEdit::suggestFrom(const DocText &text) {
     const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, PastCounterparties(ctx_.sql)));
     pane->setMarks(suggestions->apply(found));
     if (found.invoice())

@@ -36,6 +36,10 @@ public:
     // chosen index; called after the type names change.
     void fillTypeList();
 
+    // Fills the suggestions `text` gives into the fields the user has not touched and marks
+    // where they were read (what the dialog does when the pane has read the document).
+    void suggestFrom(const DocText &text);
+
     // The controls' contents as the rules take them.
     EditFields fields() const;
 
