@@ -28,10 +28,10 @@ public:
         if (::geteuid() == 0 && ::chown(QFile::encodeName(dir_.path()).constData(), kNobody, kNobody) != 0)
             return;
         const QString data = dir_.filePath(QStringLiteral("data"));
-        if (!run(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"),
-                                            QStringLiteral("-U"), QStringLiteral("zep"), QStringLiteral("-E"),
-                                            QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
-                                            QStringLiteral("--no-sync")}))
+        if (!run(QStringLiteral("initdb"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
+                  QStringLiteral("zep"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                  QStringLiteral("--no-sync")}))
             return;
         const QString options = QStringLiteral("-c listen_addresses='' -k ") + dir_.path() +
                                 QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
@@ -49,9 +49,7 @@ public:
 
     bool started() const { return started_; }
     // What went wrong when the server did not start (the programs' output and the server log).
-    QString failure() const {
-        return output_ + QString::fromLocal8Bit(readAll(dir_.filePath(QStringLiteral("log"))));
-    }
+    QString failure() const { return output_ + QString::fromLocal8Bit(readAll(dir_.filePath(QStringLiteral("log")))); }
 
     // The connection string of database `name` on this server.
     QString connInfo(const QString &name = QStringLiteral("postgres")) const {
@@ -92,14 +90,14 @@ private:
         process.setProcessChannelMode(QProcess::MergedChannels);
         const QString path = binDir() + QLatin1Char('/') + program;
         if (::geteuid() == 0)
-            process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
-                                                                 QStringLiteral("--regid=65534"),
-                                                                 QStringLiteral("--clear-groups"), path} +
-                                                         arguments);
+            process.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                      QStringLiteral("--clear-groups"), path} +
+                              arguments);
         else
             process.start(path, arguments);
-        const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                        process.exitCode() == 0;
+        const bool ok =
+            process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
         output_ += QString::fromLocal8Bit(process.readAll());
         return ok;
     }
