@@ -6,6 +6,7 @@
 #include "platform/cp932.h"
 #include "register/fmaddfile.h"
 #include "register/pendingmodel.h"
+#include "support/clock.h"
 #include "ui/panelbutton.h"
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -31,17 +32,30 @@ public:
         openedFor = ctx_.pending_index;
         sdidSeen = ctx_.work_data.SDID;
         ctx_.work_data.AITE = QStringLiteral("取引先A");
+        ctx_.work_data.DATE = date;
         ctx_.work_data.mark = true;
         ctx_.pending_list[ctx_.pending_index] = ctx_.work_data;
         ctx_.sys.edit_ok = answer;
         return answer ? Accepted : Rejected;
     }
     bool answer = true;
+    QString date; // the slip date typed
     int openedFor = -2;
     qint64 sdidSeen = -1;
 
 private:
     ZepContext &ctx_;
+};
+
+// The scripted dialogs, telling the test of every message as it is shown.
+class WatchedInteraction : public FakeInteraction {
+public:
+    std::function<void(const QString &text)> onMessage;
+    void ShowMsg(const QString &text, const QString &caption, Icon icon = Icon::None) override {
+        if (onMessage)
+            onMessage(text);
+        FakeInteraction::ShowMsg(text, caption, icon);
+    }
 };
 
 } // namespace
@@ -66,6 +80,8 @@ private slots:
     void editThroughRowMenu();
     void deleteThroughRowMenu_data();
     void deleteThroughRowMenu();
+    void rescanKeepsWhatWasEntered();
+    void defaultColumnWidths();
     void runFromWindow();
     void placementReadAndWritten();
     void registerButton_data();
@@ -81,7 +97,7 @@ private:
 
     QTemporaryDir *dir_ = nullptr;
     QString oldCwd_;
-    FakeInteraction ui_;
+    WatchedInteraction ui_;
     ZepContext *ctx_ = nullptr;
     TfmAddFile *form_ = nullptr;
     QAbstractItemModelTester *tester_ = nullptr;
@@ -91,7 +107,7 @@ void AddFileTest::init() {
     dir_ = new QTemporaryDir;
     oldCwd_ = QDir::currentPath();
     QDir::setCurrent(dir_->path());
-    ui_ = FakeInteraction();
+    ui_ = WatchedInteraction();
     ctx_ = new ZepContext(&ui_);
     system_data &sys = ctx_->sys;
     sys.exe_dir = dir_->path() + QLatin1Char('/');
@@ -165,6 +181,7 @@ void AddFileTest::layout() {
 }
 
 void AddFileTest::cellsAndColours() {
+    const support::FixedNow now(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
     open({"a.pdf", "b.pdf"});
     const int a = indexOf(QStringLiteral("a.pdf"));
     const int b = indexOf(QStringLiteral("b.pdf"));
@@ -180,7 +197,7 @@ void AddFileTest::cellsAndColours() {
 
     QCOMPARE(cell(b, 0).toString(), QString::number(b + 1));
     QCOMPARE(cell(b, 1).toString(), QStringLiteral("種別2"));
-    QCOMPARE(cell(b, 2).toString(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    QCOMPARE(cell(b, 2).toString(), QStringLiteral("2024/05/01"));
     QCOMPARE(cell(b, 3).toString(), QStringLiteral("b.pdf"));
     QCOMPARE(cell(b, 5).toString(), QStringLiteral("取引先A"));
     QCOMPARE(cell(b, 8).toString(), QStringLiteral("1234567"));
@@ -309,7 +326,8 @@ void AddFileTest::deleteThroughRowMenu_data() {
     QTest::addColumn<bool>("nameTaken");
     QTest::addColumn<QString>("message");
     QTest::newRow("confirmed") << true << false << "データ削除完了";
-    QTest::newRow("name taken in the deleted folder") << true << true << "データの移動に失敗しました";
+    QTest::newRow("name taken in the deleted folder")
+        << true << true << "データの移動に失敗しました\nb.pdf\n同じ名前のファイルがあります";
     QTest::newRow("cancelled") << false << false << "";
 }
 
@@ -321,8 +339,12 @@ void AddFileTest::deleteThroughRowMenu() {
         QVERIFY(makeFile(QStringLiteral("Data/削除/b.pdf"), "older"));
     open({"a.pdf", "b.pdf"});
     const int b = indexOf(QStringLiteral("b.pdf"));
-    ctx_->pending_list[b].AITE = QStringLiteral("typed");
-    ctx_->pending_list[1 - b].mark = true;
+    StubEditDialog edit(*ctx_);
+    form_->setEditDialog(&edit);
+    release(Qt::RightButton, b, 3);
+    form_->PopupMenu->hide();
+    form_->N1->trigger();              // b's data typed, and b selected
+    release(Qt::LeftButton, 1 - b, 0); // a selected
     release(Qt::RightButton, b, 3);
     form_->PopupMenu->hide();
     ui_.confirmAnswers = {answer};
@@ -342,24 +364,95 @@ void AddFileTest::deleteThroughRowMenu() {
     QCOMPARE(deleted.exists(), moved || nameTaken);
     if (deleted.open(QIODevice::ReadOnly))
         QCOMPARE(deleted.readAll(), nameTaken ? QByteArray("older") : QByteArray("b.pdf"));
-    // Always rescanned: typed data and marks are gone.
+    // Always rescanned, and what was entered stays for the files still waiting.
     QCOMPARE(ctx_->pending_list.size(), moved ? 1 : 2);
-    for (const den_data &rec : ctx_->pending_list)
-        QVERIFY(!rec.mark && rec.AITE.isEmpty());
+    QVERIFY(ctx_->pending_list[indexOf(QStringLiteral("a.pdf"))].mark);
+    if (!moved) {
+        const den_data &rec = ctx_->pending_list[indexOf(QStringLiteral("b.pdf"))];
+        QVERIFY(rec.mark);
+        QCOMPARE(rec.AITE, QStringLiteral("取引先A"));
+    }
+}
+
+// 再検索 keeps what was entered in the window for files that are still the same; a file
+// changed meanwhile starts afresh, and the next opening of the window begins from the main
+// window's scan.
+void AddFileTest::rescanKeepsWhatWasEntered() {
+    open({"a.pdf", "b.pdf"});
+    StubEditDialog edit(*ctx_);
+    form_->setEditDialog(&edit);
+    for (const QString &name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+        release(Qt::RightButton, indexOf(name), 3);
+        form_->PopupMenu->hide();
+        form_->N1->trigger();
+    }
+    QVERIFY(makeFile(QStringLiteral("Data/未処理/b.pdf"), "b.pdf, saved again"));
+    QVERIFY(makeFile(QStringLiteral("Data/未処理/c.pdf")));
+
+    QTest::mouseClick(form_->pbtReList, Qt::LeftButton);
+
+    QCOMPARE(form_->model->rowCount(), 3);
+    const int a = indexOf(QStringLiteral("a.pdf"));
+    QCOMPARE(form_->model->index(a, 5).data().toString(), QStringLiteral("取引先A"));
+    QCOMPARE(form_->model->index(a, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0x800000));
+    QVERIFY(ctx_->pending_list[indexOf(QStringLiteral("b.pdf"))].AITE.isEmpty());
+    QVERIFY(!ctx_->pending_list[indexOf(QStringLiteral("b.pdf"))].mark);
+
+    form_->close();
+    ScanUnprocessed(ctx_->pending_list, ctx_->sys.non_path); // the main window's 登録
+    form_->show();
+    form_->pbtReListClick();
+    QVERIFY(ctx_->pending_list[indexOf(QStringLiteral("a.pdf"))].AITE.isEmpty());
+}
+
+// Without saved widths the grid shows a whole date and about 20 characters of a file name.
+void AddFileTest::defaultColumnWidths() {
+    open({"a.pdf"});
+    const QFontMetrics metrics(form_->sgL->font());
+    auto fits = [&](int column, const QString &text) {
+        return form_->sgL->columnWidth(column) > metrics.horizontalAdvance(text) + 6;
+    };
+    QVERIFY(fits(2, QStringLiteral("2024/03/05")));
+    QVERIFY(fits(4, QStringLiteral("2024/03/05")));
+    QVERIFY(fits(3, QStringLiteral("20240305_見積書_取引先.pdf")));
+    QVERIFY(fits(8, QStringLiteral("1234567")));
+    for (int column = 0; column < 9; ++column)
+        QVERIFY(fits(column, PendingModel::columnTitle(column)));
+    QCOMPARE(form_->sgL->columnWidth(3), form_->defaultColumnWidths()[3]);
 }
 
 void AddFileTest::runFromWindow() {
     open({"a.pdf", "b.pdf"});
-    const int a = indexOf(QStringLiteral("a.pdf"));
-    ctx_->pending_list[a].DATE = QStringLiteral("2024/03/05");
-    ctx_->pending_list[a].mark = true;
+    StubEditDialog edit(*ctx_);
+    form_->setEditDialog(&edit);
+    for (const QString &name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+        edit.date = name == QLatin1String("a.pdf") ? QStringLiteral("2024/03/05") : QStringLiteral("2024/02/30");
+        release(Qt::RightButton, indexOf(name), 3);
+        form_->PopupMenu->hide();
+        form_->N1->trigger();
+    }
+    // No message may wait for the user while the grid's model is being reset.
+    bool resetting = false;
+    QStringList shownWhileResetting;
+    connect(form_->model, &QAbstractItemModel::modelAboutToBeReset, this, [&] { resetting = true; });
+    connect(form_->model, &QAbstractItemModel::modelReset, this, [&] { resetting = false; });
+    ui_.onMessage = [&](const QString &text) {
+        if (resetting)
+            shownWhileResetting << text;
+    };
+
     QTest::mouseClick(form_->pbtExec, Qt::LeftButton);
-    QCOMPARE(ui_.messages.size(), 1);
-    QCOMPARE(ui_.messages[0].text, QStringLiteral("1件取込完了"));
+
+    QCOMPARE(ui_.messages.size(), 2);
+    QCOMPARE(ui_.messages[0].text, QStringLiteral("有効でない日付のデータがあります\nb.pdf"));
+    QCOMPARE(ui_.messages[1].text, QStringLiteral("1件取込完了"));
+    QVERIFY(shownWhileResetting.isEmpty());
     QVERIFY(QFile::exists(QStringLiteral("Data/保存/1_a.pdf")));
+    // What is left is b.pdf as it was entered: still selected, its date there to correct.
     QCOMPARE(form_->model->rowCount(), 1);
     QCOMPARE(form_->model->index(0, 3).data().toString(), QStringLiteral("b.pdf"));
-    QCOMPARE(form_->model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0x3A5775));
+    QCOMPARE(form_->model->index(0, 4).data().toString(), QStringLiteral("2024/02/30"));
+    QCOMPARE(form_->model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0x800000));
     QCOMPARE(ctx_->pending_index, 0);
 }
 
@@ -373,15 +466,17 @@ void AddFileTest::placementReadAndWritten() {
     open({"a.pdf"});
     QCOMPARE(form_->size(), QSize(700, 400));
     QCOMPARE(form_->sgL->columnWidth(3), 150);
-    QCOMPARE(form_->sgL->columnWidth(8), 64);
+    const QList<int> defaults = form_->defaultColumnWidths();
+    QCOMPARE(form_->sgL->columnWidth(8), defaults[8]);
     form_->sgL->setColumnWidth(5, 222);
     QTest::mouseClick(form_->pbtClose, Qt::LeftButton);
     QVERIFY(!form_->isVisible());
     QFile f(QStringLiteral("ZEP_SET.ini"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString ini = platform::fromCp932(f.readAll());
-    for (const char *line : {"CW3=150", "CW5=222", "CW8=64", "WIDTH=700", "HEIGHT=400", "CORP=ミルテア商事"})
+    for (const char *line : {"CW3=150", "CW5=222", "WIDTH=700", "HEIGHT=400", "CORP=ミルテア商事"})
         QVERIFY2(ini.contains(QString::fromUtf8(line)), line);
+    QVERIFY(ini.contains(QStringLiteral("CW8=") + QString::number(defaults[8])));
     // A second showing keeps the user's widths: the settings are read only once.
     form_->sgL->setColumnWidth(5, 111);
     form_->show();

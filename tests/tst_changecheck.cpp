@@ -1,6 +1,7 @@
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/datetext.h"
+#include "core/filestamp.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
 #include "db/session.h"

@@ -100,6 +100,8 @@ private slots:
     void failedWriteLeavesNoPartialFile();
     void makePath_data();
     void makePath();
+    void fileErrorTexts_data();
+    void fileErrorTexts();
 
     void lastWriteTimeInvalid_data();
     void lastWriteTimeInvalid();
@@ -326,34 +328,41 @@ void TstPlatform::move_data() {
     QTest::addColumn<bool>("acrossFileSystems");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("error"); // 0: moved
     for (bool across : {false, true}) {
         const char *where = across ? "across file systems: " : "same file system: ";
         auto row = [&](const char *name) -> QTestData & {
             return QTest::newRow(qPrintable(QString::fromLatin1(where) + name));
         };
         row("free target") << across << "file"
-                           << "free" << true;
+                           << "free" << 0;
         row("target exists") << across << "file"
-                             << "file" << false;
+                             << "file" << EEXIST;
         row("missing source") << across << "missing"
-                              << "free" << false;
+                              << "free" << kSourceMissing;
         row("folder as source") << across << "folder"
-                                << "free" << false;
+                                << "free" << kNotRegularFile;
         row("FIFO as source") << across << "fifo"
-                              << "free" << false;
+                              << "free" << kNotRegularFile;
+        row("symbolic link as source") << across << "symlink"
+                                       << "free" << kNotRegularFile;
         row("target folder missing") << across << "file"
-                                     << "no folder" << false;
+                                     << "no folder" << ENOENT;
+        row("target name too long") << across << "file"
+                                    << "long name" << ENAMETOOLONG;
     }
     QTest::newRow("onto itself") << false << "file"
-                                 << "same" << false;
+                                 << "same" << EEXIST;
+    QTest::newRow("no target path") << false << "file"
+                                    << "empty" << kNameRefused;
 }
 
 void TstPlatform::move() {
     QFETCH(bool, acrossFileSystems);
     QFETCH(QString, source);
     QFETCH(QString, target);
-    QFETCH(bool, moved);
+    QFETCH(int, error);
+    const bool moved = error == 0;
     if (acrossFileSystems && !otherFileSystem_)
         QSKIP("/dev/shm is not on another file system here");
 
@@ -377,8 +386,15 @@ void TstPlatform::move() {
         to = QFileInfo(to).path() + QStringLiteral("/missing/保存.pdf");
     else if (target == "same")
         to = from;
+    else if (target == "long name")
+        to = QFileInfo(to).path() + QLatin1Char('/') + QString(100, QChar(0x3042)) + QStringLiteral(".pdf");
+    else if (target == "empty")
+        to.clear();
 
-    QCOMPARE(moveNoReplace(from, to), moved);
+    int reason = -100;
+    QCOMPARE(moveNoReplace(from, to, &reason), moved);
+    QCOMPARE(reason, error);
+    QCOMPARE(fileErrorText(reason).isEmpty(), moved);
 
     if (moved) {
         QVERIFY(!QFileInfo::exists(from));
@@ -423,36 +439,37 @@ void TstPlatform::copy_data() {
     QTest::addColumn<bool>("replace");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<bool>("copied");
+    QTest::addColumn<int>("error"); // 0: copied
     QTest::newRow("no replace: free target") << false << "file"
-                                             << "free" << true;
+                                             << "free" << 0;
     QTest::newRow("no replace: target exists") << false << "file"
-                                               << "file" << false;
+                                               << "file" << EEXIST;
     QTest::newRow("no replace: missing source") << false << "missing"
-                                                << "free" << false;
+                                                << "free" << kSourceMissing;
     QTest::newRow("no replace: folder as source") << false << "folder"
-                                                  << "free" << false;
+                                                  << "free" << kNotRegularFile;
     QTest::newRow("no replace: target folder missing") << false << "file"
-                                                       << "no folder" << false;
+                                                       << "no folder" << ENOENT;
     QTest::newRow("replace: free target") << true << "file"
-                                          << "free" << true;
+                                          << "free" << 0;
     QTest::newRow("replace: target exists") << true << "file"
-                                            << "file" << true;
+                                            << "file" << 0;
     QTest::newRow("replace: missing source") << true << "missing"
-                                             << "file" << false;
+                                             << "file" << kSourceMissing;
     QTest::newRow("replace: folder as source") << true << "folder"
-                                               << "file" << false;
+                                               << "file" << kNotRegularFile;
     QTest::newRow("replace: folder as target") << true << "file"
-                                               << "folder" << false;
+                                               << "folder" << kNotRegularFile;
     QTest::newRow("replace: target folder missing") << true << "file"
-                                                    << "no folder" << false;
+                                                    << "no folder" << ENOENT;
 }
 
 void TstPlatform::copy() {
     QFETCH(bool, replace);
     QFETCH(QString, source);
     QFETCH(QString, target);
-    QFETCH(bool, copied);
+    QFETCH(int, error);
+    const bool copied = error == 0;
 
     QVERIFY(QDir().mkdir(here("in")) && QDir().mkdir(here("out")));
     const QString from = here(QStringLiteral("in/invoice.pdf"));
@@ -471,7 +488,9 @@ void TstPlatform::copy() {
     else if (target == "no folder")
         to = here(QStringLiteral("out/missing/invoice.pdf"));
 
-    QCOMPARE(replace ? copyReplace(from, to) : copyNoReplace(from, to), copied);
+    int reason = -100;
+    QCOMPARE(replace ? copyReplace(from, to, &reason) : copyNoReplace(from, to, {}, &reason), copied);
+    QCOMPARE(reason, error);
 
     if (source == "file") {
         QCOMPARE(readAll(from), data);
@@ -514,18 +533,21 @@ void TstPlatform::failedWriteLeavesNoPartialFile() {
         QVERIFY(writeFile(to, "old target"));
 
     bool done = true;
+    int reason = 0;
     {
         support::FileSizeLimit full(100000);
         QVERIFY(full.active());
         if (operation == "move")
-            done = moveNoReplace(from, to);
+            done = moveNoReplace(from, to, &reason);
         else if (operation == "copy")
-            done = copyNoReplace(from, to);
+            done = copyNoReplace(from, to, {}, &reason);
         else
-            done = copyReplace(from, to);
+            done = copyReplace(from, to, &reason);
     }
 
     QVERIFY(!done);
+    QCOMPARE(reason, EFBIG); // what a full disk gives is ENOSPC; both are named
+    QCOMPARE(fileErrorText(reason), QStringLiteral("ファイルが大きすぎます"));
     QCOMPARE(readAll(from), data);
     if (operation == "replace")
         QCOMPARE(readAll(to), QByteArray("old target"));
@@ -534,6 +556,35 @@ void TstPlatform::failedWriteLeavesNoPartialFile() {
     const QStringList expected = operation == "copy" ? QStringList{"a.pdf"} : QStringList{"a.pdf", "b.pdf"};
     if (operation != "move")
         QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), expected);
+}
+
+// Every reason a user meets is said in Japanese; others still name the number.
+void TstPlatform::fileErrorTexts_data() {
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("name taken") << EEXIST << "同じ名前のファイルがあります";
+    QTest::newRow("permission denied") << EACCES << "書き込む権限がありません";
+    QTest::newRow("read-only file system") << EROFS << "書き込む権限がありません";
+    QTest::newRow("disk full") << ENOSPC << "ディスクの空きが足りません";
+    QTest::newRow("quota") << EDQUOT << "ディスクの空きが足りません";
+    QTest::newRow("name too long") << ENAMETOOLONG << "ファイル名が長すぎます";
+    QTest::newRow("not a regular file") << int(kNotRegularFile) << "通常のファイルではありません";
+    QTest::newRow("a folder") << EISDIR << "通常のファイルではありません";
+    QTest::newRow("source missing") << int(kSourceMissing) << "ファイルがありません";
+    QTest::newRow("folder missing") << ENOENT << "フォルダがありません";
+    QTest::newRow("name from data") << int(kNameRefused)
+                                    << "ファイル名として使えない名前です (\\ や / を含む名前、. と ..)";
+    QTest::newRow("in use") << EBUSY << "ファイルが使用中です";
+    QTest::newRow("input/output") << EIO << "ディスクの読み書きに失敗しました";
+    QTest::newRow("something else") << EDOM << "システムのエラー 33 (";
+    QTest::newRow("no failure") << 0 << "";
+}
+
+void TstPlatform::fileErrorTexts() {
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    const QString said = fileErrorText(error);
+    QVERIFY2(text.isEmpty() ? said.isEmpty() : said.startsWith(text), qPrintable(said));
 }
 
 void TstPlatform::makePath_data() {

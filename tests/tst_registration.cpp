@@ -3,34 +3,36 @@
 #include "core/datetext.h"
 #include "core/pendingscan.h"
 #include "core/registration.h"
+#include "core/registrationjournal.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "platform/fileops.h"
+#include "support/clock.h"
+#include "support/files.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const QDateTime kWritten(QDate(2024, 4, 30), QTime(10, 15, 3));
 
-bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n") {
+bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n", const QDateTime &written = kWritten) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) < 0 || !file.flush())
-        return false;
-    return file.setFileTime(kWritten, QFileDevice::FileModificationTime);
+    return support::writeFile(path, content) && file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(written, QFileDevice::FileModificationTime);
 }
 
-QByteArray contentOf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using support::readFile;
 
 QStringList sortedNames(const QList<den_data> &list) {
     QStringList names;
@@ -38,6 +40,12 @@ QStringList sortedNames(const QList<den_data> &list) {
         names << rec.SFNA;
     names.sort();
     return names;
+}
+
+// Registration keeps the order of the list, whatever order the folder gave: tests put it in
+// name order.
+void sortByName(QList<den_data> &list) {
+    std::sort(list.begin(), list.end(), [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
 }
 
 QStringList entriesOf(const QString &folder) {
@@ -51,6 +59,7 @@ QStringList entriesOf(const QString &folder) {
 class TestRegistration : public QObject {
     Q_OBJECT
     QTemporaryDir *tmp = nullptr;
+    support::FixedNow *now = nullptr;
     FakeInteraction ui;
     ZepContext *ctx = nullptr;
     QString unprocessed; // OS paths of the working folders
@@ -77,8 +86,19 @@ private slots:
     void refusedMoveLeavesFile_data();
     void refusedMoveLeavesFile();
     void failedInsertMovesFileBack();
+    void refusedFirstFileLeavesTheRestToRun();
     void unavailableRegisterMovesNothing_data();
     void unavailableRegisterMovesNothing();
+    void numberTakenByAnotherProgram();
+
+    void killedRunIsPutRightAtNextStart_data();
+    void killedRunIsPutRightAtNextStart();
+    void recovery_data();
+    void recovery();
+    void recoveryAtStartUp();
+
+    void rescanKeepsWhatWasEntered_data();
+    void rescanKeepsWhatWasEntered();
 
 private:
     // Puts the files into the unprocessed folder and scans it; every record is selected and
@@ -88,9 +108,15 @@ private:
     QStringList messages() const;
     // "SDID|SFNA|FTSP" of every row, by SDID.
     QStringList rows();
+    // "SDID|SRC|DST" of every move on the registration journal, oldest first.
+    QStringList journal();
+    // Runs a registration of the prepared files in a child process that is killed at `point` of
+    // the file `name`; the register is closed meanwhile and open again afterwards.
+    void registerUntilKilled(RegistrationPoint point, const QString &name);
 };
 
 void TestRegistration::init() {
+    now = new support::FixedNow(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
     tmp = new QTemporaryDir;
     QVERIFY(tmp->isValid());
     unprocessed = tmp->filePath(QStringLiteral("Data/未処理"));
@@ -110,6 +136,7 @@ void TestRegistration::cleanup() {
     SqlClose(ctx->sql);
     delete ctx;
     delete tmp;
+    delete now;
 }
 
 void TestRegistration::prepare(const QStringList &names) {
@@ -147,6 +174,14 @@ QStringList TestRegistration::rows() {
         result << SqlText(ctx->sql, 0, r) + QLatin1Char('|') + SqlText(ctx->sql, 1, r) + QLatin1Char('|') +
                       SqlText(ctx->sql, 2, r);
     return result;
+}
+
+QStringList TestRegistration::journal() {
+    bool ok = false;
+    QStringList result;
+    for (const JournalledMove &move : JournalledMoves(ctx->sql, &ok))
+        result << QString::number(move.sdid) + QLatin1Char('|') + move.source + QLatin1Char('|') + move.stored;
+    return ok ? result : QStringList{QStringLiteral("journal unreadable")};
 }
 
 void TestRegistration::scan_data() {
@@ -245,8 +280,7 @@ void TestRegistration::registersSelectedFiles() {
     prepare({"a.pdf", "b.pdf", "c.pdf"});
     pending(QStringLiteral("b.pdf")).mark = false;
     // Registration keeps the order of the list, whatever order the folder gave.
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("c.pdf")).TITL = QStringLiteral("'; DROP TABLE SD; --");
 
     const RegistrationOutcome outcome = RegisterPending(*ctx);
@@ -254,7 +288,7 @@ void TestRegistration::registersSelectedFiles() {
     QCOMPARE(outcome.registered, 2);
     QCOMPARE(messages(), QStringList{"2件取込完了/取込実行"});
     QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "2_c.pdf"}));
-    QCOMPARE(contentOf(saved + QStringLiteral("/2_c.pdf")), QByteArray("c.pdf"));
+    QCOMPARE(readFile(saved + QStringLiteral("/2_c.pdf")), QByteArray("c.pdf"));
     const QString stamp = QStringLiteral("2024/04/30 10:15:02");
     QCOMPARE(FileTimeStamp(saved + QStringLiteral("/1_a.pdf")), stamp);
     QCOMPARE(rows(), (QStringList{"1|1_a.pdf|" + stamp, "2|2_c.pdf|" + stamp}));
@@ -275,6 +309,8 @@ void TestRegistration::registersSelectedFiles() {
     const QString from = ctx->sys.non_path + QStringLiteral("a.pdf");
     QVERIFY(ctx->log.lines().contains(QStringLiteral("Rename ") + from + QStringLiteral("→") + ctx->sys.data_path +
                                       QStringLiteral("1_a.pdf")));
+    // Nothing is left on the journal of moves.
+    QCOMPARE(journal(), QStringList());
     // The list is the folder again: what is left, unselected.
     QCOMPARE(sortedNames(ctx->pending_list), QStringList{"b.pdf"});
     QVERIFY(!ctx->pending_list[0].mark);
@@ -332,7 +368,7 @@ void TestRegistration::preCheckStopsEverything() {
     const RegistrationOutcome outcome = RegisterPending(*ctx);
 
     QVERIFY(outcome.stopped);
-    QCOMPARE(messages(), QStringList{"不正な日付、相手先があります/入力エラー"});
+    QCOMPARE(messages(), QStringList{"不正な日付、相手先があります\nb.pdf/入力エラー"});
     QCOMPARE(entriesOf(unprocessed).size(), 3);
     QVERIFY(entriesOf(saved).isEmpty());
     QVERIFY(rows().isEmpty());
@@ -349,6 +385,7 @@ void TestRegistration::preCheckStopsEverything() {
 
 void TestRegistration::invalidDateSkipsOnlyThatFile() {
     prepare({"a.pdf", "b.pdf", "c.pdf"});
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).DATE.clear();
     pending(QStringLiteral("c.pdf")).FDTE = QStringLiteral("2023/02/29");
 
@@ -356,8 +393,8 @@ void TestRegistration::invalidDateSkipsOnlyThatFile() {
 
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.skipped, 2);
-    QCOMPARE(messages(), (QStringList{"有効でない日付のデータがあります/取込実行",
-                                      "有効でない日付のデータがあります/取込実行", "1件取込完了/取込実行"}));
+    QCOMPARE(messages(), (QStringList{"有効でない日付のデータがあります\na.pdf/取込実行",
+                                      "有効でない日付のデータがあります\nc.pdf/取込実行", "1件取込完了/取込実行"}));
     QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
     QCOMPARE(sortedNames(ctx->pending_list), (QStringList{"a.pdf", "c.pdf"}));
 }
@@ -376,33 +413,35 @@ void TestRegistration::nothingSelected() {
 void TestRegistration::refusedMoveLeavesFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("reason"); // what the message says after the Parts' text
     QTest::newRow("stored name taken") << "taken"
-                                       << "a.pdf";
+                                       << "a.pdf" << EEXIST;
     QTest::newRow("file vanished") << "vanished"
-                                   << "a.pdf";
+                                   << "a.pdf" << platform::kSourceMissing;
     QTest::newRow("file replaced by a folder") << "folder"
-                                               << "a.pdf";
+                                               << "a.pdf" << platform::kNotRegularFile;
     QTest::newRow("saved folder missing") << "no saved folder"
-                                          << "a.pdf";
+                                          << "a.pdf" << ENOENT;
     QTest::newRow("counterparty with slash") << "slash"
-                                             << "a.pdf";
+                                             << "a.pdf" << platform::kNameRefused;
     QTest::newRow("counterparty with backslash") << "backslash"
-                                                 << "a.pdf";
+                                                 << "a.pdf" << platform::kNameRefused;
     QTest::newRow("counterparty of 300 characters") << "long"
-                                                    << "a.pdf";
+                                                    << "a.pdf" << ENAMETOOLONG;
     QTest::newRow("file name with backslash") << "plain"
-                                              << "a\\b.pdf";
+                                              << "a\\b.pdf" << platform::kNameRefused;
     QTest::newRow("symbolic link") << "symlink"
-                                   << "a.pdf";
+                                   << "a.pdf" << platform::kNotRegularFile;
     QTest::newRow("named pipe") << "fifo"
-                                << "a.pdf";
+                                << "a.pdf" << platform::kNotRegularFile;
     QTest::newRow("sub-folder") << "subfolder"
-                                << "sub";
+                                << "sub" << platform::kNotRegularFile;
 }
 
 void TestRegistration::refusedMoveLeavesFile() {
     QFETCH(QString, kind);
     QFETCH(QString, name);
+    QFETCH(int, reason);
     const QString path = unprocessed + QLatin1Char('/') + name;
     const QString outside = tmp->filePath(QStringLiteral("outside.pdf"));
     QVERIFY(makeFile(outside, "outside"));
@@ -444,21 +483,23 @@ void TestRegistration::refusedMoveLeavesFile() {
 
     QCOMPARE(outcome.registered, 0);
     QCOMPARE(outcome.failed, 1);
-    QCOMPARE(messages(),
-             (QStringList{ctx->sys.non_path + name + ":実行できませんでした/ファイル移動", "0件取込完了/取込実行"}));
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + name + ":実行できませんでした\n" +
+                                          platform::fileErrorText(reason) + "/ファイル移動",
+                                      "0件取込完了/取込実行"}));
     QVERIFY(rows().isEmpty());
+    QCOMPARE(journal(), QStringList());
     if (kind == QLatin1String("taken"))
-        QCOMPARE(contentOf(saved + QStringLiteral("/20240305_0_A_1_a.pdf")), QByteArray("theirs"));
+        QCOMPARE(readFile(saved + QStringLiteral("/20240305_0_A_1_a.pdf")), QByteArray("theirs"));
     else if (kind != QLatin1String("no saved folder"))
         QVERIFY(entriesOf(saved).isEmpty());
     QCOMPARE(entriesOf(tmp->path()), (QStringList{"Data", "ZEP_DB.SDB", "outside.pdf"}));
-    QCOMPARE(contentOf(outside), QByteArray("outside"));
+    QCOMPARE(readFile(outside), QByteArray("outside"));
     if (kind == QLatin1String("symlink"))
         QVERIFY(QFileInfo(path).isSymLink());
     if (kind != QLatin1String("vanished"))
         QCOMPARE(ctx->pending_list.size(), 1);
     if (kind == QLatin1String("taken") || kind == QLatin1String("long") || kind == QLatin1String("slash"))
-        QCOMPARE(contentOf(path), QByteArray("mine"));
+        QCOMPARE(readFile(path), QByteArray("mine"));
 }
 
 void TestRegistration::failedInsertMovesFileBack() {
@@ -467,33 +508,51 @@ void TestRegistration::failedInsertMovesFileBack() {
                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     QVERIFY(SqlExec(ctx->sql));
     prepare({"a.pdf", "b.pdf"});
-    std::sort(ctx->pending_list.begin(), ctx->pending_list.end(),
-              [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+    sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("refused");
 
     const RegistrationOutcome outcome = RegisterPending(*ctx);
 
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.failed, 1);
-    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\nrefused (19)/取込実行",
-                                      "1件取込完了/取込実行"}));
+    QCOMPARE(messages(),
+             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused (19)/取込実行",
+                          "1件取込完了/取込実行"}));
+    QCOMPARE(journal(), QStringList());
     // Back under its own name, unchanged, with its time; the next file takes number 1.
-    QCOMPARE(contentOf(unprocessed + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
+    QCOMPARE(readFile(unprocessed + QStringLiteral("/a.pdf")), QByteArray("a.pdf"));
     QCOMPARE(FileTimeStamp(unprocessed + QStringLiteral("/a.pdf")), QStringLiteral("2024/04/30 10:15:02"));
     QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
     QCOMPARE(rows().value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("1|1_b.pdf"));
     QCOMPARE(sortedNames(ctx->pending_list), QStringList{"a.pdf"});
 }
 
+// The first file's move is refused before anything is written (a counterparty with a slash):
+// the files after it still register, with the first numbers.
+void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
+    ctx->sys.fnarule = true;
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+    pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("A/B");
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(entriesOf(saved), QStringList{"20240305_12000_取引先A_1_b.pdf"});
+    QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
+    QCOMPARE(journal(), QStringList());
+}
+
 void TestRegistration::unavailableRegisterMovesNothing_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason"); // SQLite's, after the message
+    QTest::addColumn<QString>("reason"); // ours, then SQLite's
     QTest::newRow("register closed") << "closed"
-                                     << "";
+                                     << "台帳が開かれていません";
     QTest::newRow("register locked by another program") << "locked"
-                                                        << "\ndatabase is locked (5)";
+                                                        << "台帳が他のプログラムに使われています\ndatabase is locked (5)";
     QTest::newRow("table gone") << "dropped"
-                                << "\nno such table: SD (1)";
+                                << "台帳に書き込めませんでした\nno such table: SD (1)";
 }
 
 void TestRegistration::unavailableRegisterMovesNothing() {
@@ -517,10 +576,288 @@ void TestRegistration::unavailableRegisterMovesNothing() {
         sqlite3_close(other);
 
     QCOMPARE(outcome.registered, 0);
-    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした" + reason + "/取込実行",
+    QCOMPARE(messages(), (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\n" + reason + "/取込実行",
                                       "0件取込完了/取込実行"}));
     QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
     QVERIFY(entriesOf(saved).isEmpty());
+}
+
+// Another program inserts the number the next file was announced under: that file is
+// announced again and takes the next free number; number in the name and SDID still agree.
+void TestRegistration::numberTakenByAnotherProgram() {
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+    const QByteArray file = QFile::encodeName(tmp->filePath(QStringLiteral("ZEP_DB.SDB")));
+    RegistrationHooks hooks;
+    hooks.reached = [&](RegistrationPoint point, const QString &name) {
+        if (point != RegistrationPoint::Committed || name != QLatin1String("a.pdf"))
+            return;
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(file.constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "INSERT INTO SD (SDID, SFNA) VALUES (2, 'shell.pdf');", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+    };
+
+    QCOMPARE(RegisterPending(*ctx, hooks).registered, 2);
+
+    QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "3_b.pdf"}));
+    QCOMPARE(rows().size(), 3);
+    QCOMPARE(rows().value(2).section(QLatin1Char('|'), 0, 1), QStringLiteral("3|3_b.pdf"));
+    QCOMPARE(journal(), QStringList());
+}
+
+void TestRegistration::registerUntilKilled(RegistrationPoint point, const QString &name) {
+    QVERIFY(SqlClose(ctx->sql)); // the child opens the register itself, as a second start would
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        FakeInteraction quiet;
+        ZepContext run(&quiet);
+        run.sys = ctx->sys;
+        run.pending_list = ctx->pending_list;
+        if (!OpenDatabase(run.sql, run.sys, quiet))
+            ::_exit(3);
+        RegistrationHooks hooks;
+        hooks.reached = [&](RegistrationPoint at, const QString &file) {
+            if (at == point && file == name)
+                ::kill(::getpid(), SIGKILL);
+        };
+        RegisterPending(run, hooks);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not cut off");
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+}
+
+// A run of a.pdf and b.pdf killed at every point of each file's registration. What the next
+// start finds, and what it leaves: every file is either registered (its row committed, its file
+// stored) or waiting under its own name, and nothing else lies in the saved folder.
+void TestRegistration::killedRunIsPutRightAtNextStart_data() {
+    QTest::addColumn<int>("point");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("savedAtKill");
+    QTest::addColumn<int>("journalAtKill");
+    QTest::addColumn<QStringList>("savedAfter"); // after the recovery
+    QTest::addColumn<QStringList>("waitingAfter");
+    QTest::addColumn<QStringList>("returned");
+
+    const QStringList none;
+    const QStringList both{"a.pdf", "b.pdf"};
+    using P = RegistrationPoint;
+    QTest::newRow("a: before its journal row commits")
+        << int(P::MoveJournalled) << "a.pdf" << none << 0 << none << both << none;
+    QTest::newRow("a: journalled, not moved") << int(P::BeforeMove) << "a.pdf" << none << 1 << none << both << none;
+    QTest::newRow("a: moved, no row") << int(P::Moved) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both
+                                      << QStringList{"a.pdf"};
+    QTest::newRow("a: row written, not committed")
+        << int(P::BeforeCommit) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
+    QTest::newRow("b: journalled with a's commit, not committed")
+        << int(P::MoveJournalled) << "b.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
+    QTest::newRow("a: committed") << int(P::Committed) << "a.pdf" << QStringList{"1_a.pdf"} << 1
+                                  << QStringList{"1_a.pdf"} << QStringList{"b.pdf"} << none;
+    QTest::newRow("b: moved, no row") << int(P::Moved) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 1
+                                      << QStringList{"1_a.pdf"} << QStringList{"b.pdf"} << QStringList{"b.pdf"};
+    QTest::newRow("b: committed") << int(P::Committed) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 0
+                                  << QStringList{"1_a.pdf", "2_b.pdf"} << none << none;
+}
+
+void TestRegistration::killedRunIsPutRightAtNextStart() {
+    QFETCH(int, point);
+    QFETCH(QString, file);
+    QFETCH(QStringList, savedAtKill);
+    QFETCH(int, journalAtKill);
+    QFETCH(QStringList, savedAfter);
+    QFETCH(QStringList, waitingAfter);
+    QFETCH(QStringList, returned);
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+
+    registerUntilKilled(RegistrationPoint(point), file);
+
+    QCOMPARE(entriesOf(saved), savedAtKill);
+    QCOMPARE(journal().size(), journalAtKill);
+    for (int round = 0; round < 2; ++round) { // a second start finds nothing left to do
+        const RecoveryOutcome outcome = RecoverCutOffRegistrations(ctx->sql, ctx->sys);
+        QCOMPARE(outcome.returned, round == 0 ? returned : QStringList());
+        QVERIFY(outcome.removed.isEmpty() && outcome.left.isEmpty());
+        QCOMPARE(entriesOf(saved), savedAfter);
+        QCOMPARE(entriesOf(unprocessed), waitingAfter);
+        QCOMPARE(journal(), QStringList());
+        QStringList stored;
+        for (const QString &row : rows())
+            stored << row.section(QLatin1Char('|'), 1, 1);
+        QCOMPARE(stored, savedAfter);
+    }
+    for (const QString &name : waitingAfter) // back whole, with its time
+        QCOMPARE(FileTimeStamp(unprocessed + QLatin1Char('/') + name), QStringLiteral("2024/04/30 10:15:02"));
+    QCOMPARE(readFile(unprocessed + QStringLiteral("/a.pdf")).isEmpty(),
+             !waitingAfter.contains(QStringLiteral("a.pdf")));
+}
+
+// The journal and folders as a cut-off run (or anything after it) may leave them, one move of
+// a.pdf stored as 7_a.pdf on the journal.
+void TestRegistration::recovery_data() {
+    QTest::addColumn<QString>("waiting");              // a.pdf in the unprocessed folder: "", "same", "other"
+    QTest::addColumn<QString>("stored");               // 7_a.pdf in the saved folder: "" or "file"
+    QTest::addColumn<QString>("fault");                // "", "row" (a row holds 7_a.pdf), "taken" (7_a.pdf waits
+                                                       // too), "no table" (SD cannot be read)
+    QTest::addColumn<QStringList>("unprocessedAfter"); // name=content
+    QTest::addColumn<QStringList>("savedAfter");
+    QTest::addColumn<QString>("outcome"); // returned/removed/left
+    QTest::addColumn<bool>("journalKept");
+
+    QTest::newRow("never moved") << "same"
+                                 << ""
+                                 << "" << QStringList{"a.pdf=doc"} << QStringList() << "" << false;
+    QTest::newRow("moved, no row") << ""
+                                   << "file"
+                                   << "" << QStringList{"a.pdf=doc"} << QStringList() << "returned a.pdf" << false;
+    QTest::newRow("registered") << ""
+                                << "file"
+                                << "row" << QStringList() << QStringList{"7_a.pdf=doc"} << "" << false;
+    QTest::newRow("copy done, source not yet removed")
+        << "same"
+        << "file"
+        << "" << QStringList{"a.pdf=doc"} << QStringList() << "removed 7_a.pdf" << false;
+    QTest::newRow("another a.pdf waits by now")
+        << "other"
+        << "file"
+        << "" << QStringList{"7_a.pdf=doc", "a.pdf=new"} << QStringList() << "returned 7_a.pdf" << false;
+    QTest::newRow("both names taken: nothing moves")
+        << "other"
+        << "file"
+        << "taken" << QStringList{"7_a.pdf=mine", "a.pdf=new"} << QStringList{"7_a.pdf=doc"} << "left 7_a.pdf" << true;
+    QTest::newRow("register unreadable: nothing is decided")
+        << ""
+        << "file"
+        << "no table" << QStringList() << QStringList{"7_a.pdf=doc"} << "" << true;
+}
+
+void TestRegistration::recovery() {
+    QFETCH(QString, waiting);
+    QFETCH(QString, stored);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, unprocessedAfter);
+    QFETCH(QStringList, savedAfter);
+    QFETCH(QString, outcome);
+    QFETCH(bool, journalKept);
+    if (!waiting.isEmpty())
+        QVERIFY(makeFile(unprocessed + QStringLiteral("/a.pdf"), waiting == QLatin1String("same") ? "doc" : "new"));
+    if (!stored.isEmpty())
+        QVERIFY(makeFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
+    if (fault == QLatin1String("taken"))
+        QVERIFY(makeFile(unprocessed + QStringLiteral("/7_a.pdf"), "mine"));
+    QVERIFY(CreateMoveJournal(ctx->sql));
+    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
+    QVERIFY(JournalMove(ctx->sql, move));
+    if (fault == QLatin1String("row")) {
+        ctx->sql.sql = QStringLiteral("INSERT INTO SD (SDID, SFNA) VALUES (7, '7_a.pdf');");
+        QVERIFY(SqlExec(ctx->sql));
+    } else if (fault == QLatin1String("no table")) {
+        ctx->sql.sql = QStringLiteral("DROP TABLE SD;");
+        QVERIFY(SqlExec(ctx->sql));
+    }
+    auto contents = [](const QString &folder) {
+        QStringList list;
+        for (const QString &name : entriesOf(folder))
+            list << name + QLatin1Char('=') + QString::fromUtf8(readFile(folder + QLatin1Char('/') + name));
+        return list;
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        const RecoveryOutcome done = RecoverCutOffRegistrations(ctx->sql, ctx->sys);
+        QStringList said;
+        for (const QString &name : done.returned)
+            said << QStringLiteral("returned ") + name;
+        for (const QString &name : done.removed)
+            said << QStringLiteral("removed ") + name;
+        for (const QString &name : done.left)
+            said << QStringLiteral("left ") + name;
+        if (round == 0)
+            QCOMPARE(said.join(QLatin1Char(',')), outcome);
+        else if (!journalKept)
+            QVERIFY(said.isEmpty()); // done once is done
+        QCOMPARE(contents(unprocessed), unprocessedAfter);
+        QCOMPARE(contents(saved), savedAfter);
+        QCOMPARE(journal(), journalKept ? QStringList{"7|a.pdf|7_a.pdf"} : QStringList());
+    }
+}
+
+// The start-up step: the files put back are named to the user and in the debug log.
+void TestRegistration::recoveryAtStartUp() {
+    QVERIFY(makeFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
+    QVERIFY(CreateMoveJournal(ctx->sql));
+    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
+    QVERIFY(JournalMove(ctx->sql, move));
+
+    RecoverRegistrations(*ctx);
+
+    QCOMPARE(messages(), QStringList{"登録の途中で終了したファイルを未処理フォルダに戻しました\na.pdf/取込実行"});
+    QVERIFY(ctx->log.lines().contains(QStringLiteral("Recover ") + ctx->sys.non_path + QStringLiteral("a.pdf")));
+    QCOMPARE(entriesOf(unprocessed), QStringList{"a.pdf"});
+    // Nothing to do: not a word.
+    ui.messages.clear();
+    RecoverRegistrations(*ctx);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+// What was entered for a waiting file survives a rescan while the file stays the same.
+void TestRegistration::rescanKeepsWhatWasEntered_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("noted");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("untouched") << "" << true << true;
+    QTest::newRow("replaced by a file of the same size and time") << "same" << true << true;
+    QTest::newRow("rewritten with another size") << "size" << true << false;
+    QTest::newRow("saved again, same size") << "time" << true << false;
+    QTest::newRow("never entered through the window") << "" << false << false;
+}
+
+void TestRegistration::rescanKeepsWhatWasEntered() {
+    QFETCH(QString, change);
+    QFETCH(bool, noted);
+    QFETCH(bool, kept);
+    prepare({"a.pdf", "b.pdf"});
+    TypedPending typed;
+    for (den_data &rec : ctx->pending_list) {
+        rec.FDTE = QStringLiteral("2024/01/01");
+        if (noted)
+            typed.note(rec, ctx->sys.non_path);
+    }
+    const QString a = unprocessed + QStringLiteral("/a.pdf");
+    if (change == QLatin1String("same"))
+        QVERIFY(QFile::remove(a) && makeFile(a, "a.pdf"));
+    else if (change == QLatin1String("size"))
+        QVERIFY(makeFile(a, "a longer file"));
+    else if (change == QLatin1String("time"))
+        QVERIFY(makeFile(a, "a.pdf", kWritten.addSecs(2)));
+    QVERIFY(makeFile(unprocessed + QStringLiteral("/c.pdf")));
+
+    typed.rescan(ctx->pending_list, ctx->sys.non_path);
+
+    QCOMPARE(sortedNames(ctx->pending_list), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    const den_data &rec = pending(QStringLiteral("a.pdf"));
+    QCOMPARE(rec.AITE, kept ? QStringLiteral("取引先A") : QString());
+    QCOMPARE(rec.DATE, kept ? QStringLiteral("2024/03/05") : QString());
+    QCOMPARE(rec.PRIC, kept ? 12000 : 0);
+    QCOMPARE(rec.mark, kept);
+    QCOMPARE(pending(QStringLiteral("b.pdf")).mark, noted);
+    QVERIFY(pending(QStringLiteral("c.pdf")).AITE.isEmpty());
+    for (const den_data &each : ctx->pending_list) // the registration date is the scan's
+        QCOMPARE(each.FDTE, QStringLiteral("2024/05/01"));
+
+    // Once a file has changed, what was entered for it is gone for good.
+    typed.rescan(ctx->pending_list, ctx->sys.non_path);
+    QCOMPARE(pending(QStringLiteral("a.pdf")).mark, kept);
+    // A file that leaves the folder takes its entry along.
+    QVERIFY(QFile::remove(unprocessed + QStringLiteral("/b.pdf")));
+    typed.rescan(ctx->pending_list, ctx->sys.non_path);
+    QVERIFY(makeFile(unprocessed + QStringLiteral("/b.pdf"), "b.pdf"));
+    typed.rescan(ctx->pending_list, ctx->sys.non_path);
+    QVERIFY(!pending(QStringLiteral("b.pdf")).mark);
 }
 
 QTEST_GUILESS_MAIN(TestRegistration)

@@ -1,5 +1,4 @@
 #include "core/contenthash.h"
-#include "core/changecheck.h"
 #include "core/storedfile.h"
 #include "db/audit_records.h"
 #include <QCryptographicHash>
@@ -108,12 +107,15 @@ QString DigestProblem(FileDigest::Status status) {
     return QString();
 }
 
+bool RecordFileDigest(sql_data &s, qint64 sdid, const FileDigest &digest, bool later) {
+    if (!digest.hashed)
+        return false;
+    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later);
+}
+
 bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const QString &name, bool later) {
     const QString path = StoredFilePath(folder, name);
     if (path.isEmpty())
         return false;
-    const FileDigest digest = DigestFile(path);
-    if (!digest.ok())
-        return false;
-    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later);
+    return RecordFileDigest(s, sdid, DigestFile(path), later);
 }

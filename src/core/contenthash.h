@@ -1,5 +1,5 @@
 #pragma once
-#include "core/changecheck.h"
+#include "core/filestamp.h"
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +32,10 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent = true)
 
 // What went wrong with a file, for messages; empty for Ok.
 QString DigestProblem(FileDigest::Status status);
+
+// Records the size and SHA-256 of a digest read with its content as document `sdid`'s file
+// (see RecordStoredFileHash); false, with nothing written, for a digest without a hash.
+bool RecordFileDigest(sql_data &s, qint64 sdid, const FileDigest &digest, bool later = false);
 
 // Records size and SHA-256 of document `sdid`'s file `name` in the folder setting `folder`
 // (the saved folder, or the deleted folder for a deleted document) in SD_FILE. `later` marks a

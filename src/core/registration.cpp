@@ -1,26 +1,41 @@
 #include "core/registration.h"
-#include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/pendingscan.h"
+#include "core/registrationjournal.h"
 #include "core/storedfile.h"
 #include "db/document_table.h"
+#include "db/session.h"
 #include "db/transaction.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
+#include <limits>
+#include <optional>
 
 namespace {
 
 const QString kImport = QStringLiteral("取込実行");
 
-// The pre-check of the file-name rule: every selected record needs a real slip date and a
-// counterparty, as both go into the stored name.
-bool NamesCanBeFormed(const QList<den_data> &list) {
-    for (const den_data &rec : list)
-        if (rec.mark && (!CheckDateText(rec.DATE) || rec.AITE.isEmpty()))
-            return false;
-    return true;
+bool DatesValid(const den_data &rec) { return CheckDateText(rec.FDTE) && CheckDateText(rec.DATE); }
+
+// The pre-check of the file-name rule: the first selected record without a real slip date or
+// without a counterparty (both go into the stored name); -1 when there is none.
+qsizetype FirstUnnamable(const QList<den_data> &list) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].mark && (!CheckDateText(list[i].DATE) || list[i].AITE.isEmpty()))
+            return i;
+    return -1;
+}
+
+// Why the register refused a step, for the message.
+QString RegisterProblem(const sql_data &s) {
+    if (!s.db)
+        return QStringLiteral("台帳が開かれていません");
+    // SQLite's own words follow ours, so a refusal by the history triggers says what refused it.
+    return SqlFailureText(SqlLocked(s) ? QStringLiteral("台帳が他のプログラムに使われています")
+                                       : QStringLiteral("台帳に書き込めませんでした"),
+                          s);
 }
 
 enum class Step {
@@ -30,40 +45,205 @@ enum class Step {
     Stranded,    // the row could not be written and the file could not be moved back
 };
 
-// Moves one file to its stored name and inserts its row in one transaction of the register.
-// `rec` takes the row's SFNA, FTSP and SDID only when both succeeded; `stored` receives the
-// stored name once it is formed.
-Step RegisterOne(ZepContext &ctx, den_data &rec, const QString &sourceText, QString &stored) {
-    const system_data &sys = ctx.sys;
-    SqlTransaction transaction(ctx.sql);
-    if (!transaction.active())
-        return Step::NotInserted; // register locked or read-only: leave the file alone
-    const qint64 n = qint64(MaxSdid(ctx.sql)) + 1;
-    if (!ctx.sql.ok)
-        return Step::NotInserted;
+struct FileResult {
+    Step step = Step::NotInserted;
+    QString reason; // why it failed, for the message
+    QString stored; // the stored name, once formed
+};
 
-    stored = StoredName(rec, n, sys.fnarule);
-    ctx.log.LogLine(QStringLiteral("Rename ") + sourceText + QStringLiteral("→") + sys.data_path + stored);
-    // Names from data must stay one path component: an empty path fails like a refused move.
-    const QString source = StoredFilePath(sys.non_path, rec.SFNA);
-    const QString target = StoredFilePath(sys.data_path, stored);
-    if (source.isEmpty() || target.isEmpty() || !platform::moveNoReplace(source, target))
-        return Step::NotMoved;
+// One run over the pending list. Every move is on the journal, committed, before the file
+// moves: the first file's in a transaction of its own, every later one's in the transaction
+// that finishes the file before it. So a run of n files commits n + 1 times.
+class Run {
+public:
+    Run(ZepContext &ctx, const RegistrationHooks &hooks)
+        : ctx_(ctx), sql_(ctx.sql), sys_(ctx.sys), list_(ctx.pending_list), hooks_(hooks) {}
 
-    den_data row = rec;
-    row.SFNA = stored;
-    row.FTSP = FileTimeStamp(target);
-    // InsertDocument numbers the row itself; under the transaction's lock that is n again.
-    const bool inserted = InsertDocument(ctx.sql, row) && row.SDID == n;
+    FileResult registerFile(int index);
+    // Takes the journal rows of moves undone or never made off the journal.
+    void finish();
+
+private:
+    bool describe(int index, qint64 n, JournalledMove &move) const;
+    bool announceAlone(int index, FileResult &result);
+    std::optional<FileResult> moveAndInsert(int index);
+    void announceNext(int after, qint64 n);
+    void takeNext();
+    int nextSelected(int after) const;
+    void reached(RegistrationPoint point, const JournalledMove &move) const {
+        if (hooks_.reached)
+            hooks_.reached(point, move.source);
+    }
+
+    ZepContext &ctx_;
+    sql_data &sql_;
+    const system_data &sys_;
+    QList<den_data> &list_;
+    const RegistrationHooks &hooks_;
+    JournalledMove announced_; // committed to the journal, for the record at announcedIndex_
+    int announcedIndex_ = -1;
+    JournalledMove next_; // written in the open transaction: announced once it commits
+    int nextIndex_ = -1;
+    QList<qint64> stale_;
+};
+
+FileResult Run::registerFile(int index) {
+    // Another program may take the announced number before the write lock is ours: then the
+    // move is announced again under the next free number.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FileResult result;
+        if (announcedIndex_ != index && !announceAlone(index, result))
+            return result;
+        if (std::optional<FileResult> done = moveAndInsert(index))
+            return *done;
+    }
+    return {Step::NotInserted, QStringLiteral("台帳が他のプログラムに書き換えられています"), QString()};
+}
+
+bool Run::describe(int index, qint64 n, JournalledMove &move) const {
+    const den_data &rec = list_[index];
+    move.sdid = n;
+    move.source = rec.SFNA;
+    move.stored = StoredName(rec, n, sys_.fnarule);
+    // Names from data must stay one path component.
+    return !StoredFilePath(sys_.non_path, move.source).isEmpty() &&
+           !StoredFilePath(sys_.data_path, move.stored).isEmpty();
+}
+
+bool Run::announceAlone(int index, FileResult &result) {
+    SqlTransaction transaction(sql_);
+    // The journal table is made with the first announcement that commits (and again after one
+    // that was rolled back): it then costs nothing more.
+    const bool journal = transaction.active() && CreateMoveJournal(sql_);
+    const qint64 max = journal ? MaxSdid(sql_) : 0;
+    if (!journal || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
+        result.reason = RegisterProblem(sql_); // register locked or read-only: leave the file alone
+        return false;
+    }
+    JournalledMove move;
+    if (!describe(index, max + 1, move)) {
+        result = {Step::NotMoved, platform::fileErrorText(platform::kNameRefused), move.stored};
+        return false;
+    }
+    const bool written = JournalMove(sql_, move);
+    if (written)
+        reached(RegistrationPoint::MoveJournalled, move);
+    if (!written || !transaction.commit()) {
+        result.reason = RegisterProblem(sql_);
+        return false;
+    }
+    announced_ = move;
+    announcedIndex_ = index;
+    return true;
+}
+
+std::optional<FileResult> Run::moveAndInsert(int index) {
+    const JournalledMove move = announced_;
+    announcedIndex_ = -1; // used up, whatever happens
+    FileResult result;
+    result.stored = move.stored;
+    SqlTransaction transaction(sql_);
+    const qint64 max = transaction.active() ? MaxSdid(sql_) : 0;
+    if (!transaction.active() || !sql_.ok) {
+        stale_ << move.id;
+        result.reason = RegisterProblem(sql_);
+        return result;
+    }
+    if (max + 1 != move.sdid) {
+        stale_ << move.id;
+        return std::nullopt;
+    }
+    reached(RegistrationPoint::BeforeMove, move);
+
+    ctx_.log.LogLine(QStringLiteral("Rename ") + sys_.non_path + move.source + QStringLiteral("→") + sys_.data_path +
+                     move.stored);
+    const QString source = StoredFilePath(sys_.non_path, move.source);
+    const QString target = StoredFilePath(sys_.data_path, move.stored);
+    int error = 0;
+    if (!platform::moveNoReplace(source, target, &error)) {
+        const bool cleared = ClearJournalledMove(sql_, move.id);
+        announceNext(index, move.sdid);
+        if (cleared && transaction.commit())
+            takeNext();
+        else
+            stale_ << move.id;
+        nextIndex_ = -1;
+        return FileResult{Step::NotMoved, platform::fileErrorText(error), move.stored};
+    }
+    reached(RegistrationPoint::Moved, move);
+
+    // One open of the stored file gives its stamp and its content hash.
+    const FileDigest digest = DigestFile(target);
+    den_data row = list_[index];
+    row.SDID = move.sdid;
+    row.SFNA = move.stored;
+    row.FTSP = digest.stamp.toString();
+    bool written = InsertDocumentAs(sql_, row);
     // The content hash goes in with the row; a file that cannot be read for it still
     // registers (the audit tool's record-hashes fills the gap later).
-    if (inserted)
-        RecordStoredFileHash(ctx.sql, n, sys.data_path, stored);
-    if (inserted && transaction.commit()) {
-        rec = row;
-        return Step::Registered;
+    if (written)
+        RecordFileDigest(sql_, row.SDID, digest);
+    written = written && ClearJournalledMove(sql_, move.id);
+    if (written)
+        announceNext(index, row.SDID + 1);
+    reached(RegistrationPoint::BeforeCommit, move);
+    if (written && transaction.commit()) {
+        takeNext();
+        list_[index] = row;
+        reached(RegistrationPoint::Committed, move);
+        result.step = Step::Registered;
+        return result;
     }
-    return platform::moveNoReplace(target, source) ? Step::NotInserted : Step::Stranded;
+    nextIndex_ = -1;
+    result.reason = RegisterProblem(sql_);
+    // Back while the write lock is still held; when that fails the journal keeps the move for
+    // the next start.
+    const bool back = platform::moveNoReplace(target, source);
+    transaction.rollback();
+    if (back)
+        stale_ << move.id;
+    result.step = back ? Step::NotInserted : Step::Stranded;
+    return result;
+}
+
+int Run::nextSelected(int after) const {
+    for (int i = after + 1; i < list_.size(); ++i)
+        if (list_[i].mark && DatesValid(list_[i]))
+            return i;
+    return -1;
+}
+
+void Run::announceNext(int after, qint64 n) {
+    nextIndex_ = -1;
+    const int index = nextSelected(after);
+    if (index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
+        return; // that file announces its move itself
+    nextIndex_ = index;
+    reached(RegistrationPoint::MoveJournalled, next_);
+}
+
+void Run::takeNext() {
+    if (nextIndex_ >= 0) {
+        announced_ = next_;
+        announcedIndex_ = nextIndex_;
+    }
+    nextIndex_ = -1;
+}
+
+void Run::finish() {
+    if (announcedIndex_ >= 0)
+        stale_ << announced_.id;
+    announcedIndex_ = -1;
+    if (stale_.isEmpty())
+        return;
+    // Rows left here only name moves that never happened; the next start would clear them too.
+    SqlTransaction transaction(sql_);
+    if (!transaction.active())
+        return;
+    for (const qint64 id : std::as_const(stale_))
+        ClearJournalledMove(sql_, id);
+    if (transaction.commit())
+        stale_.clear();
 }
 
 } // namespace
@@ -77,47 +257,82 @@ QString StoredName(const den_data &rec, qint64 n, bool fnarule) {
     return date + sep + QString::number(qint64(rec.PRIC)) + sep + rec.AITE + sep + number + sep + rec.SFNA;
 }
 
-RegistrationOutcome RegisterPending(ZepContext &ctx) {
+RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &hooks) {
     RegistrationOutcome outcome;
     Interaction &ui = *ctx.ui;
     const system_data &sys = ctx.sys;
-    if (sys.fnarule && !NamesCanBeFormed(ctx.pending_list)) {
-        ui.ShowMsg(QStringLiteral("不正な日付、相手先があります"), QStringLiteral("入力エラー"));
-        outcome.stopped = true;
-        return outcome;
+    const QChar newline = QLatin1Char('\n');
+    if (sys.fnarule) {
+        const qsizetype unnamable = FirstUnnamable(ctx.pending_list);
+        if (unnamable >= 0) {
+            ui.ShowMsg(QStringLiteral("不正な日付、相手先があります") + newline + ctx.pending_list[unnamable].SFNA,
+                       QStringLiteral("入力エラー"));
+            outcome.stopped = true;
+            return outcome;
+        }
     }
 
-    for (den_data &rec : ctx.pending_list) {
+    Run run(ctx, hooks);
+    for (int i = 0; i < ctx.pending_list.size(); ++i) {
+        const den_data &rec = ctx.pending_list[i];
         if (!rec.mark)
             continue;
-        if (!CheckDateText(rec.FDTE) || !CheckDateText(rec.DATE)) {
-            ui.ShowMsg(QStringLiteral("有効でない日付のデータがあります"), kImport);
+        if (!DatesValid(rec)) {
+            ui.ShowMsg(QStringLiteral("有効でない日付のデータがあります") + newline + rec.SFNA, kImport);
             ++outcome.skipped;
             continue;
         }
         const QString sourceText = sys.non_path + rec.SFNA;
-        QString stored;
-        switch (RegisterOne(ctx, rec, sourceText, stored)) {
+        const FileResult result = run.registerFile(i);
+        switch (result.step) {
         case Step::Registered:
             ++outcome.registered;
             break;
         case Step::NotMoved:
             ++outcome.failed;
-            ui.ShowMsg(sourceText + QStringLiteral(":実行できませんでした"), QStringLiteral("ファイル移動"));
+            ui.ShowMsg(sourceText + QStringLiteral(":実行できませんでした") + newline + result.reason,
+                       QStringLiteral("ファイル移動"));
             break;
         case Step::NotInserted:
             ++outcome.failed;
-            ui.ShowMsg(SqlFailureText(sourceText + QStringLiteral(":登録できませんでした"), ctx.sql), kImport);
+            ui.ShowMsg(sourceText + QStringLiteral(":登録できませんでした") + newline + result.reason, kImport);
             break;
         case Step::Stranded:
             ++outcome.failed;
-            ui.ShowMsg(SqlFailureText(sys.data_path + stored + QStringLiteral(":登録できませんでした"), ctx.sql),
+            ui.ShowMsg(sys.data_path + result.stored + QStringLiteral(":登録できませんでした") + newline +
+                           result.reason + newline + QStringLiteral("次に起動したときに未処理フォルダへ戻します"),
                        kImport);
             break;
         }
     }
+    run.finish();
 
     ui.ShowMsg(QString::number(outcome.registered) + QStringLiteral("件取込完了"), kImport);
-    ScanUnprocessed(ctx.pending_list, sys.non_path);
+    if (hooks.rescan)
+        hooks.rescan();
+    else
+        ScanUnprocessed(ctx.pending_list, sys.non_path);
     return outcome;
+}
+
+void RecoverRegistrations(ZepContext &ctx) {
+    if (!ctx.sql.db)
+        return;
+    const RecoveryOutcome outcome = RecoverCutOffRegistrations(ctx.sql, ctx.sys);
+    const QString recover = QStringLiteral("Recover ");
+    for (const QString &name : outcome.returned)
+        ctx.log.LogLine(recover + ctx.sys.non_path + name);
+    for (const QString &name : outcome.removed)
+        ctx.log.LogLine(recover + QStringLiteral("removed copy ") + ctx.sys.data_path + name);
+    for (const QString &name : outcome.left)
+        ctx.log.LogLine(recover + QStringLiteral("left ") + ctx.sys.data_path + name);
+    const QChar newline = QLatin1Char('\n');
+    if (!outcome.returned.isEmpty())
+        ctx.ui->ShowMsg(QStringLiteral("登録の途中で終了したファイルを未処理フォルダに戻しました") + newline +
+                            outcome.returned.join(newline),
+                        kImport);
+    if (!outcome.left.isEmpty())
+        ctx.ui->ShowMsg(QStringLiteral("登録の途中で終了したファイルを未処理フォルダに戻せませんでした") + newline +
+                            outcome.left.join(newline),
+                        kImport, Interaction::Icon::Warning);
 }

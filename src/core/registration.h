@@ -1,6 +1,7 @@
 #pragma once
 #include "db/den_data.h"
 #include <QString>
+#include <functional>
 
 struct ZepContext;
 
@@ -19,12 +20,40 @@ struct RegistrationOutcome {
     int failed = 0;       // files left in the unprocessed folder because a step failed
 };
 
+// The points of one file's registration, in order, where a run can be cut off.
+enum class RegistrationPoint {
+    MoveJournalled, // the journal row of the file's move is written, not yet committed
+    BeforeMove,     // that row is committed and the write lock taken; the file has not moved
+    Moved,          // the file lies under its stored name; its row is not written
+    BeforeCommit,   // its row is written, not yet committed
+    Committed,      // its row is committed
+};
+
+// What the caller adds to a run.
+struct RegistrationHooks {
+    // The scan at the end of the run (a window wraps it in its model's reset and keeps what
+    // was typed); empty: ScanUnprocessed.
+    std::function<void()> rescan;
+    // Told when the file `name` (its name in the unprocessed folder) reaches a point; tests cut
+    // the run there.
+    std::function<void(RegistrationPoint point, const QString &name)> reached;
+};
+
 // Registers every selected record of ctx.pending_list in list order. Per file: the dates are
-// checked, the next number is taken, the file is moved to its stored name in the saved folder
-// (never replacing a file), its time stamp is recorded and its row inserted, all under one
-// transaction of the register. When the row cannot be written the file is moved back to the
-// unprocessed folder under its own name, so a file never lies in the saved folder without its
-// row. A name that is not one plain file name, and an entry that is no regular file, is
-// never touched. Messages go through ctx.ui, the "Rename" line to ctx.log. Unless the pre-check
+// checked, the next number is taken (read once, under the write lock), the move is written to
+// the registration journal and committed, then, in one write transaction, the file is moved to
+// its stored name in the saved folder (never replacing a file), its time stamp and content hash
+// are read from the one open file, its row is inserted, and its journal row goes. When the row
+// cannot be written the file is moved back to the unprocessed folder under its own name, and
+// a run cut off in between leaves the journal for the next start (registrationjournal.h), so a
+// file never stays in the saved folder without its row. A name that is not one plain file
+// name, and an entry that is no regular file, is never touched. Messages go through ctx.ui
+// (each with the file and the reason), the "Rename" line to ctx.log. Unless the pre-check
 // stopped it, the run ends with the count message and a new scan of the unprocessed folder.
-RegistrationOutcome RegisterPending(ZepContext &ctx);
+RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &hooks = {});
+
+// At start-up: puts right the files that a registration run cut off by a kill or a power cut
+// left behind (RecoverCutOffRegistrations), writes a "Recover" line per file to ctx.log and tells
+// the user which files wait again in the unprocessed folder. Does nothing without an open
+// register.
+void RecoverRegistrations(ZepContext &ctx);

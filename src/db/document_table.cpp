@@ -104,6 +104,10 @@ bool InsertDocument(sql_data &s, den_data &rec) {
     if (max == std::numeric_limits<qint64>::max())
         return SqlFail(s);
     rec.SDID = max + 1;
+    return InsertDocumentAs(s, rec);
+}
+
+bool InsertDocumentAs(sql_data &s, const den_data &rec) {
     // A new row starts without change date, deletion reason or deletion, whatever the record holds.
     den_data row = rec;
     row.CDTE.clear();

@@ -19,6 +19,9 @@ qint64 MaxSdid(sql_data &s);
 // Inserts the record as the next number (rec.SDID is set); true when the row was inserted.
 // Fails when the current number cannot be read or no larger number exists.
 bool InsertDocument(sql_data &s, den_data &rec);
+// Inserts the record as number rec.SDID, which the caller has taken from MaxSdid under the same
+// write transaction; the same statement as InsertDocument.
+bool InsertDocumentAs(sql_data &s, const den_data &rec);
 // Writes every column but SDID from the record to its row; a record read with kNoSdid fails.
 bool UpdateDocument(sql_data &s, const den_data &rec);
 // Writes only the columns whose value differs from `stored`, the record as it was read from

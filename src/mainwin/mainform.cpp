@@ -1,5 +1,6 @@
 #include "mainwin/mainform.h"
 #include "core/context.h"
+#include "core/registration.h"
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "core/texttools.h"
@@ -303,6 +304,7 @@ void TMainForm::deferredShow(bool first) {
         EnsureSearchIndexes(ctx_->sql);
     MakeFolders(sys, *ctx_->ui);
     RemoveLeftoverCopies(sys);
+    RecoverRegistrations(*ctx_);
 
     takeCommandLineFiles();
 

@@ -54,14 +54,18 @@ int renameNoReplace(const char *from, const char *to) {
 #endif
 }
 
-// Opens a source file for copying; it must be a regular file.
-int openSource(const QByteArray &from, bool followLink, struct stat &st) {
+// Opens a source file for copying; it must be a regular file. -1 with `err` set on failure.
+int openSource(const QByteArray &from, bool followLink, struct stat &st, int &err) {
     // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
     const int fd =
         ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
+    if (fd < 0) {
+        // O_NOFOLLOW refuses a symbolic link with ELOOP: a link is no regular file here.
+        err = errno == ENOENT ? kSourceMissing : errno == ELOOP && !followLink ? kNotRegularFile : errno;
         return -1;
+    }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = kNotRegularFile;
         ::close(fd);
         return -1;
     }
@@ -82,29 +86,32 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-bool copyData(int src, int dst, const BlockSink &sink) {
+// 0 when every block was copied, else the errno of the failed read or write.
+int copyData(int src, int dst, const BlockSink &sink) {
     std::vector<char> buffer(256 * 1024);
     for (;;) {
         const ssize_t n = ::read(src, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
         if (n == 0)
-            return true;
+            return 0;
         if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
-            return false;
+            return errno;
         if (sink)
             sink(QByteArrayView(buffer.data(), qsizetype(n)));
     }
 }
 
 // Copies the data, gives the copy the source's access and last-write times (the register compares
-// file times, and Windows copies keep them too) and forces it to disk.
-bool copyContents(int src, int dst, const struct stat &srcStat, const BlockSink &sink = {}) {
+// file times, and Windows copies keep them too) and forces it to disk. 0 or the errno.
+int copyContents(int src, int dst, const struct stat &srcStat, const BlockSink &sink = {}) {
     const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    return copyData(src, dst, sink) && ::futimens(dst, times) == 0 && ::fsync(dst) == 0;
+    if (const int err = copyData(src, dst, sink))
+        return err;
+    return ::futimens(dst, times) == 0 && ::fsync(dst) == 0 ? 0 : errno;
 }
 
 // Makes a rename or a new name in the folder of `path` durable. Best effort.
@@ -144,36 +151,41 @@ int placeNoReplace(const QByteArray &from, const QByteArray &to) {
 
 // Copies `from` to the new file `to`; fails when `to` exists. The copy is completed under a
 // temporary name, so `to` never names a half-written file; nothing stays behind on failure.
-bool copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink, const BlockSink &sink = {}) {
+// 0 or the reason.
+int copyToNewFile(const QByteArray &from, const QByteArray &to, bool followLink, const BlockSink &sink = {}) {
     struct stat st;
-    FileDescriptor src(openSource(from, followLink, st));
+    int err = 0;
+    FileDescriptor src(openSource(from, followLink, st, err));
     if (src.get() < 0)
-        return false;
+        return err;
     struct stat existing;
     if (::lstat(to.constData(), &existing) == 0)
-        return false; // never replaces: fail before copying anything
+        return EEXIST; // never replaces: fail before copying anything
     const QString target = QFile::decodeName(to);
     NewFile out(folderOf(target), static_cast<int>(st.st_mode & 0777));
-    if (!out.isOpen() || !copyContents(src.get(), out.handle(), st, sink))
-        return false; // the temporary file goes with `out`
-    return out.commit(target);
+    if (!out.isOpen())
+        return out.error();
+    if (const int copyErr = copyContents(src.get(), out.handle(), st, sink))
+        return copyErr; // the temporary file goes with `out`
+    return out.commit(target) ? 0 : out.error();
 }
 
 // The move across file systems: a copy that never replaces, then the source goes. When the
 // source cannot be removed, the copy is taken back, so exactly one of the two files remains.
-bool moveByCopy(const QByteArray &from, const QByteArray &to) {
-    if (!copyToNewFile(from, to, false))
-        return false;
+int moveByCopy(const QByteArray &from, const QByteArray &to) {
+    if (const int err = copyToNewFile(from, to, false))
+        return err;
     if (::unlink(from.constData()) != 0) {
+        const int err = errno;
         ::unlink(to.constData());
-        return false;
+        return err;
     }
     syncFolderOf(from);
-    return true;
+    return 0;
 }
 
 // For file systems without RENAME_NOREPLACE: a hard link never replaces either.
-bool moveByLink(const QByteArray &from, const QByteArray &to) {
+int moveByLink(const QByteArray &from, const QByteArray &to) {
     if (::link(from.constData(), to.constData()) != 0) {
         switch (errno) {
         case EXDEV:
@@ -183,31 +195,30 @@ bool moveByLink(const QByteArray &from, const QByteArray &to) {
         case EMLINK:
             return moveByCopy(from, to);
         default:
-            return false;
+            return errno;
         }
     }
     if (::unlink(from.constData()) != 0) {
+        const int err = errno;
         ::unlink(to.constData());
-        return false;
+        return err;
     }
     syncFolderOf(to);
-    return true;
+    return 0;
 }
 
-} // namespace
-
-bool moveNoReplace(const QString &from, const QString &to) {
-    const QByteArray src = QFile::encodeName(from);
-    const QByteArray dst = QFile::encodeName(to);
+int moveFile(const QByteArray &src, const QByteArray &dst) {
     if (src.isEmpty() || dst.isEmpty())
-        return false;
+        return kNameRefused;
     // Only a regular file is moved, not a folder and not a symbolic link.
     struct stat st;
-    if (::lstat(src.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::lstat(src.constData(), &st) != 0)
+        return errno == ENOENT ? kSourceMissing : errno;
+    if (!S_ISREG(st.st_mode))
+        return kNotRegularFile;
     if (renameNoReplace(src.constData(), dst.constData()) == 0) {
         syncFolderOf(dst);
-        return true;
+        return 0;
     }
     switch (errno) {
     case EXDEV:
@@ -217,36 +228,53 @@ bool moveNoReplace(const QString &from, const QString &to) {
     case EOPNOTSUPP:
         return moveByLink(src, dst);
     default:
-        return false;
+        return errno;
     }
 }
 
-bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink) {
+// Hands `err` to the caller who asked for it; true when it is 0.
+bool report(int err, int *error) {
+    if (error)
+        *error = err;
+    return err == 0;
+}
+
+} // namespace
+
+bool moveNoReplace(const QString &from, const QString &to, int *error) {
+    return report(moveFile(QFile::encodeName(from), QFile::encodeName(to)), error);
+}
+
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink, int *error) {
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     if (src.isEmpty() || dst.isEmpty())
-        return false;
-    return copyToNewFile(src, dst, true, sink);
+        return report(kNameRefused, error);
+    return report(copyToNewFile(src, dst, true, sink), error);
 }
 
-bool copyReplace(const QString &from, const QString &to) {
+bool copyReplace(const QString &from, const QString &to, int *error) {
     const QByteArray src = QFile::encodeName(from);
     if (src.isEmpty() || to.isEmpty())
-        return false;
+        return report(kNameRefused, error);
     struct stat st;
-    FileDescriptor in(openSource(src, true, st));
+    int err = 0;
+    FileDescriptor in(openSource(src, true, st, err));
     if (in.get() < 0)
-        return false;
+        return report(err, error);
     // The copy is written beside the target and renamed over it only when complete, so a failed
     // copy leaves the old target as it was.
     QSaveFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (!copyContents(in.get(), out.handle(), st)) {
+        return report(!isRegularOrMissing(to)           ? kNotRegularFile
+                      : QFileInfo(folderOf(to)).isDir() ? EACCES
+                                                        : ENOENT,
+                      error);
+    if (const int copyErr = copyContents(in.get(), out.handle(), st)) {
         out.cancelWriting();
-        return false;
+        return report(copyErr, error);
     }
-    return out.commit();
+    return report(out.commit() ? 0 : EIO, error);
 }
 
 NewFile::NewFile(const QString &folder, int mode) {
@@ -320,6 +348,18 @@ bool NewFile::commit(const QString &path) {
 
 QString fileErrorText(int err) {
     switch (err) {
+    case 0:
+        return QString();
+    case kSourceMissing:
+        return QStringLiteral("ファイルがありません");
+    case kNotRegularFile:
+    case EISDIR:
+        return QStringLiteral("通常のファイルではありません");
+    case kNameRefused:
+        return QStringLiteral("ファイル名として使えない名前です (\\ や / を含む名前、. と ..)");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("同じ名前のファイルがあります");
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("フォルダがありません");
@@ -332,8 +372,24 @@ QString fileErrorText(int err) {
         return QStringLiteral("ディスクの空きが足りません");
     case EFBIG:
         return QStringLiteral("ファイルが大きすぎます");
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイル名が長すぎます");
+    case EINVAL:
+    case EILSEQ:
+        return QStringLiteral("ファイル名に使えない文字があります");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("ファイルが使用中です");
+    case EIO:
+        return QStringLiteral("ディスクの読み書きに失敗しました");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクをたどれません");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("開いているファイルが多すぎます");
     default:
-        return QString::fromLocal8Bit(std::strerror(err));
+        return QStringLiteral("システムのエラー ") + QString::number(err) + QStringLiteral(" (") +
+               QString::fromLocal8Bit(std::strerror(err)) + QLatin1Char(')');
     }
 }
 

@@ -4,7 +4,9 @@
 #include <functional>
 
 // File moves and copies with the exact replace rules the register relies on.
-// All paths are OS paths. Every function returns true only when the target holds the data.
+// All paths are OS paths. Every function returns true only when the target holds the data;
+// `error`, when given, receives why it failed (an errno value or one of the reasons below, 0 on
+// success), which fileErrorText puts into words.
 // The source must be a regular file (a folder fails). Copies, and moves across file systems,
 // keep the source's last-write time, as Windows does; the register compares file times.
 namespace platform {
@@ -14,6 +16,11 @@ namespace platform {
 // these names, and the program removes leftovers of a crash at start-up.
 inline const QString kPartialCopyPrefix = QStringLiteral(".zep-part-");
 bool isPartialCopyName(const QString &name);
+
+// Reasons of a failed file operation that are no errno value (those are all positive).
+inline constexpr int kSourceMissing = -1;  // the file to move or copy is not there
+inline constexpr int kNotRegularFile = -2; // a folder, a symbolic link, a pipe where a file was expected
+inline constexpr int kNameRefused = -3;    // no usable path: a name from data that is not one plain file name
 // Removes the partial copies a crash left in `folder`; returns how many.
 int removePartialCopies(const QString &folder);
 
@@ -21,7 +28,7 @@ int removePartialCopies(const QString &folder);
 // name, fsync, rename without replacing, remove the source). Never replaces and never loses
 // the source on failure; a crash may leave the source and a complete copy, never a partial
 // file under the target's name. A symbolic link is no regular file here and is not moved.
-bool moveNoReplace(const QString &from, const QString &to);
+bool moveNoReplace(const QString &from, const QString &to, int *error = nullptr);
 
 // Sees every block of a copy as it is written, in order (to hash the data in the same pass).
 using BlockSink = std::function<void(QByteArrayView)>;
@@ -30,11 +37,11 @@ using BlockSink = std::function<void(QByteArrayView)>;
 // target's folder and takes its own name only when complete, so the target name never shows a
 // half-written file, and a failed copy leaves nothing behind. `sink`, when given, sees the data
 // as it is written; after a failed copy it has seen part of the data only.
-bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink = {});
+bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink = {}, int *error = nullptr);
 
 // Copies a file, replacing an existing target. The copy is completed beside the target and
 // renamed over it, so a failed copy leaves the old target untouched.
-bool copyReplace(const QString &from, const QString &to);
+bool copyReplace(const QString &from, const QString &to, int *error = nullptr);
 
 // Replaces the file at `path` with `data`: written beside it, every write checked and forced
 // to disk, then renamed over it. On any failure (a full disk) the old file stays as it was.
@@ -85,7 +92,9 @@ private:
     int error_ = 0;
 };
 
-// A short message for a failed file operation's errno, for the user ("書き込む権限がありません").
+// Why a file operation failed, in a few words for the user ("同じ名前のファイルがあります"), from
+// an errno value or one of the reasons above; the one place that puts these into Japanese.
+// Empty for 0.
 QString fileErrorText(int err);
 
 } // namespace platform

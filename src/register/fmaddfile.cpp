@@ -25,7 +25,15 @@ namespace {
 const QString kSection = QStringLiteral("ADDFORM");
 constexpr int kColumns = 9;
 
-constexpr int kDefaultColumnWidth = 64;
+// What each column shows whole at its default width: the row number, a type name, a whole date,
+// about 20 characters of a file name, 6 of a counterparty and of a remark, an operator's name and
+// an amount of seven digits, so that at the window's default width every column is in view. A
+// column's own title fits as well.
+const char *const kColumnSamples[kColumns] = {
+    "000",          "見積書",   "0000/00/00", "請求書_2024年03月分_AB.pdf", "0000/00/00", "株式会社取引",
+    "備考六文字分", "経理担当", "-9999999"};
+// Room a cell keeps around its text.
+constexpr int kCellPadding = 16;
 
 PanelButton *makeButton(const QString &caption, int width, QWidget *parent, int left, const char *name) {
     auto *button = new PanelButton(caption, width, 29, parent);
@@ -91,7 +99,6 @@ void TfmAddFile::buildGrid() {
     sgL->setObjectName(QStringLiteral("sgL"));
     sgL->setModel(model);
     look::setUpGrid(*sgL);
-    sgL->horizontalHeader()->setDefaultSectionSize(64);
     sgL->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgL->horizontalHeader()->setStretchLastSection(false);
     sgL->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView { background-color: rgb(75, 75, 75); } ") +
@@ -102,6 +109,9 @@ void TfmAddFile::buildGrid() {
     look::setBackground(sgL, QColor(0x4B, 0x4B, 0x4B));
     sgL->viewport()->installEventFilter(this);
     sgL->installEventFilter(this);
+    const QList<int> widths = defaultColumnWidths();
+    for (int c = 0; c < kColumns; ++c)
+        sgL->setColumnWidth(c, widths[c]);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -114,6 +124,17 @@ void TfmAddFile::buildGrid() {
     connect(sgL, &QTableView::doubleClicked, this, &TfmAddFile::sgLDblClick);
     connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : 0); });
+}
+
+QList<int> TfmAddFile::defaultColumnWidths() const {
+    const QFontMetrics cell(sgL->font());
+    const QFontMetrics header(sgL->horizontalHeader()->font());
+    QList<int> widths;
+    for (int c = 0; c < kColumns; ++c)
+        widths << qMax(cell.horizontalAdvance(QString::fromUtf8(kColumnSamples[c])),
+                       header.horizontalAdvance(PendingModel::columnTitle(c))) +
+                      kCellPadding;
+    return widths;
 }
 
 void TfmAddFile::currentRowChanged(int row) {
@@ -132,12 +153,24 @@ void TfmAddFile::FillGrid() {
 }
 
 void TfmAddFile::rescan() {
-    model->reload([this] { ScanUnprocessed(ctx_.pending_list, ctx_.sys.non_path, KeepPainted()); });
+    reloadFromFolder();
     FillGrid();
 }
 
+void TfmAddFile::reloadFromFolder() {
+    model->reload([this] { typed_.rescan(ctx_.pending_list, ctx_.sys.non_path, KeepPainted()); });
+}
+
+void TfmAddFile::noteTyped(int index) {
+    if (index >= 0 && index < ctx_.pending_list.size())
+        typed_.note(ctx_.pending_list[index], ctx_.sys.non_path);
+}
+
 void TfmAddFile::showEvent(QShowEvent *event) {
-    // The list may have been rebuilt while the window was hidden (the main window scans first).
+    // The list may have been rebuilt while the window was hidden (the main window scans first,
+    // and what was entered before goes with that scan).
+    if (!event->spontaneous())
+        typed_.forgetAll();
     FillGrid();
     ZepWindow::showEvent(event);
 }
@@ -147,9 +180,11 @@ void TfmAddFile::deferredShow(bool first) {
     if (!first)
         return;
     if (!ctx_.sys.exe_dir.isEmpty()) {
-        const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, kDefaultColumnWidth);
+        // A width the settings file does not hold (or holds as no width) stays the default.
+        const QList<int> widths = LoadColumnWidths(ctx_.sys, kSection, kColumns, 0);
         for (int c = 0; c < kColumns; ++c)
-            sgL->setColumnWidth(c, widths[c]);
+            if (widths[c] > 0)
+                sgL->setColumnWidth(c, widths[c]);
     }
     sgL->setFocus();
 }
@@ -170,14 +205,18 @@ void TfmAddFile::FormClose() {
 }
 
 void TfmAddFile::pbtSelAllClick() {
-    for (den_data &rec : ctx_.pending_list)
-        rec.mark = true;
+    for (int i = 0; i < ctx_.pending_list.size(); ++i) {
+        ctx_.pending_list[i].mark = true;
+        noteTyped(i);
+    }
     model->refresh();
 }
 
 void TfmAddFile::pbtAllClearClick() {
-    for (den_data &rec : ctx_.pending_list)
-        rec.mark = false;
+    for (int i = 0; i < ctx_.pending_list.size(); ++i) {
+        ctx_.pending_list[i].mark = false;
+        noteTyped(i);
+    }
     model->refresh();
 }
 
@@ -187,7 +226,11 @@ void TfmAddFile::pbtReListClick() {
 }
 
 void TfmAddFile::pbtExecClick() {
-    model->reload([this] { RegisterPending(ctx_); });
+    // The messages of the run come and go while the grid still shows the list; only the scan
+    // at its end rebuilds the list.
+    RegistrationHooks hooks;
+    hooks.rescan = [this] { reloadFromFolder(); };
+    RegisterPending(ctx_, hooks);
     FillGrid();
     sgL->setFocus();
 }
@@ -211,8 +254,10 @@ void TfmAddFile::sgLMouseUp(Qt::MouseButton button, const QPoint &pos) {
         return;
     const int i = cell.row();
     if (cell.column() == 0) {
-        if (button == Qt::LeftButton || button == Qt::RightButton)
+        if (button == Qt::LeftButton || button == Qt::RightButton) {
             ctx_.pending_list[i].mark = button == Qt::LeftButton;
+            noteTyped(i);
+        }
         model->refresh();
         return;
     }
@@ -241,8 +286,10 @@ void TfmAddFile::N1Click() {
     if (editDialog_ && ctx_.pending_index >= 0) {
         ctx_.sys.edit_ok = false;
         editDialog_->exec();
-        if (ctx_.sys.edit_ok)
+        if (ctx_.sys.edit_ok) {
             ctx_.work_data.mark = true;
+            noteTyped(ctx_.pending_index);
+        }
     }
     model->refresh();
 }
@@ -252,8 +299,11 @@ void TfmAddFile::N2Click() {
     if (ctx_.ui->Confirm(name + QStringLiteral("を削除しますか？"))) {
         const QString from = StoredFilePath(ctx_.sys.non_path, name);
         const QString to = StoredFilePath(ctx_.sys.del_path, name);
-        const bool moved = !from.isEmpty() && !to.isEmpty() && platform::moveNoReplace(from, to);
-        ctx_.ui->ShowMsg(moved ? QStringLiteral("データ削除完了") : QStringLiteral("データの移動に失敗しました"),
+        int error = platform::kNameRefused;
+        const bool moved = !from.isEmpty() && !to.isEmpty() && platform::moveNoReplace(from, to, &error);
+        ctx_.ui->ShowMsg(moved ? QStringLiteral("データ削除完了")
+                               : QStringLiteral("データの移動に失敗しました\n") + name + QLatin1Char('\n') +
+                                     platform::fileErrorText(error),
                          QStringLiteral("削除"));
     }
     pbtReListClick();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/pendingscan.h"
 #include "ui/zepwindow.h"
 #include <QPointer>
 
@@ -24,8 +25,11 @@ public:
 
     // Shows pending_list in the grid.
     void FillGrid();
-    // Rebuilds pending_list from the unprocessed folder and shows it.
+    // Rebuilds pending_list from the unprocessed folder and shows it. What the user entered in
+    // this showing of the window stays for the files that are still the same.
     void rescan();
+    // The column widths without saved ones: dates whole, about 20 characters of a file name.
+    QList<int> defaultColumnWidths() const;
 
 public slots:
     void pbtSelAllClick();
@@ -51,9 +55,14 @@ private:
     void sgLMouseUp(Qt::MouseButton button, const QPoint &pos);
     void currentRowChanged(int row);
     void FormClose();
+    // The user has changed pending record `index` (an edit, a mark).
+    void noteTyped(int index);
+    // Rescans into pending_list as one reset of the grid's model.
+    void reloadFromFolder();
 
     ZepContext &ctx_;
     QPointer<QDialog> editDialog_;
+    TypedPending typed_;
 
 public:
     // Controls, named as the form names them.

@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sql_data;
+struct system_data;
+
+// The registration journal: table SD_MOVE of the register, one row per file move that a
+// registration run has announced and not yet finished. A run commits the row before it moves
+// the file, and takes it off in the same transaction that commits the document's row (or after
+// it has moved the file back). So whenever a run is cut off (a kill, a power cut) between the
+// move and the commit, the journal names the file that lies in the saved folder without its
+// row, and the next start puts it back. Table SD is never changed by the journal.
+
+// One announced move: the file `source` of the unprocessed folder becomes document `sdid`,
+// stored as `stored` in the saved folder. Names, not paths: the folders come from the settings.
+struct JournalledMove {
+    qint64 id = 0; // the journal row
+    qint64 sdid = 0;
+    QString source;
+    QString stored;
+};
+
+// Creates the journal table when it is missing; true when it exists afterwards.
+bool CreateMoveJournal(sql_data &s);
+// Writes the row of an announced move (sets move.id); true when it was written.
+bool JournalMove(sql_data &s, JournalledMove &move);
+// Takes a move off the journal; true when the statement succeeded.
+bool ClearJournalledMove(sql_data &s, qint64 id);
+// The moves on the journal, oldest first. Empty when the register has no journal table;
+// `ok` is false when the journal could not be read.
+QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok = nullptr);
+
+// What RecoverCutOffRegistrations did, names as in the folders.
+struct RecoveryOutcome {
+    QStringList returned; // files moved back into the unprocessed folder (the name they have there)
+    QStringList removed;  // copies in the saved folder of files still waiting (a move across file
+                          // systems cut off after its copy), removed
+    QStringList left;     // stored files that could not be put back; they stay on the journal
+    bool read = true;     // false when the journal could not be read (a locked register)
+    bool any() const { return !returned.isEmpty() || !removed.isEmpty() || !left.isEmpty(); }
+};
+
+// Finishes the moves that cut-off registration runs left on the journal:
+//  - a file whose stored name a row of SD holds is registered: the journal row goes;
+//  - a stored file without a row goes back into the unprocessed folder under its own name, or,
+//    when that name is taken by then, under its stored name; never replacing a file;
+//  - a stored file that is an exact copy of the file still waiting (same size and SHA-256)
+//    is removed, the waiting file stays;
+//  - a move that never happened (no stored file) only leaves the journal.
+// A file that cannot be put back stays where it is and on the journal, for the next try. Safe to
+// run again at any point, also after a cut-off recovery. It must not run while a registration
+// run is in progress (the program runs one copy at a time; another process holds its instance
+// lock first). The register must be open for writing.
+RecoveryOutcome RecoverCutOffRegistrations(sql_data &s, const system_data &sys);
