@@ -36,7 +36,8 @@ bool command(PGconn *conn, const QByteArray &statement) {
 // a plain character, the times of the audit tables in this computer's zone.
 bool setUp(PGconn *conn, bool readOnly) {
     // The server's notices ("there is no transaction in progress") are no failures.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     if (PQsetClientEncoding(conn, "UTF8") != 0)
         return false;
     if (qstrcmp(PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0 &&
