@@ -7,6 +7,7 @@
 #include "register/fmaddfile.h"
 #include "register/pendingmodel.h"
 #include "support/clock.h"
+#include "support/files.h"
 #include "ui/panelbutton.h"
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -18,10 +19,7 @@
 
 namespace {
 
-bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n") {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using support::makeFile;
 
 // Stands in for the edit dialog: answers at once, as a successful 設定 would, by writing the
 // data back into the pending record it was opened for and selecting it.

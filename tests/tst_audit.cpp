@@ -2,6 +2,7 @@
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/context.h"
+#include "core/registrationjournal.h"
 #include "db/audit_records.h"
 #include "db/audit_schema.h"
 #include "db/document_table.h"
@@ -10,6 +11,7 @@
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
 #include "support/sdtable.h"
+#include "support/unprivileged.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -102,6 +104,7 @@ private slots:
     void verifyFindsProblems();
     void verifyProblemLines();
     void verifyListsOnlyFilesAsOrphans();
+    void verifyNamesCutOffRegistrations();
     void verifyNamesSpelledOtherwise();
     void verifyFolderSettings_data();
     void verifyFolderSettings();
@@ -284,9 +287,11 @@ void TestAudit::digest() {
     else if (kind != QLatin1String("missing"))
         QVERIFY(writeFile(path, content));
     if (kind == QLatin1String("unreadable")) {
-        if (geteuid() == 0)
-            QSKIP("root reads every file");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        // Read by a user without root's rights, who can reach the folder but not the file.
+        QVERIFY(support::letOthersThrough(tmp->path(), path));
+        QCOMPARE(support::runUnprivileged([&] { return int(DigestFile(path).status); }), status);
+        return;
     }
     const FileDigest d = DigestFile(path);
     QCOMPARE(int(d.status), status);
@@ -429,6 +434,27 @@ void TestAudit::verifyListsOnlyFilesAsOrphans() {
     Collected c;
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, c.output()), int(audit::kProblems));
     QCOMPARE(c.problems, expected);
+}
+
+// A file that a registration run moved into the saved folder before it was cut off (its move is
+// on the journal, its row never written) is named as such, not as a stranger.
+void TestAudit::verifyNamesCutOffRegistrations() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QVERIFY(CreateMoveJournal(ctx->sql));
+    JournalledMove move;
+    move.sdid = 2;
+    move.source = QStringLiteral("b.pdf");
+    move.stored = QStringLiteral("2_b.pdf");
+    QVERIFY(JournalMove(ctx->sql, move));
+    QVERIFY(writeFile(saved() + move.stored, "two"));
+    QVERIFY(writeFile(saved() + QStringLiteral("stray.pdf"), "s"));
+
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, false, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems,
+             (QStringList{QStringLiteral("登録の途中で終了したファイル(次の起動で未処理フォルダに戻します): ") +
+                              saved() + move.stored,
+                          QStringLiteral("台帳にないファイル: ") + saved() + QStringLiteral("stray.pdf")}));
 }
 
 void TestAudit::verifyNamesSpelledOtherwise() {

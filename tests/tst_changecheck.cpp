@@ -6,6 +6,8 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/files.h"
+#include "support/unprivileged.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +21,8 @@ namespace {
 using Calls = QList<QPair<int, int>>;
 
 // Creates `path` with some content and the given last-write time (local time).
-bool makeFile(const QString &path, const QDateTime &written) {
-    QFile file(path);
-    // Flushed first: a write still buffered at close would set the time again.
-    if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n") < 0 || !file.flush())
-        return false;
-    return file.setFileTime(written, QFileDevice::FileModificationTime);
+bool makeFileAt(const QString &path, const QDateTime &written) {
+    return support::makeFile(path, "%PDF-1.4\n", written);
 }
 
 bool setWritten(const QString &path, const QDateTime &written) {
@@ -97,7 +95,7 @@ void TestChangeCheck::fileTimeStamp() {
     QFETCH(QDateTime, written);
     QFETCH(QString, stamp);
     const QString path = tmp.filePath(QStringLiteral("a.pdf"));
-    QVERIFY(makeFile(path, written));
+    QVERIFY(makeFileAt(path, written));
     QCOMPARE(FileTimeStamp(path), stamp);
 }
 
@@ -171,7 +169,7 @@ void TestChangeCheck::recordedStampMatches() {
 
 void TestChangeCheck::sameTwoSecondStepIsNotDetected() {
     const QString path = tmp.filePath(QStringLiteral("a.pdf"));
-    QVERIFY(makeFile(path, at(10, 15, 2)));
+    QVERIFY(makeFileAt(path, at(10, 15, 2)));
     const QString recorded = FileTimeStamp(path);
     QVERIFY(setWritten(path, at(10, 15, 3)));
     QCOMPARE(FileTimeStamp(path), recorded);
@@ -194,10 +192,18 @@ void TestChangeCheck::unreadableGivesEmptyStamp() {
     if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
     } else if (kind == QLatin1String("unreadable")) {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
-        QVERIFY(makeFile(path, at(10, 0, 0)));
+        QVERIFY(makeFileAt(path, at(10, 0, 0)));
         QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        // Read by a user without root's rights; a readable file beside it shows that the
+        // refusal is the file's own, not its folder's.
+        const QString readable = tmp.filePath(QStringLiteral("b.pdf"));
+        QVERIFY(makeFileAt(readable, at(10, 0, 0)));
+        QVERIFY(support::letOthersThrough(tmp.path(), path));
+        QCOMPARE(support::runUnprivileged([&] {
+                     return FileTimeStamp(readable).isEmpty() ? 1 : FileTimeStamp(path).isEmpty() ? 0 : 2;
+                 }),
+                 0);
+        return;
     } else if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("empty")) {
@@ -208,11 +214,11 @@ void TestChangeCheck::unreadableGivesEmptyStamp() {
 
 void TestChangeCheck::checkMarksRows() {
     const QString folder = tmp.path() + QStringLiteral("/Data/保存/");
-    QVERIFY(makeFile(folder + QStringLiteral("same.pdf"), at(10, 15, 2)));
-    QVERIFY(makeFile(folder + QStringLiteral("saved again.pdf"), at(11, 0, 0)));
-    QVERIFY(makeFile(folder + QStringLiteral("odd second.pdf"), at(10, 15, 3)));
+    QVERIFY(makeFileAt(folder + QStringLiteral("same.pdf"), at(10, 15, 2)));
+    QVERIFY(makeFileAt(folder + QStringLiteral("saved again.pdf"), at(11, 0, 0)));
+    QVERIFY(makeFileAt(folder + QStringLiteral("odd second.pdf"), at(10, 15, 3)));
     // A file outside the saved folder that a stored name could point at.
-    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/outside.pdf"), at(10, 15, 2)));
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/outside.pdf"), at(10, 15, 2)));
 
     ResultList list{
         document(QStringLiteral("same.pdf"), QStringLiteral("2024/04/30 10:15:02")),
@@ -245,7 +251,7 @@ void TestChangeCheck::checkOfEmptyList() {
     CheckTimeStamps(list, saved, [&calls](int i, int n) { calls.append({i, n}); });
     QVERIFY(calls.isEmpty());
     // Without a progress callback the check still marks every row.
-    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/a.pdf"), at(10, 15, 2)));
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/a.pdf"), at(10, 15, 2)));
     list = {document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02")),
             document(QStringLiteral("gone.pdf"), QStringLiteral("2024/04/30 10:15:02"))};
     CheckTimeStamps(list, saved, {});
@@ -290,7 +296,7 @@ void TestChangeCheck::releaseChange() {
     QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
 
     const QString name = QStringLiteral("20240430_5500_Rock'n商会_1_a.pdf");
-    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/") + name, at(14, 30, 11)));
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/") + name, at(14, 30, 11)));
     den_data rec = document(name, QStringLiteral("2024/04/30 10:15:02"));
     rec.DATE = QStringLiteral("2024/04/30");
     rec.AITE = QStringLiteral("Rock'n商会");
@@ -381,7 +387,7 @@ void TestChangeCheck::releaseWritesOnlyStampAndDate() {
     ctx.sys.db_path = tmp.path() + QLatin1Char('/');
     ctx.sys.data_path = saved;
     QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
-    QVERIFY(makeFile(tmp.path() + QStringLiteral("/Data/保存/x.pdf"), at(14, 30, 11)));
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/x.pdf"), at(14, 30, 11)));
     // Rows another program wrote: a number beyond 32 bits, a text with a NUL byte, bytes that
     // are no UTF-8, an amount beyond 32 bits; and a row 0 that must stay untouched.
     const QString columns = QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,USER,PRIC,CHMM,FTSP");

@@ -1,6 +1,7 @@
 #include "core/csvexport.h"
 #include "platform/cp932.h"
 #include "settings/system_data.h"
+#include "support/files.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,9 @@
 #include <sys/resource.h>
 
 namespace {
+
+using support::entries;
+using support::readFile;
 
 den_data document(int sdid, bool marked = true) {
     den_data d;
@@ -32,15 +36,6 @@ std::array<QString, 10> typeNames() {
     for (int i = 0; i < 10; ++i)
         names[static_cast<size_t>(i)] = QStringLiteral("種別%1").arg(i);
     return names;
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 const QDateTime kNow(QDate(2024, 3, 15), QTime(14, 30, 5));
@@ -205,7 +200,7 @@ void TestCsvExport::writesMarkedRowsInListOrder() {
     QByteArray expected = platform::toCp932(CsvHeading()) + "\r\n";
     for (int sdid : {5, 9, 3})
         expected += platform::toCp932(CsvLine(document(sdid), sys.stat_name));
-    const QByteArray bytes = readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
+    const QByteArray bytes = readFile(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
     QCOMPARE(bytes, expected);
     QVERIFY(bytes.startsWith("No,\x94\xad\x8d\x73,")); // 発行 in CP932, no byte-order mark
     QCOMPARE(bytes.count("\r\n"), 4);
@@ -221,7 +216,7 @@ void TestCsvExport::valuesOutsideTheCodePage() {
     const CsvExportResult result = ExportCsv({doc, other}, sys, kNow);
     QVERIFY(result.ok);
     QCOMPARE(result.replaced, 2); // the two emoji; 髙 and ① are in the code page
-    const QByteArray bytes = readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
+    const QByteArray bytes = readFile(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005.csv")));
     // The emoji has no CP932 form and becomes "?"; the wave dash is 0x8160 as Windows writes it.
     const QByteArray aite =
         platform::toCp932(QStringLiteral("株式会社")) + "?\x81\x60" + platform::toCp932(QString(300, QChar(u'あ')));
@@ -280,9 +275,9 @@ void TestCsvExport::neverReplacesAnEarlierExport() {
     const CsvExportResult third = ExportCsv({document(2)}, sys, kNow);
     QCOMPARE(third.path, sys.csv_path + QStringLiteral("ZEP_240315143005_3.csv"));
 
-    QCOMPARE(readAll(first), QByteArray("earlier export"));
-    QVERIFY(readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005_2.csv"))).contains("\r\n1,"));
-    QVERIFY(readAll(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005_3.csv"))).contains("\r\n2,"));
+    QCOMPARE(readFile(first), QByteArray("earlier export"));
+    QVERIFY(readFile(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005_2.csv"))).contains("\r\n1,"));
+    QVERIFY(readFile(tmp.filePath(QStringLiteral("Data/CSV/ZEP_240315143005_3.csv"))).contains("\r\n2,"));
     QCOMPARE(entries(tmp.filePath(QStringLiteral("Data/CSV"))).size(), 3);
 }
 

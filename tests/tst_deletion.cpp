@@ -57,13 +57,18 @@ void TestDeletion::deletion_data() {
     QTest::newRow("register not open") << "closed" << true << int(DeleteOutcome::UpdateFailed)
                                        << "削除できませんでした";
     QTest::newRow("same name in the deleted folder")
-        << "taken" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
-    QTest::newRow("file missing") << "missing" << true << int(DeleteOutcome::MoveFailed)
-                                  << "データの移動に失敗しました";
+        << "taken" << true << int(DeleteOutcome::MoveFailed)
+        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\n同じ名前のファイルがあります";
+    QTest::newRow("file missing")
+        << "missing" << true << int(DeleteOutcome::MoveFailed)
+        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nファイルがありません";
     QTest::newRow("deleted folder missing")
-        << "no folder" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
+        << "no folder" << true << int(DeleteOutcome::MoveFailed)
+        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nフォルダがありません";
     QTest::newRow("stored name reaching outside")
-        << "outside" << true << int(DeleteOutcome::MoveFailed) << "データの移動に失敗しました";
+        << "outside" << true << int(DeleteOutcome::MoveFailed)
+        << "データの移動に失敗しました\n..\\outside.pdf\nファイル名として使えない名前です (\\ や / を含む名前、. と "
+           "..)";
 }
 
 void TestDeletion::deletion() {

@@ -1,5 +1,6 @@
 #include "core/dropintake.h"
 #include "core/submission.h"
+#include "support/files.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,23 +8,12 @@
 
 namespace {
 
+using support::entries;
+using support::readFile;
+
 const QDateTime kWritten(QDate(2024, 3, 5), QTime(12, 34, 56));
 
-bool makeFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.flush())
-        return false;
-    return file.setFileTime(kWritten, QFileDevice::FileModificationTime);
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+bool makeWrittenFile(const QString &path, const QByteArray &data) { return support::makeFile(path, data, kWritten); }
 
 den_data stored(const QString &name, bool marked = true) {
     den_data d;
@@ -63,24 +53,24 @@ void TestFileCopies::init() {
     saved = tmp.path() + QStringLiteral("\\保存\\");
     target = tmp.path() + QStringLiteral("\\提出\\");
     for (const char *name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"})
-        QVERIFY(makeFile(path(QStringLiteral("保存/") + QLatin1String(name)), QByteArray("data of ") + name));
+        QVERIFY(makeWrittenFile(path(QStringLiteral("保存/") + QLatin1String(name)), QByteArray("data of ") + name));
 }
 
 void TestFileCopies::submissionCopiesMarkedFiles() {
     const ResultList list = {stored("a.pdf"), stored("b.pdf", false), stored("c.pdf")};
     QCOMPARE(SubmitFiles(list, saved, target), 2);
     QCOMPARE(entries(path("提出")), (QStringList{"a.pdf", "c.pdf"}));
-    QCOMPARE(readAll(path("提出/c.pdf")), QByteArray("data of c.pdf"));
+    QCOMPARE(readFile(path("提出/c.pdf")), QByteArray("data of c.pdf"));
     // The copy keeps the source's last-write time, as the Windows copy does.
     QCOMPARE(QFileInfo(path("提出/a.pdf")).lastModified(), kWritten);
     QCOMPARE(entries(path("保存")).size(), 4);
 }
 
 void TestFileCopies::submissionNeverReplaces() {
-    QVERIFY(makeFile(path("提出/b.pdf"), "submitted before"));
+    QVERIFY(makeWrittenFile(path("提出/b.pdf"), "submitted before"));
     const ResultList list = {stored("a.pdf"), stored("b.pdf"), stored("c.pdf")};
     QCOMPARE(SubmitFiles(list, saved, target), 2);
-    QCOMPARE(readAll(path("提出/b.pdf")), QByteArray("submitted before"));
+    QCOMPARE(readFile(path("提出/b.pdf")), QByteArray("submitted before"));
     // Submitting again copies nothing.
     QCOMPARE(SubmitFiles(list, saved, target), 0);
     QCOMPARE(entries(path("提出")), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
@@ -102,7 +92,7 @@ void TestFileCopies::submissionSkipsWhatCannotBeCopied_data() {
 void TestFileCopies::submissionSkipsWhatCannotBeCopied() {
     QFETCH(QString, name);
     QFETCH(QString, destination);
-    QVERIFY(makeFile(path("desk/x.pdf"), "outside"));
+    QVERIFY(makeWrittenFile(path("desk/x.pdf"), "outside"));
     const QString setting = tmp.path() + QLatin1Char('\\') + destination + QLatin1Char('\\');
     QCOMPARE(SubmitFiles({stored(name), stored("d.pdf")}, saved, setting), destination == "提出" ? 1 : 0);
     QCOMPARE(entries(path("提出")), destination == "提出" ? QStringList{"d.pdf"} : QStringList());
@@ -118,15 +108,15 @@ void TestFileCopies::chosenFolderSetting() {
 
 void TestFileCopies::dropCopiesFilesAndKeepsOriginals() {
     const QString nonPath = tmp.path() + QStringLiteral("\\未処理\\");
-    QVERIFY(makeFile(path("desk/見積書.pdf"), "new one"));
-    QVERIFY(makeFile(path("desk/b.pdf"), "dropped b"));
-    QVERIFY(makeFile(path("未処理/b.pdf"), "waiting b")); // maybe the only copy of a document
-    QVERIFY(makeFile(path("desk/c.pdf"), "dropped c"));
+    QVERIFY(makeWrittenFile(path("desk/見積書.pdf"), "new one"));
+    QVERIFY(makeWrittenFile(path("desk/b.pdf"), "dropped b"));
+    QVERIFY(makeWrittenFile(path("未処理/b.pdf"), "waiting b")); // maybe the only copy of a document
+    QVERIFY(makeWrittenFile(path("desk/c.pdf"), "dropped c"));
     const QStringList dropped = {path("desk/見積書.pdf"), path("desk/b.pdf"), path("desk/c.pdf")};
 
     QCOMPARE(TakeDroppedFiles(dropped, nonPath), 2);
-    QCOMPARE(readAll(path("未処理/b.pdf")), QByteArray("waiting b"));
-    QCOMPARE(readAll(path("未処理/見積書.pdf")), QByteArray("new one"));
+    QCOMPARE(readFile(path("未処理/b.pdf")), QByteArray("waiting b"));
+    QCOMPARE(readFile(path("未処理/見積書.pdf")), QByteArray("new one"));
     QCOMPARE(QFileInfo(path("未処理/c.pdf")).lastModified(), kWritten);
     // No temporary file stays behind; the originals remain.
     QCOMPARE(entries(path("未処理")), (QStringList{"b.pdf", "c.pdf", "見積書.pdf"}));
@@ -136,9 +126,9 @@ void TestFileCopies::dropCopiesFilesAndKeepsOriginals() {
 void TestFileCopies::dropSkipsWhatCannotBeTaken() {
     const QString nonPath = tmp.path() + QStringLiteral("\\未処理\\");
     QVERIFY(QDir().mkpath(path("desk/folder")));
-    QVERIFY(makeFile(path("desk/folder/inner.pdf"), "inner"));
-    QVERIFY(makeFile(path("desk/.zep-part-0000abcd"), "looks half-written"));
-    QVERIFY(makeFile(path("desk/ok.pdf"), "ok"));
+    QVERIFY(makeWrittenFile(path("desk/folder/inner.pdf"), "inner"));
+    QVERIFY(makeWrittenFile(path("desk/.zep-part-0000abcd"), "looks half-written"));
+    QVERIFY(makeWrittenFile(path("desk/ok.pdf"), "ok"));
     const QStringList dropped = {path("desk/folder"), path("desk/vanished.pdf"), path("desk/.zep-part-0000abcd"),
                                  path("desk/ok.pdf"), path("desk/folder/")};
     QCOMPARE(TakeDroppedFiles(dropped, nonPath), 1);

@@ -5,6 +5,7 @@
 #include "history/fmhistory.h"
 #include "history/historymodel.h"
 #include "mainwin/mainform.h"
+#include "support/clock.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
@@ -31,12 +32,14 @@ private slots:
 };
 
 void HistoryWindowTest::openedFromTheRowMenu() {
+    // The search's default period ends today: the document's dates and "today" come from one clock.
+    const support::FixedNow now(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
     TMainForm form(ui_, {dir_->path(), {}});
     form.show();
     QTRY_VERIFY(form.initialised());
     ZepContext &ctx = form.context();
     den_data rec;
-    rec.FDTE = rec.DATE = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    rec.FDTE = rec.DATE = datetext::today();
     rec.SFNA = QStringLiteral("1_a.pdf");
     rec.AITE = QStringLiteral("テスト商事");
     QVERIFY(InsertDocument(ctx.sql, rec));

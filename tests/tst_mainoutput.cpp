@@ -2,6 +2,7 @@
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
+#include "support/files.h"
 #include "ui/panelbutton.h"
 #include <QCheckBox>
 #include <QDropEvent>
@@ -11,19 +12,9 @@
 
 namespace {
 
-bool makeFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
+using support::entries;
+using support::makeFile;
+using support::readFile;
 
 den_data listed(int sdid, const QString &name, bool marked = true) {
     den_data d;
@@ -134,7 +125,7 @@ void MainOutputTest::csvExport() {
     QCOMPARE(ui_.messages[0].caption, QStringLiteral("CSV出力"));
     QCOMPARE(ui_.messages[0].icon, Interaction::Icon::None);
     const QStringList lines =
-        platform::fromCp932(readAll(QStringLiteral("Data/CSV/") + match.captured(1))).split(QStringLiteral("\r\n"));
+        platform::fromCp932(readFile(QStringLiteral("Data/CSV/") + match.captured(1))).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 4); // heading, two rows, and nothing after the last CR LF
     QVERIFY(lines[1].startsWith(QStringLiteral("3,他社,")));
     QVERIFY(lines[1].contains(QStringLiteral(",取引先?,")));
@@ -160,7 +151,7 @@ void MainOutputTest::fileSubmission() {
     QCOMPARE(ui_.messages.size(), 1);
     QCOMPARE(ui_.messages[0].text, QStringLiteral("2件のファイルをコピーしました"));
     QCOMPARE(ui_.messages[0].caption, QStringLiteral("複写"));
-    QCOMPARE(readAll(QStringLiteral("Data/提出/b.pdf")), QByteArray("there before"));
+    QCOMPARE(readFile(QStringLiteral("Data/提出/b.pdf")), QByteArray("there before"));
     QCOMPARE(entries(QStringLiteral("Data/提出")), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
     QVERIFY(ui_.browsed.isEmpty());
 
@@ -216,7 +207,7 @@ void MainOutputTest::dropTakesLocalFiles() {
     QTRY_COMPARE(ui_.messages.size(), 1);
     QCOMPARE(ui_.messages[0].text, QStringLiteral("2件のデータを未処理フォルダに移動しました"));
     QCOMPARE(ui_.messages[0].caption, QStringLiteral("ドロップ"));
-    QCOMPARE(readAll(QStringLiteral("Data/未処理/waiting.pdf")), QByteArray("waiting"));
+    QCOMPARE(readFile(QStringLiteral("Data/未処理/waiting.pdf")), QByteArray("waiting"));
     QCOMPARE(entries(QStringLiteral("Data/未処理")), (QStringList{"waiting.pdf", "x.pdf", "z.pdf"}));
     QCOMPARE(entries(desk.path()).size(), 4);
 }

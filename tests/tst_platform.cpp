@@ -30,10 +30,7 @@ using namespace platform;
 
 namespace {
 
-QByteArray readAll(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+using support::readFile;
 
 struct timespec mtimeOf(const QString &path) {
     struct stat st;
@@ -398,13 +395,13 @@ void TstPlatform::move() {
 
     if (moved) {
         QVERIFY(!QFileInfo::exists(from));
-        QCOMPARE(readAll(to), data);
+        QCOMPARE(readFile(to), data);
         QCOMPARE(mtimeOf(to).tv_sec, kKnownMtime);
         QCOMPARE(mtimeOf(to).tv_nsec, kKnownNanos);
         return;
     }
     if (source == "file") {
-        QCOMPARE(readAll(from), data);
+        QCOMPARE(readFile(from), data);
         QCOMPARE(mtimeOf(from).tv_sec, kKnownMtime);
     } else if (source == "folder") {
         QVERIFY(QFileInfo(from).isDir());
@@ -412,7 +409,7 @@ void TstPlatform::move() {
         QVERIFY(QFileInfo(from).isSymLink());
     }
     if (target == "file")
-        QCOMPARE(readAll(to), QByteArray("old target"));
+        QCOMPARE(readFile(to), QByteArray("old target"));
     else if (target == "free")
         QVERIFY(!QFileInfo::exists(to));
 }
@@ -430,7 +427,7 @@ void TstPlatform::moveAcrossFileSystemsKeepsSourceWhenItCannotGo() {
     const bool moved = moveNoReplace(from, to);
     QVERIFY(setImmutable(from, false));
     QVERIFY(!moved);
-    QCOMPARE(readAll(from), QByteArray("document"));
+    QCOMPARE(readFile(from), QByteArray("document"));
     QVERIFY(!QFileInfo::exists(to));
 }
 
@@ -493,15 +490,15 @@ void TstPlatform::copy() {
     QCOMPARE(reason, error);
 
     if (source == "file") {
-        QCOMPARE(readAll(from), data);
+        QCOMPARE(readFile(from), data);
         QCOMPARE(mtimeOf(from).tv_sec, kKnownMtime);
     }
     if (copied) {
-        QCOMPARE(readAll(to), data);
+        QCOMPARE(readFile(to), data);
         QCOMPARE(mtimeOf(to).tv_sec, kKnownMtime);
         QCOMPARE(mtimeOf(to).tv_nsec, kKnownNanos);
     } else if (target == "file") {
-        QCOMPARE(readAll(to), QByteArray("old target"));
+        QCOMPARE(readFile(to), QByteArray("old target"));
     } else if (target == "folder") {
         QVERIFY(QFileInfo(to).isDir());
     } else {
@@ -548,9 +545,9 @@ void TstPlatform::failedWriteLeavesNoPartialFile() {
     QVERIFY(!done);
     QCOMPARE(reason, EFBIG); // what a full disk gives is ENOSPC; both are named
     QCOMPARE(fileErrorText(reason), QStringLiteral("ファイルが大きすぎます"));
-    QCOMPARE(readAll(from), data);
+    QCOMPARE(readFile(from), data);
     if (operation == "replace")
-        QCOMPARE(readAll(to), QByteArray("old target"));
+        QCOMPARE(readFile(to), QByteArray("old target"));
     else
         QVERIFY(!QFileInfo::exists(to));
     const QStringList expected = operation == "copy" ? QStringList{"a.pdf"} : QStringList{"a.pdf", "b.pdf"};
@@ -658,7 +655,7 @@ void TstPlatform::openWithAssociatedProgram() {
     qputenv("PATH", oldPath);
     QVERIFY(started);
     QTRY_VERIFY(QFileInfo(record).size() > 0);
-    QCOMPARE(QString::fromUtf8(readAll(record)), dir_->path() + QStringLiteral("/-請求書.pdf\n"));
+    QCOMPARE(QString::fromUtf8(readFile(record)), dir_->path() + QStringLiteral("/-請求書.pdf\n"));
 }
 
 void TstPlatform::fileVersion() {
@@ -800,7 +797,7 @@ void TstPlatform::killedCopyLeavesNoPartialTarget() {
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(WIFSIGNALED(status), "the copy was not interrupted");
     QVERIFY(!QFileInfo::exists(to));
-    QCOMPARE(readAll(from), data);
+    QCOMPARE(readFile(from), data);
     const QStringList left = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(left.size(), operation == "move" ? 1 : 2);
     const QString partial = left.filter(kPartialCopyPrefix).value(0);
@@ -813,7 +810,7 @@ void TstPlatform::killedCopyLeavesNoPartialTarget() {
     QVERIFY(QFileInfo::exists(here(".hidden.pdf")));
     // And the copy then succeeds.
     QVERIFY(operation == "move" ? moveNoReplace(from, to) : copyNoReplace(from, to));
-    QCOMPARE(readAll(to), data);
+    QCOMPARE(readFile(to), data);
 }
 
 void TstPlatform::cp932Validity_data() {

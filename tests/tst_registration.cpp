@@ -26,10 +26,9 @@ namespace {
 
 const QDateTime kWritten(QDate(2024, 4, 30), QTime(10, 15, 3));
 
-bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n", const QDateTime &written = kWritten) {
-    QFile file(path);
-    return support::writeFile(path, content) && file.open(QIODevice::ReadWrite) &&
-           file.setFileTime(written, QFileDevice::FileModificationTime);
+bool makeWrittenFile(const QString &path, const QByteArray &content = "%PDF-1.4\n",
+                     const QDateTime &written = kWritten) {
+    return support::makeFile(path, content, written);
 }
 
 using support::readFile;
@@ -141,7 +140,7 @@ void TestRegistration::cleanup() {
 
 void TestRegistration::prepare(const QStringList &names) {
     for (const QString &name : names)
-        QVERIFY(makeFile(unprocessed + QLatin1Char('/') + name, name.toUtf8()));
+        QVERIFY(makeWrittenFile(unprocessed + QLatin1Char('/') + name, name.toUtf8()));
     ScanUnprocessed(ctx->pending_list, ctx->sys.non_path);
     for (den_data &rec : ctx->pending_list) {
         rec.mark = true;
@@ -208,7 +207,7 @@ void TestRegistration::scan() {
     QFETCH(QStringList, folders);
     QFETCH(QStringList, listed);
     for (const QString &name : files)
-        QVERIFY(makeFile(unprocessed + QLatin1Char('/') + name));
+        QVERIFY(makeWrittenFile(unprocessed + QLatin1Char('/') + name));
     for (const QString &name : folders)
         QVERIFY(QDir(unprocessed).mkdir(name));
     ctx->pending_list.append(den_data()); // a scan starts from an empty list
@@ -444,7 +443,7 @@ void TestRegistration::refusedMoveLeavesFile() {
     QFETCH(int, reason);
     const QString path = unprocessed + QLatin1Char('/') + name;
     const QString outside = tmp->filePath(QStringLiteral("outside.pdf"));
-    QVERIFY(makeFile(outside, "outside"));
+    QVERIFY(makeWrittenFile(outside, "outside"));
     if (kind == QLatin1String("symlink")) {
         QVERIFY(QFile::link(outside, path));
     } else if (kind == QLatin1String("fifo")) {
@@ -452,7 +451,7 @@ void TestRegistration::refusedMoveLeavesFile() {
     } else if (kind == QLatin1String("subfolder")) {
         QVERIFY(QDir(unprocessed).mkdir(name));
     } else {
-        QVERIFY(makeFile(path, "mine"));
+        QVERIFY(makeWrittenFile(path, "mine"));
     }
     ScanUnprocessed(ctx->pending_list, ctx->sys.non_path);
     QCOMPARE(ctx->pending_list.size(), 1);
@@ -463,7 +462,7 @@ void TestRegistration::refusedMoveLeavesFile() {
     ctx->sys.fnarule = true;
 
     if (kind == QLatin1String("taken")) {
-        QVERIFY(makeFile(saved + QStringLiteral("/20240305_0_A_1_a.pdf"), "theirs"));
+        QVERIFY(makeWrittenFile(saved + QStringLiteral("/20240305_0_A_1_a.pdf"), "theirs"));
     } else if (kind == QLatin1String("vanished")) {
         QVERIFY(QFile::remove(path));
     } else if (kind == QLatin1String("folder")) {
@@ -516,7 +515,8 @@ void TestRegistration::failedInsertMovesFileBack() {
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.failed, 1);
     QCOMPARE(messages(),
-             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused (19)/取込実行",
+             (QStringList{ctx->sys.non_path +
+                              "a.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused (19)/取込実行",
                           "1件取込完了/取込実行"}));
     QCOMPARE(journal(), QStringList());
     // Back under its own name, unchanged, with its time; the next file takes number 1.
@@ -549,8 +549,9 @@ void TestRegistration::unavailableRegisterMovesNothing_data() {
     QTest::addColumn<QString>("reason"); // ours, then SQLite's
     QTest::newRow("register closed") << "closed"
                                      << "台帳が開かれていません";
-    QTest::newRow("register locked by another program") << "locked"
-                                                        << "台帳が他のプログラムに使われています\ndatabase is locked (5)";
+    QTest::newRow("register locked by another program")
+        << "locked"
+        << "台帳が他のプログラムに使われています\ndatabase is locked (5)";
     QTest::newRow("table gone") << "dropped"
                                 << "台帳に書き込めませんでした\nno such table: SD (1)";
 }
@@ -745,11 +746,12 @@ void TestRegistration::recovery() {
     QFETCH(QString, outcome);
     QFETCH(bool, journalKept);
     if (!waiting.isEmpty())
-        QVERIFY(makeFile(unprocessed + QStringLiteral("/a.pdf"), waiting == QLatin1String("same") ? "doc" : "new"));
+        QVERIFY(
+            makeWrittenFile(unprocessed + QStringLiteral("/a.pdf"), waiting == QLatin1String("same") ? "doc" : "new"));
     if (!stored.isEmpty())
-        QVERIFY(makeFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
+        QVERIFY(makeWrittenFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
     if (fault == QLatin1String("taken"))
-        QVERIFY(makeFile(unprocessed + QStringLiteral("/7_a.pdf"), "mine"));
+        QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/7_a.pdf"), "mine"));
     QVERIFY(CreateMoveJournal(ctx->sql));
     JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
     QVERIFY(JournalMove(ctx->sql, move));
@@ -788,7 +790,7 @@ void TestRegistration::recovery() {
 
 // The start-up step: the files put back are named to the user and in the debug log.
 void TestRegistration::recoveryAtStartUp() {
-    QVERIFY(makeFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
     QVERIFY(CreateMoveJournal(ctx->sql));
     JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
     QVERIFY(JournalMove(ctx->sql, move));
@@ -829,12 +831,12 @@ void TestRegistration::rescanKeepsWhatWasEntered() {
     }
     const QString a = unprocessed + QStringLiteral("/a.pdf");
     if (change == QLatin1String("same"))
-        QVERIFY(QFile::remove(a) && makeFile(a, "a.pdf"));
+        QVERIFY(QFile::remove(a) && makeWrittenFile(a, "a.pdf"));
     else if (change == QLatin1String("size"))
-        QVERIFY(makeFile(a, "a longer file"));
+        QVERIFY(makeWrittenFile(a, "a longer file"));
     else if (change == QLatin1String("time"))
-        QVERIFY(makeFile(a, "a.pdf", kWritten.addSecs(2)));
-    QVERIFY(makeFile(unprocessed + QStringLiteral("/c.pdf")));
+        QVERIFY(makeWrittenFile(a, "a.pdf", kWritten.addSecs(2)));
+    QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/c.pdf")));
 
     typed.rescan(ctx->pending_list, ctx->sys.non_path);
 
@@ -855,7 +857,7 @@ void TestRegistration::rescanKeepsWhatWasEntered() {
     // A file that leaves the folder takes its entry along.
     QVERIFY(QFile::remove(unprocessed + QStringLiteral("/b.pdf")));
     typed.rescan(ctx->pending_list, ctx->sys.non_path);
-    QVERIFY(makeFile(unprocessed + QStringLiteral("/b.pdf"), "b.pdf"));
+    QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/b.pdf"), "b.pdf"));
     typed.rescan(ctx->pending_list, ctx->sys.non_path);
     QVERIFY(!pending(QStringLiteral("b.pdf")).mark);
 }

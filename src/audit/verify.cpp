@@ -9,6 +9,7 @@
 #include "audit/audit.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
+#include "core/registrationjournal.h"
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
 #include "db/den_data.h"
@@ -312,6 +313,12 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         std::sort(withHistory.begin(), withHistory.end());
     }
 
+    // Stored files of a registration run that was cut off before its row was written; the
+    // program's next start puts them back into the unprocessed folder.
+    QSet<QString> cutOff;
+    for (const JournalledMove &move : JournalledMoves(s))
+        cutOff.insert(move.stored);
+
     // The files are opened and hashed on the pool's threads, a block of rows at a time, from the
     // moment the block is read; the rows are then judged in order, so the lines come out as from
     // one pass.
@@ -403,7 +410,10 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
     std::sort(orphanNames.begin(), orphanNames.end());
     for (const QString &name : std::as_const(orphanNames))
-        problem(QStringLiteral("台帳にないファイル: ") + OneLine(platform::osPath(sys.data_path, name)));
+        problem((cutOff.contains(name)
+                     ? QStringLiteral("登録の途中で終了したファイル(次の起動で未処理フォルダに戻します): ")
+                     : QStringLiteral("台帳にないファイル: ")) +
+                OneLine(platform::osPath(sys.data_path, name)));
     const qint64 orphans = orphanNames.size();
 
     QString summary = QStringLiteral("検査 ") + QString::number(n) + QStringLiteral(" 件 (削除 ") +

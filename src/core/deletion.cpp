@@ -29,9 +29,12 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
 
     const QString from = StoredFilePath(ctx.sys.data_path, rec.SFNA);
     const QString to = StoredFilePath(ctx.sys.del_path, rec.SFNA);
-    if (from.isEmpty() || to.isEmpty() || !platform::moveNoReplace(from, to)) {
+    int error = platform::kNameRefused;
+    if (from.isEmpty() || to.isEmpty() || !platform::moveNoReplace(from, to, &error)) {
         transaction.rollback();
-        ctx.ui->ShowMsg(QStringLiteral("データの移動に失敗しました"), caption);
+        ctx.ui->ShowMsg(QStringLiteral("データの移動に失敗しました\n") + rec.SFNA + QLatin1Char('\n') +
+                            platform::fileErrorText(error),
+                        caption);
         return DeleteOutcome::MoveFailed;
     }
     if (!transaction.commit()) {

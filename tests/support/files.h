@@ -4,6 +4,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +23,20 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 inline QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes `content` to `path` (replacing it), flushed, and when `written` is valid gives the file
+// that last-write time; false when any of it fails.
+inline bool makeFile(const QString &path, const QByteArray &content = "%PDF-1.4\n", const QDateTime &written = {}) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+        return false;
+    return !written.isValid() || file.setFileTime(written, QFileDevice::FileModificationTime);
+}
+
+// The names in `folder`, hidden ones included, in name order.
+inline QStringList entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Makes `path` the current folder for the life of the object.
