@@ -5,6 +5,10 @@
 //   bench_audit history-overhead <rows> [runs]
 //     the registration run's inserts (one statement each, as the run makes them) into a
 //     register with the history triggers, against the same inserts into one without them.
+//   bench_audit backup <files folder> <count> <zep-audit> [runs]
+//     backup: `zep-audit backup` making the first generation of a register of <count> sample
+//     documents and their stored files, against `cp -a` of the same folders and register.
+//     backup-again: the second generation after 10 files changed, against the first.
 #include "audit/audit.h"
 #include "core/changecheck.h"
 #include "db/audit_schema.h"
@@ -28,8 +32,9 @@ bool exec(sql_data &s, const QString &sql) {
 }
 
 // A register of documents 1 to `count` whose rows match the files exactly (every stamp as the
-// file has it, none deleted) and whose hashes are recorded, so verify finds nothing wrong.
-bool prepareRegister(const QString &work, const QString &files, int count) {
+// file has it, none deleted) and whose hashes are recorded, so verify finds nothing wrong. Its
+// settings file (ZEP_SET.ini in `work`) names `deletedFolder` as the deleted folder.
+bool prepareRegister(const QString &work, const QString &files, int count, const QString &deletedFolder) {
     QString error;
     if (!bench::WriteSampleRegister(work, count, &error)) {
         std::fprintf(stderr, "bench_audit: %s\n", qPrintable(error));
@@ -38,7 +43,7 @@ bool prepareRegister(const QString &work, const QString &files, int count) {
     system_data sys;
     sys.db_path = bench::FolderSetting(work);
     sys.data_path = bench::FolderSetting(files);
-    sys.del_path = bench::FolderSetting(work);
+    sys.del_path = bench::FolderSetting(deletedFolder);
     sql_data s;
     bench::AnswerOk ok;
     if (!OpenDatabase(s, sys, ok))
@@ -66,7 +71,7 @@ bool prepareRegister(const QString &work, const QString &files, int count) {
 
 int verifyHash(const QString &files, int count, const QString &tool, int runs) {
     QTemporaryDir work;
-    if (!work.isValid() || !prepareRegister(work.path(), files, count))
+    if (!work.isValid() || !prepareRegister(work.path(), files, count, work.path()))
         return 1;
     const QStringList toolArgs = {QStringLiteral("--settings"), work.filePath(QStringLiteral("ZEP_SET.ini")),
                                   QStringLiteral("verify"), QStringLiteral("--hash")};
@@ -141,6 +146,76 @@ int historyOverhead(int rows, int runs) {
     return 0;
 }
 
+// Times `tool` with `args` once; the median of the runs so far is what counts. False, with a
+// message, when it fails.
+bool timeRun(const QString &tool, const QStringList &args, QList<double> &ms) {
+    const double wall = bench::RunQuietly(tool, args).wallMs;
+    if (wall < 0) {
+        std::fprintf(stderr, "bench_audit: %s %s failed\n", qPrintable(tool), qPrintable(args.join(QLatin1Char(' '))));
+        return false;
+    }
+    ms << wall;
+    return true;
+}
+
+// Gives a file new content and the time of now, as a document saved again.
+bool change(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write("% saved again\n") > 0;
+}
+
+int backup(const QString &files, int count, const QString &tool, int runs) {
+    QTemporaryDir work;
+    const QString saved = work.filePath(QStringLiteral("saved"));
+    const QString deleted = work.filePath(QStringLiteral("deleted"));
+    const QString out = work.filePath(QStringLiteral("out"));
+    const QString ref = work.filePath(QStringLiteral("ref"));
+    // A copy of the stored files of its own, which backup-again changes.
+    if (!work.isValid() || bench::RunQuietly(QStringLiteral("cp"), {QStringLiteral("-a"), files, saved}).wallMs < 0 ||
+        !QDir().mkdir(deleted) || !prepareRegister(work.path(), saved, count, deleted))
+        return 1;
+    const QStringList toolArgs = {QStringLiteral("--settings"), work.filePath(QStringLiteral("ZEP_SET.ini")),
+                                  QStringLiteral("backup"), out};
+    const QStringList cpArgs = {QStringLiteral("-a"), saved, deleted, work.filePath(QStringLiteral("ZEP_DB.SDB")), ref};
+
+    QList<double> oursMs, cpMs;
+    for (int run = 0; run < runs; ++run) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool ours = (run + turn) % 2 == 0;
+            QDir(ours ? out : ref).removeRecursively();
+            if (!(ours ? timeRun(tool, toolArgs, oursMs)
+                       : QDir().mkdir(ref) && timeRun(QStringLiteral("cp"), cpArgs, cpMs)))
+                return 1;
+        }
+    }
+    std::printf("backup files=%d ours_ms=%s cp_ms=%s ratio=%s\n", count,
+                qPrintable(bench::Figure(bench::Median(oursMs))), qPrintable(bench::Figure(bench::Median(cpMs))),
+                qPrintable(bench::Figure(bench::Median(oursMs) / bench::Median(cpMs))));
+    std::fflush(stdout);
+
+    constexpr int kChanged = 10;
+    QList<double> firstMs, againMs;
+    for (int run = 0; run < runs; ++run) {
+        QDir(out).removeRecursively();
+        if (!timeRun(tool, toolArgs, firstMs))
+            return 1;
+        // The first generation gets an earlier name, so the second has one of its own in the
+        // same second.
+        const QString first = QDir(out).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        if (!QDir(out).rename(first, QStringLiteral("20000101-000000")))
+            return 1;
+        for (int k = 0; k < kChanged; ++k)
+            if (!change(QDir(saved).filePath(bench::SampleDocument(1 + k * count / kChanged, count).SFNA)))
+                return 1;
+        if (!timeRun(tool, toolArgs, againMs))
+            return 1;
+    }
+    std::printf("backup-again files=%d changed=%d first_ms=%s again_ms=%s ratio=%s\n", count, kChanged,
+                qPrintable(bench::Figure(bench::Median(firstMs))), qPrintable(bench::Figure(bench::Median(againMs))),
+                qPrintable(bench::Figure(bench::Median(againMs) / bench::Median(firstMs))));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -148,9 +223,12 @@ int main(int argc, char **argv) {
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("verify-hash") && args.size() >= 5)
         return verifyHash(args[2], args[3].toInt(), args[4], args.size() > 5 ? args[5].toInt() : 5);
+    if (args.value(1) == QLatin1String("backup") && args.size() >= 5)
+        return backup(args[2], args[3].toInt(), args[4], args.size() > 5 ? args[5].toInt() : 5);
     if (args.value(1) == QLatin1String("history-overhead") && args.size() >= 3)
         return historyOverhead(args[2].toInt(), args.size() > 3 ? args[3].toInt() : 7);
     std::fprintf(stderr, "usage: bench_audit verify-hash <files folder> <count> <zep-audit> [runs]\n"
-                         "       bench_audit history-overhead <rows> [runs]\n");
+                         "       bench_audit history-overhead <rows> [runs]\n"
+                         "       bench_audit backup <files folder> <count> <zep-audit> [runs]\n");
     return 2;
 }

@@ -10,6 +10,8 @@
 #include "db/transaction.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
+#include "support/auditoutput.h"
+#include "support/files.h"
 #include "support/sdtable.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
@@ -27,35 +29,14 @@
 
 namespace {
 
+using Collected = support::CollectedOutput;
 using support::kCreateSd;
-
-bool writeFile(const QString &path, const QByteArray &data) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush();
-}
-
-// Rewrites a file and gives it back its old last-write time, as a quiet forger would.
-bool rewriteKeepingTime(const QString &path, const QByteArray &data) {
-    const QDateTime old = QFileInfo(path).lastModified();
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.flush() &&
-           file.setFileTime(old, QFileDevice::FileModificationTime);
-}
+using support::rewriteKeepingTime;
+using support::writeFile;
 
 QString sha256(const QByteArray &content) {
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
-
-struct Collected {
-    QStringList problems;
-    QString summary;
-    audit::Output output() {
-        audit::Output out;
-        out.problem = [this](const QString &line) { problems << line; };
-        out.summary = [this](const QString &line) { summary = line; };
-        return out;
-    }
-};
 
 } // namespace
 

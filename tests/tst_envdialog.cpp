@@ -32,6 +32,8 @@ private slots:
     void everyCloseWritesTheFile_data();
     void everyCloseWritesTheFile();
     void enterCycleAndKeys();
+    void backupRow_data();
+    void backupRow();
     void positionFromFile();
     void nameGridsShowAllRows_data();
     void nameGridsShowAllRows();
@@ -275,6 +277,45 @@ void EnvDialogTest::enterCycleAndKeys() {
     QTest::keyClick(env_->edCorp, Qt::Key_F9);
     QVERIFY(!env_->isVisible());
     QCOMPARE(ctx_->sys.corp, QStringLiteral("F9で設定"));
+}
+
+void EnvDialogTest::backupRow_data() {
+    QTest::addColumn<QString>("keep"); // as typed
+    QTest::addColumn<int>("stored");
+    QTest::newRow("three") << "3" << 3;
+    QTest::newRow("every one") << "0" << 0;
+    QTest::newRow("negative keeps every one") << "-2" << 0;
+    QTest::newRow("letters") << "abc" << 0;
+}
+
+void EnvDialogTest::backupRow() {
+    QFETCH(QString, keep);
+    QFETCH(int, stored);
+    ctx_->sys.backup_path = QStringLiteral("E:\\バックアップ\\");
+    ctx_->sys.backup_keep = 7;
+    open();
+    QCOMPARE(env_->edBackupPath->text(), QStringLiteral("E:\\バックアップ\\"));
+    QCOMPARE(env_->edBackupKeep->text(), QStringLiteral("7"));
+    QVERIFY(env_->edBackupKeep->alignment() & Qt::AlignRight);
+    // Below everything else: the fields of the form keep their places.
+    for (QWidget *above : {static_cast<QWidget *>(env_->edOfsy), static_cast<QWidget *>(env_->sgS),
+                           static_cast<QWidget *>(env_->chbJita)})
+        QVERIFY(above->mapTo(env_, QPoint(0, above->height())).y() <= env_->edBackupPath->y());
+    env_->edBackupPath->setText(QStringLiteral("/media/backup/zep/"));
+    env_->edBackupKeep->setText(keep);
+    // 閉じる leaves them; 設定 (F9 in the row too) stores them, and the close writes them.
+    env_->pbtCancelClick();
+    QCOMPARE(ctx_->sys.backup_keep, 7);
+    open();
+    env_->edBackupPath->setText(QStringLiteral("/media/backup/zep/"));
+    env_->edBackupKeep->setText(keep);
+    QTest::keyClick(env_->edBackupKeep, Qt::Key_F9);
+    QVERIFY(!env_->isVisible());
+    QCOMPARE(ctx_->sys.backup_path, QStringLiteral("/media/backup/zep/"));
+    QCOMPARE(ctx_->sys.backup_keep, stored);
+    const IniFile ini(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+    QCOMPARE(ini.readString("SYS", "BACKUPPATH", QString()), QStringLiteral("/media/backup/zep/"));
+    QCOMPARE(ini.readInteger("SYS", "BACKUPKEEP", -1), stored);
 }
 
 void EnvDialogTest::positionFromFile() {

@@ -129,6 +129,8 @@ private slots:
         row("SYS", "KOLMT", false, true);
         row("PRINT", "OFSX", false, true);
         row("PRINT", "OFSY", false, true);
+        row("SYS", "BACKUPPATH", false, true);
+        row("SYS", "BACKUPKEEP", false, true);
         row("STAT", "9", true, false);
         row("USER", "0", true, false);
     }

@@ -10,6 +10,7 @@
 #include "db/transaction.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
+#include <QDir>
 #include <QFileInfo>
 
 namespace audit {
@@ -109,6 +110,17 @@ QString SizeMismatch(qint64 recorded, qint64 file) {
 
 QString HashMismatch(const QString &recorded, const QString &file) {
     return QStringLiteral("SHA-256 が違います: 記録 ") + recorded + QStringLiteral(" / ファイル ") + file;
+}
+
+QString RefusedTarget(const QString &target) {
+    const QFileInfo info(target);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("書き出し先はフォルダではありません: ") + target;
+    if (info.isDir() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return QStringLiteral("空でないフォルダには書き出しません: ") + target;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("書き出し先の親フォルダがありません: ") + info.absolutePath();
+    return QString();
 }
 
 bool ReadAllDocuments(sql_data &s, ResultList &rows) {

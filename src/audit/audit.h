@@ -1,8 +1,10 @@
 #pragma once
 #include "db/audit_records.h"
 #include "db/result_list.h"
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 struct sql_data;
@@ -58,6 +60,49 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
 // DIR and renamed to DIR when complete. DIR must not exist or be an empty folder. A file that
 // cannot be exported, or whose size or SHA-256 differs from its record, is a problem.
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out);
+
+// Why a folder may not be written to `target` (an absolute path) as a new whole: it exists and
+// is no folder or a folder that is not empty, or its parent is missing. Empty when it may.
+QString RefusedTarget(const QString &target);
+
+// How backup makes a generation.
+struct BackupOptions {
+    bool hash = false;    // a file is the previous generation's when its SHA-256 is, not its size and time
+    int keep = 0;         // generations to keep, the new one among them; 0 keeps all
+    QString settingsFile; // OS path of the settings file to keep with the register; empty for none
+    // Set from another thread to stop the run; it then fails and leaves nothing behind.
+    const std::atomic<bool> *cancel = nullptr;
+    // Called before each stored file is taken, with its path inside the generation ("Data/保存/…").
+    std::function<void(const QString &part)> beforeFile;
+};
+
+// backup DIR: a new generation DIR/<yyyymmdd-hhmmss>/ (see generation.h and backup.cpp) of the
+// register, the settings file and the files of the saved and deleted folders, with SHA256SUMS.
+// A file whose copy in the previous generation is the same is a hard link to it. Written under
+// an unfinished name and renamed when whole and on disk; a failure leaves no generation. With
+// `keep`, the oldest generations beyond it go afterwards.
+int Backup(sql_data &s, const system_data &sys, const QString &dir, const BackupOptions &options, const Output &out);
+
+// verify-backup DIR [GENERATION]: the newest generation (or the one named) is whole: every file
+// of it matches SHA256SUMS and is listed there, the register's copy passes integrity_check, and
+// every row's stored file is in it.
+int VerifyBackup(const QString &dir, const QString &generation, const Output &out);
+
+// restore GENERATION TARGET: lays the generation out as a working folder in TARGET, which must
+// not exist or be an empty folder: the register, the saved and deleted folders, and the settings
+// file with its register and stored folders pointing there. Every file is checked against
+// SHA256SUMS on the way; a file that differs is a problem. Built beside TARGET and renamed when
+// whole; a failure leaves nothing.
+int Restore(const QString &generation, const QString &target, const Output &out);
+
+// The last day of the retention period of a document with the slip date `slip`: its business
+// year ends on 31 December, the filing deadline two months later, and the period runs `years`
+// years from the day after the deadline.
+QDate RetentionEnd(const QDate &slip, int years);
+
+// retention [--years 7|10]: per year, how many documents reach the end of their retention
+// period, and the deleted documents still inside it (as of today).
+int Retention(sql_data &s, int years, const Output &out);
 
 // record-hashes: records size and SHA-256 of every document that has none yet, marked as
 // recorded later. The register must be open for writing; the audit tables are created first.

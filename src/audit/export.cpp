@@ -12,6 +12,8 @@
 // A file that is missing, unreadable, or differs from its record is a problem line, as verify
 // --hash reports it.
 #include "audit/audit.h"
+#include "audit/folderbeside.h"
+#include "audit/sums.h"
 #include "core/contenthash.h"
 #include "core/csvexport.h"
 #include "core/storedfile.h"
@@ -20,14 +22,12 @@
 #include "db/transaction.h"
 #include "platform/cp932.h"
 #include "platform/fileops.h"
-#include "platform/folders.h"
 #include "settings/system_data.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace audit {
 
@@ -85,45 +85,14 @@ QString registerLine(const den_data &rec, const system_data &sys, const file_rec
     return line + QStringLiteral("\r\n");
 }
 
-// A line of SHA256SUMS. A name with a backslash or a line break is written as sha256sum
-// writes it: the line starts with "\" and those characters are escaped.
-QByteArray sumsLine(const QByteArray &hex, const QByteArray &name) {
-    if (!name.contains('\\') && !name.contains('\n') && !name.contains('\r'))
-        return hex + "  " + name + '\n';
-    QByteArray escaped;
-    for (const char c : name) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped += c;
-    }
-    return '\\' + hex + "  " + escaped + '\n';
-}
-
 // Writes `data` as the file `path` (complete or not at all); adds its line to `sums`.
 bool writeFile(const QString &path, const QByteArray &data, const QByteArray &name, QByteArray *sums) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return false;
     if (sums)
-        *sums += sumsLine(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), name);
+        *sums += SumsLine(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), name);
     return true;
-}
-
-// Why the export may not be written to `target` (an absolute path); empty when it may.
-QString refusedTarget(const QString &target) {
-    const QFileInfo info(target);
-    if (info.exists() && !info.isDir())
-        return QStringLiteral("書き出し先はフォルダではありません: ") + target;
-    if (info.isDir() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        return QStringLiteral("空でないフォルダには書き出しません: ") + target;
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return QStringLiteral("書き出し先の親フォルダがありません: ") + info.absolutePath();
-    return QString();
 }
 
 // What the export reads of the register.
@@ -222,23 +191,20 @@ QString historyCsv(const QList<history_row> &history) {
 
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out) {
     const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
-    const QString refusal = refusedTarget(target);
+    const QString refusal = RefusedTarget(target);
     if (!refusal.isEmpty()) {
         out.summary(refusal);
         return kFailed;
     }
-    const QString parent = QFileInfo(target).absolutePath();
-
     // Everything is built beside the target under a temporary name, which goes away on any
     // failure; only a complete export is renamed into place.
-    QTemporaryDir work(parent + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                       QStringLiteral(".partial-XXXXXX"));
+    FolderBeside work(target);
     const auto failed = [&](const QString &what) {
         out.summary(QStringLiteral("書き出しに失敗しました (何も残していません): ") + what);
         return kFailed;
     };
-    if (!work.isValid())
-        return failed(QStringLiteral("作業フォルダを作れません: ") + parent);
+    if (!work.error().isEmpty())
+        return failed(work.error());
     const QString root = work.path();
     if (!QDir(root).mkpath(kSavedPart) || !QDir(root).mkpath(kDeletedPart))
         return failed(root);
@@ -275,7 +241,7 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
             break;
         case Copy::Done:
             ++copied;
-            sums += sumsLine(file.sha256, QFile::encodeName(file.part));
+            sums += SumsLine(file.sha256, QFile::encodeName(file.part));
             if (recorded)
                 for (const QString &line : mismatches(rec, *recorded, file))
                     problem(line);
@@ -290,12 +256,10 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
         !writeFile(root + QStringLiteral("/SHA256SUMS"), sums, QByteArray(), nullptr))
         return failed(QStringLiteral("一覧を書けません: ") + root);
 
-    // An empty target folder is replaced in one step; one that is not empty is refused.
-    platform::syncFolder(root);
-    if (!platform::renameFolder(root, target))
-        return failed(QStringLiteral("書き出し先に名前を変えられません: ") + target);
-    work.setAutoRemove(false);
-    platform::syncFolder(parent);
+    // An empty target folder is replaced in one step; one that is not empty was refused.
+    const QString placed = work.place();
+    if (!placed.isEmpty())
+        return failed(placed);
 
     out.summary(QStringLiteral("書き出しました: ") + target + QStringLiteral(" (台帳 ") + QString::number(n) +
                 QStringLiteral(" 行、ファイル ") + QString::number(copied) + QStringLiteral(" 件、変更履歴 ") +

@@ -1,7 +1,8 @@
-// zep-audit: checks and hands out the register for an audit, from the command line.
-//   zep-audit [--settings FILE] verify [--hash] | export DIR | record-hashes | history SDID
+// zep-audit: checks and hands out the register for an audit, and keeps backups of it, from the
+// command line (the commands in kUsage).
 // It reads the same settings file as the program (default: ZEP_SET.ini beside this program)
-// and resolves relative folders against the current folder, as the program does.
+// and resolves relative folders against the current folder, as the program does; verify-backup
+// and restore work on a backup alone.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
 #include "db/session.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <cstdio>
 
 namespace {
@@ -18,7 +20,94 @@ namespace {
 const char kUsage[] = "usage: zep-audit [--settings FILE] verify [--hash]\n"
                       "       zep-audit [--settings FILE] export DIR\n"
                       "       zep-audit [--settings FILE] record-hashes\n"
-                      "       zep-audit [--settings FILE] history SDID\n";
+                      "       zep-audit [--settings FILE] history SDID\n"
+                      "       zep-audit [--settings FILE] backup DIR [--hash] [--keep N]\n"
+                      "       zep-audit verify-backup DIR [GENERATION]\n"
+                      "       zep-audit restore GENERATION TARGET\n"
+                      "       zep-audit [--settings FILE] retention [--years 7|10]\n";
+
+// A command line as read: the command, its arguments and its options.
+struct Command {
+    QString name;
+    QStringList args;
+    bool hash = false;
+    int keep = 0;
+    int years = 7;
+    qint64 sdid = 0;
+
+    bool is(const char *command) const { return name == QLatin1String(command); }
+    // verify-backup and restore work on a backup alone, without settings or register.
+    bool needsRegister() const { return !is("verify-backup") && !is("restore"); }
+};
+
+// The number after an option, within [least, most]; false when there is none.
+bool optionNumber(QStringList &args, qsizetype at, int least, int most, int &value) {
+    if (at + 1 >= args.size())
+        return false;
+    bool ok = false;
+    value = args[at + 1].toInt(&ok);
+    args.remove(at, 2);
+    return ok && value >= least && value <= most;
+}
+
+// Reads the command line after the settings option; false when it is no command of kUsage.
+bool readCommand(QStringList args, Command &c) {
+    if (args.isEmpty())
+        return false;
+    c.name = args.takeFirst();
+    for (qsizetype i = 0; i < args.size();) {
+        const QString option = args[i];
+        if (option == QLatin1String("--hash") && (c.is("verify") || c.is("backup"))) {
+            c.hash = true;
+            args.removeAt(i);
+        } else if (option == QLatin1String("--keep") && c.is("backup")) {
+            if (!optionNumber(args, i, 1, 100000, c.keep))
+                return false;
+        } else if (option == QLatin1String("--years") && c.is("retention")) {
+            if (!optionNumber(args, i, 7, 10, c.years) || (c.years != 7 && c.years != 10))
+                return false;
+        } else if (option.startsWith(QLatin1String("--")) || option.isEmpty()) {
+            return false;
+        } else {
+            ++i;
+        }
+    }
+    c.args = args;
+    // The arguments each command takes: at least, at most.
+    static const QHash<QString, QPair<int, int>> counts = {
+        {QStringLiteral("verify"), {0, 0}},        {QStringLiteral("export"), {1, 1}},
+        {QStringLiteral("record-hashes"), {0, 0}}, {QStringLiteral("history"), {1, 1}},
+        {QStringLiteral("backup"), {1, 1}},        {QStringLiteral("verify-backup"), {1, 2}},
+        {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}}};
+    const auto count = counts.constFind(c.name);
+    if (count == counts.cend() || args.size() < count->first || args.size() > count->second)
+        return false;
+    bool ok = true;
+    if (c.is("history"))
+        c.sdid = args[0].toLongLong(&ok);
+    return ok;
+}
+
+// Runs a command on the register (open in `s`).
+int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const QString &settingsPath,
+                  const audit::Output &out) {
+    if (c.is("verify"))
+        return audit::Verify(s, sys, c.hash, out);
+    if (c.is("export"))
+        return audit::Export(s, sys, c.args[0], out);
+    if (c.is("record-hashes"))
+        return audit::RecordMissingHashes(s, sys, out);
+    if (c.is("backup")) {
+        audit::BackupOptions options;
+        options.hash = c.hash;
+        options.keep = c.keep;
+        options.settingsFile = settingsPath;
+        return audit::Backup(s, sys, c.args[0], options, out);
+    }
+    if (c.is("retention"))
+        return audit::Retention(s, c.years, out);
+    return audit::History(s, c.sdid, out);
+}
 
 void put(std::FILE *stream, const QString &line) {
     std::fputs(line.toUtf8().constData(), stream);
@@ -74,33 +163,20 @@ int main(int argc, char **argv) {
         }
         args = args.mid(2);
     }
-    const QString command = args.value(0);
-    bool withHash = false;
-    qint64 sdid = 0;
-    if (command == QLatin1String("verify") && args.size() <= 2) {
-        withHash = args.value(1) == QLatin1String("--hash");
-        if (args.size() == 2 && !withHash)
-            return usage();
-    } else if (command == QLatin1String("export") && args.size() == 2 && !args[1].isEmpty()) {
-    } else if (command == QLatin1String("record-hashes") && args.size() == 1) {
-    } else if (command == QLatin1String("history") && args.size() == 2) {
-        bool ok = false;
-        sdid = args[1].toLongLong(&ok);
-        if (!ok)
-            return usage();
-    } else {
+    Command command;
+    if (!readCommand(args, command))
         return usage();
-    }
 
     system_data sys;
-    sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
-    LoadSettingsFrom(sys, settingsPath);
-
     sql_data s;
-    QString error;
-    if (!audit::OpenRegister(s, sys, command == QLatin1String("record-hashes"), &error)) {
-        put(stderr, error);
-        return audit::kFailed;
+    if (command.needsRegister()) {
+        sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
+        LoadSettingsFrom(sys, settingsPath);
+        QString error;
+        if (!audit::OpenRegister(s, sys, command.is("record-hashes"), &error)) {
+            put(stderr, error);
+            return audit::kFailed;
+        }
     }
 
     Progress progress;
@@ -116,14 +192,12 @@ int main(int argc, char **argv) {
     out.summary = [&summary](const QString &line) { summary = line; };
 
     int status = audit::kFailed;
-    if (command == QLatin1String("verify"))
-        status = audit::Verify(s, sys, withHash, out);
-    else if (command == QLatin1String("export"))
-        status = audit::Export(s, sys, args[1], out);
-    else if (command == QLatin1String("record-hashes"))
-        status = audit::RecordMissingHashes(s, sys, out);
+    if (command.is("verify-backup"))
+        status = audit::VerifyBackup(command.args[0], command.args.value(1), out);
+    else if (command.is("restore"))
+        status = audit::Restore(command.args[0], command.args[1], out);
     else
-        status = audit::History(s, sdid, out);
+        status = runOnRegister(command, s, sys, settingsPath, out);
 
     progress.wipe();
     std::fflush(stdout);

@@ -19,6 +19,8 @@ EnvFields EnvFieldsOf(const system_data &sys) {
     f.fnarule = sys.fnarule;
     f.jita = sys.jita;
     f.seldir = sys.seldir;
+    f.backupPath = sys.backup_path;
+    f.backupKeep = QString::number(sys.backup_keep);
     return f;
 }
 
@@ -37,4 +39,6 @@ void StoreEnvFields(system_data &sys, const EnvFields &fields) {
     sys.fnarule = fields.fnarule;
     sys.jita = fields.jita;
     sys.seldir = fields.seldir;
+    sys.backup_path = fields.backupPath;
+    sys.backup_keep = qMax(0, ReadWholeInt(platform::toCp932(fields.backupKeep), 0));
 }

@@ -11,12 +11,15 @@ struct EnvFields {
     std::array<QString, 10> statNames;
     std::array<QString, 10> userNames;
     bool fnarule = false, jita = false, seldir = false;
+    QString backupPath;
+    QString backupKeep; // a typed number, not yet checked
 };
 
 // The fields as the settings in memory give them (numbers in decimal).
 EnvFields EnvFieldsOf(const system_data &sys);
 
 // Stores the fields into the settings as typed; a number field that is no whole number
-// (ReadWholeNumber) in the range of int stores its default (KOLMT 100, OFSX and OFSY 0).
+// (ReadWholeNumber) in the range of int stores its default (KOLMT 100, OFSX and OFSY 0), and
+// the generations to keep 0 (every one) unless it is a whole number above 0.
 // Folders and names are not checked.
 void StoreEnvFields(system_data &sys, const EnvFields &fields);

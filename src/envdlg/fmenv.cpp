@@ -23,6 +23,7 @@ const int kRowHeight = 22;
 const int kNameRows = 10;
 const int kGridTop = 312;
 const int kBottomHeight = 40;
+const int kBackupHeight = 34;
 const QColor kTopBar{75, 75, 75};
 
 // The entry fields from top to bottom, each under its label; the first six are wide.
@@ -55,17 +56,22 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     sgU = named(makeGrid(userNames, kWidth / 2 + 5, kGridTop), "sgU");
     const int bottomTop = sgS->geometry().bottom() + 8;
     buildBottom(bottomTop);
-    setFixedSize(kWidth, bottomTop + kBottomHeight);
+    buildBackup(bottomTop + kBottomHeight);
+    setFixedSize(kWidth, bottomTop + kBottomHeight + kBackupHeight);
 
-    edits = new EditBehaviour(this);
-    edits->setCycle({edNonPath, edDataPath, edDelPath, edCsvPath, edCopyPath, edCorp, edKolmt, edOfsx, edOfsy});
-    edits->setKeyHandler([this](QWidget *, int key) {
+    const auto keys = [this](QWidget *, int key) {
         if (key == Qt::Key_F9) {
             pbtSetClick();
             return true;
         }
         return key == Qt::Key_F1; // F1 does nothing here
-    });
+    };
+    edits = new EditBehaviour(this);
+    edits->setCycle({edNonPath, edDataPath, edDelPath, edCsvPath, edCopyPath, edCorp, edKolmt, edOfsx, edOfsy});
+    edits->setKeyHandler(keys);
+    backupEdits = new EditBehaviour(this);
+    backupEdits->setCycle({edBackupPath, edBackupKeep});
+    backupEdits->setKeyHandler(keys);
 
     connect(pbtSet, &PanelButton::clicked, this, &TfmEnv::pbtSetClick);
     connect(pbtCancel, &PanelButton::clicked, this, &TfmEnv::pbtCancelClick);
@@ -115,6 +121,15 @@ void TfmEnv::buildBottom(int top) {
     chbJita = named(newCheck(QStringLiteral("一覧に自/他を付加する"), bottom, QRect(408, 8, 168, 24)), "chbJita");
 }
 
+void TfmEnv::buildBackup(int top) {
+    newLabel(QStringLiteral("バックアップ先"), this, QRect(10, top, 110, 24), look::kLabel);
+    edBackupPath = named(new QLineEdit(this), "edBackupPath");
+    edBackupPath->setGeometry(124, top, 300, 24);
+    newLabel(QStringLiteral("世代数"), this, QRect(430, top, 70, 24), look::kLabel);
+    edBackupKeep = named(new QLineEdit(this), "edBackupKeep");
+    edBackupKeep->setGeometry(504, top, kWidth - 504 - 10, 24);
+}
+
 QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     auto *grid = new QTableView(this);
     grid->setModel(model);
@@ -144,8 +159,10 @@ QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
 }
 
 void TfmEnv::deferredShow(bool first) {
-    if (first)
+    if (first) {
         AlignRight(edKolmt);
+        AlignRight(edBackupKeep);
+    }
     setCloseFlag(false);
     showFields(EnvFieldsOf(ctx_.sys));
 }
@@ -166,6 +183,8 @@ EnvFields TfmEnv::fields() const {
     f.fnarule = chbFnaRule->isChecked();
     f.jita = chbJita->isChecked();
     f.seldir = chbSelDir->isChecked();
+    f.backupPath = edBackupPath->text();
+    f.backupKeep = edBackupKeep->text();
     return f;
 }
 
@@ -184,6 +203,8 @@ void TfmEnv::showFields(const EnvFields &f) {
     edKolmt->setText(f.kolmt);
     edOfsx->setText(f.ofsx);
     edOfsy->setText(f.ofsy);
+    edBackupPath->setText(f.backupPath);
+    edBackupKeep->setText(f.backupKeep);
 }
 
 void TfmEnv::pbtSetClick() {

@@ -11,7 +11,8 @@ class QLineEdit;
 class QTableView;
 
 // The settings dialog (環境設定): folders, company name, candidate limit, print offsets, the
-// type and operator names and three switches of the settings in memory. 設定 (or F9) stores the
+// type and operator names, three switches, and the backup folder with the generations to keep
+// there (a row of their own at the bottom) of the settings in memory. 設定 (or F9) stores the
 // fields and grids; 閉じる (or Esc, or any other close) leaves them; the switches are stored
 // when clicked. Every close writes the dialog's part of the settings file.
 class TfmEnv : public ZepWindow {
@@ -38,6 +39,7 @@ private:
     void buildTop();
     void buildEntries();
     void buildBottom(int top);
+    void buildBackup(int top);
     QTableView *makeGrid(NameGridModel *model, int x, int y);
     EnvFields fields() const;
     void showFields(const EnvFields &fields);
@@ -53,5 +55,7 @@ public:
     QTableView *sgS, *sgU;
     NameGridModel *statNames, *userNames;
     QCheckBox *chbFnaRule, *chbSelDir, *chbJita;
-    EditBehaviour *edits;
+    QLineEdit *edBackupPath, *edBackupKeep;
+    // The fields of the form's Enter cycle, and the backup row's two fields, a cycle of their own.
+    EditBehaviour *edits, *backupEdits;
 };

@@ -367,7 +367,11 @@ void TMainForm::FormClose() {
         placement.columnWidths[c] = sgL->columnWidth(c);
     SaveSettings(ctx_->sys, placement);
     SqlClose(ctx_->sql);
-    emit ended();
+    // With a backup folder set, the program ends once the backup has.
+    if (!ctx_->sys.backup_path.isEmpty())
+        backUpAtEnd();
+    else
+        emit ended();
 }
 
 void TMainForm::setWindows(const Windows &windows) {

@@ -21,6 +21,7 @@ class TClockTHD;
 class ResultModel;
 class TfmHistory;
 class TfmPreview;
+class EndBackup;
 
 // The main window: search conditions, the result list and the program's life.
 class TMainForm : public ZepWindow {
@@ -70,9 +71,14 @@ public:
     // True when the key was handled.
     bool EditKeyUp(QWidget *control, int key);
 
+    // The backup that 終了 makes when the settings name a backup folder; null before 終了 or
+    // without one.
+    EndBackup *endBackup() const { return endBackup_; }
+
 signals:
-    // The window has closed by 終了: the settings are saved and the register is closed. The
-    // program ends on it, whatever other window is still open.
+    // The window has closed by 終了: the settings are saved, the register is closed and the
+    // backup, when one is made, has ended. The program ends on it, whatever other window is
+    // still open.
     void ended();
 
 public slots:
@@ -125,12 +131,15 @@ private:
     // The current row's stored file, or none; what the preview window follows.
     QString currentFilePath() const;
     void followCurrentRow();
+    // Makes a backup generation as the program ends, then emits ended(); a failure is shown.
+    void backUpAtEnd();
 
     std::unique_ptr<ZepContext> ctx_;
     StartOptions options_;
     Windows windows_;
     TClockTHD *clock_ = nullptr;
     TfmHistory *history_ = nullptr;
+    EndBackup *endBackup_ = nullptr;
     bool closed_ = false;
 
 public:

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <vector>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -86,23 +86,38 @@ bool writeAll(int fd, const char *data, size_t size) {
     return true;
 }
 
-// 0 when every block was copied, else the errno of the failed read or write.
-int copyData(int src, int dst, const BlockSink &sink) {
-    std::vector<char> buffer(256 * 1024);
+// Copies what is left of `src` to `dst`, counting the bytes in `copied`; `readFailed` tells a
+// failed read from a failed write. One buffer per thread, not zeroed, serves every copy, so a
+// copy of many small files pays for no fresh large buffer each; a short read that ends at
+// `size`, the size fstat found (-1: not known), ends the copy without the empty read.
+bool copyBlocks(int src, int dst, qint64 size, const BlockSink &sink, qint64 &copied, bool &readFailed) {
+    constexpr size_t kBlock = 256 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[kBlock]);
     for (;;) {
-        const ssize_t n = ::read(src, buffer.data(), buffer.size());
+        const ssize_t n = ::read(src, buffer.get(), kBlock);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            readFailed = true;
+            return false;
         }
         if (n == 0)
-            return 0;
-        if (!writeAll(dst, buffer.data(), static_cast<size_t>(n)))
-            return errno;
+            return true;
+        if (!writeAll(dst, buffer.get(), static_cast<size_t>(n)))
+            return false;
         if (sink)
-            sink(QByteArrayView(buffer.data(), qsizetype(n)));
+            sink(QByteArrayView(buffer.get(), qsizetype(n)));
+        copied += n;
+        if (size_t(n) < kBlock && copied == size)
+            return true;
     }
+}
+
+// 0 when every block was copied, else the errno of the failed read or write.
+int copyData(int src, int dst, const BlockSink &sink) {
+    qint64 copied = 0;
+    bool readFailed = false;
+    return copyBlocks(src, dst, -1, sink, copied, readFailed) ? 0 : errno;
 }
 
 // Copies the data, gives the copy the source's access and last-write times (the register compares
@@ -460,6 +475,57 @@ bool makePath(const QString &folder) {
     if (folder.isEmpty())
         return false;
     return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+QString readErrorText(int err) {
+    switch (err) {
+    case ENOENT:
+        return fileErrorText(kSourceMissing);
+    case EINVAL:
+        return fileErrorText(kNotRegularFile);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("読む権限がありません");
+    default:
+        return fileErrorText(err);
+    }
+}
+
+CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
+    CopyOutcome outcome;
+    const auto failed = [&outcome](bool atSource) {
+        outcome.error = errno;
+        outcome.sourceFailed = atSource;
+        return outcome;
+    };
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
+    FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (src.get() < 0 || ::fstat(src.get(), &st) != 0)
+        return failed(true);
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return failed(true);
+    }
+    FileDescriptor dst(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
+    if (dst.get() < 0)
+        return failed(false);
+    bool readFailed = false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!copyBlocks(src.get(), dst.get(), qint64(st.st_size), sink, outcome.size, readFailed) ||
+        ::futimens(dst.get(), times) != 0 || !dst.close()) {
+        const int err = errno;
+        ::unlinkat(to, name, 0);
+        errno = err;
+        return failed(readFailed);
+    }
+    return outcome;
+}
+
+int linkFileAt(int from, const char *name, int to) { return ::linkat(from, name, to, name, 0) == 0 ? 0 : errno; }
+
+bool linkRefused(int err) {
+    return err == EXDEV || err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
 } // namespace platform

@@ -58,6 +58,29 @@ bool readRegularFile(const QString &path, QByteArray &data);
 // Creates the folder with every missing folder above it; true when it exists afterwards.
 bool makePath(const QString &folder);
 
+// Copies of many files into a folder that is itself new and incomplete until renamed (a
+// backup's generation): each file goes straight to its own name, and nothing is forced to disk
+// file by file; the caller syncs them all at once (syncFileSystem) before the folder is named.
+// Folders are descriptors of open folders (OpenFolder in platform/folders.h); names are one
+// path component each, spelled as the file system keeps them.
+struct CopyOutcome {
+    int error = 0;             // errno of the failure; 0 when the copy is whole
+    bool sourceFailed = false; // the failure was in opening or reading the source
+    qint64 size = 0;           // bytes copied
+};
+// Copies the regular file `name` of the folder `from` (a link to one is followed) to a new
+// file of that name in the folder `to`, never replacing one, with its permission bits and its
+// access and last-write times. `sink` sees the data as it is written. A failed copy leaves no
+// file behind.
+CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink = {});
+// Makes `name` in the folder `to` a hard link to `name` in the folder `from`; 0 or the errno.
+int linkFileAt(int from, const char *name, int to);
+// True for an errno of a hard link that means this file system (or this file) takes no more
+// links, where a copy will do instead.
+bool linkRefused(int err);
+// What a failed read of a file's errno says, for the user ("ファイルがありません", "読む権限がありません").
+QString readErrorText(int err);
+
 // A new file written whole. The data goes to a temporary file of its own in the target folder
 // (a partial-copy name, created O_EXCL); commit() forces it to disk and gives
 // it its name without replacing an existing file. Until then, and when anything fails, the

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,5 +27,19 @@ FileState fileState(const QString &path) {
 }
 
 QDateTime lastWriteTime(const QString &path) { return fileState(path).written; }
+
+FileFacts fileFactsAt(int folder, const char *name) {
+    FileFacts facts;
+    struct stat st;
+    if (::fstatat(folder, name, &st, 0) != 0) {
+        facts.error = errno;
+        return facts;
+    }
+    facts.regular = S_ISREG(st.st_mode);
+    facts.size = static_cast<qint64>(st.st_size);
+    facts.writtenSec = static_cast<qint64>(st.st_mtim.tv_sec);
+    facts.writtenNsec = static_cast<qint64>(st.st_mtim.tv_nsec);
+    return facts;
+}
 
 } // namespace platform

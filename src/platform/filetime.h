@@ -16,4 +16,22 @@ FileState fileState(const QString &path);
 // The last-write time alone, as fileState reads it.
 QDateTime lastWriteTime(const QString &path);
 
+// What a backup's quick check compares of a file: its size and its last-write time to the
+// nanosecond. `error` is the errno when the file could not be looked at.
+struct FileFacts {
+    int error = 0;
+    bool regular = false;
+    qint64 size = -1;
+    qint64 writtenSec = 0;
+    qint64 writtenNsec = 0;
+
+    // Both regular files of the same size and last-write time.
+    bool sameAs(const FileFacts &other) const {
+        return regular && other.regular && size == other.size && writtenSec == other.writtenSec &&
+               writtenNsec == other.writtenNsec;
+    }
+};
+// The facts of `name` in the folder open as the descriptor `folder` (a link is followed).
+FileFacts fileFactsAt(int folder, const char *name);
+
 } // namespace platform

@@ -33,6 +33,30 @@ bool forEachFileName(const QString &folder, const std::function<void(QByteArrayV
 // crash. Best effort.
 void syncFolder(const QString &folder);
 
+// Forces everything written to the file system that holds `path` to disk (syncfs): one call
+// for a tree of many new files and folders instead of one fsync each. 0 or the errno.
+int syncFileSystem(const QString &path);
+
+// An exclusive lock on a folder (flock), so that two runs never write into it at once. It is
+// released when the object goes, or when the process ends, however it ends.
+class FolderLock {
+public:
+    explicit FolderLock(const QString &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // Not held because another holds it.
+    bool heldElsewhere() const;
+    // Why it is not held: the errno of opening or locking the folder.
+    int error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 // Renames the folder `from` to `to` in one step: an empty folder at `to` is replaced, one that
 // is not empty is refused.
 bool renameFolder(const QString &from, const QString &to);

@@ -31,4 +31,6 @@ struct system_data {
     int ofsx = 0;                      // 印刷横位置 [PRINT] OFSX: horizontal print offset
     int ofsy = 0;                      // 印刷縦位置 [PRINT] OFSY: vertical print offset
     int print_count = 0;               // 印刷件数: marked rows counted by the list printing
+    QString backup_path; // バックアップ先 [SYS] BACKUPPATH: where 終了 makes a backup generation; empty for none
+    int backup_keep = 0; // バックアップ世代数 [SYS] BACKUPKEEP: generations kept there; 0 keeps every one
 };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -23,6 +24,15 @@ inline bool writeFile(const QString &path, const QByteArray &bytes) {
 inline QByteArray readFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rewrites a file and gives it back its old last-write time (to the millisecond), as a quiet
+// forger would.
+inline bool rewriteKeepingTime(const QString &path, const QByteArray &bytes) {
+    const QDateTime old = QFileInfo(path).lastModified();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+           file.setFileTime(old, QFileDevice::FileModificationTime);
 }
 
 // Writes `content` to `path` (replacing it), flushed, and when `written` is valid gives the file

@@ -1,0 +1,328 @@
+// `zep-audit backup DIR [--hash] [--keep N]`: a new generation of the register, the settings
+// file and the stored files (the layout in generation.h).
+//
+// A generation is whole or absent: it is written as DIR/.partial-<name>, everything in it is
+// forced to disk (one syncfs for all of its files and folders), and only then is it renamed to
+// its name. A failure removes it again; a run that dies leaves the unfinished folder, which the
+// next run removes. A lock on DIR keeps two runs apart.
+//
+// A file whose size and last-write time equal those of its copy in the previous generation (the
+// quick check of backup tools; with --hash, whose SHA-256 equals the copy's) becomes a hard link
+// to that copy, and its line of SHA256SUMS is taken over unread, so an unchanged file costs
+// neither a copy nor a read. The register's copy is linked when its content is the previous
+// one's. Where the file system takes no more links, a copy does. A hard link keeps its data
+// while any generation names it, so removing old generations (--keep) takes nothing from a
+// later one.
+#include "audit/audit.h"
+#include "audit/generation.h"
+#include "audit/sums.h"
+#include "core/contenthash.h"
+#include "core/datetext.h"
+#include "db/document_table.h"
+#include "db/register_copy.h"
+#include "db/session.h"
+#include "db/transaction.h"
+#include "platform/fileops.h"
+#include "platform/filetime.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "settings/system_data.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <vector>
+
+namespace audit {
+
+namespace {
+
+QString partText(const QByteArray &part) { return OneLine(QFile::decodeName(part)); }
+
+QByteArray partOf(const QByteArray &folder, const QByteArray &name) {
+    return folder.isEmpty() ? name : folder + '/' + name;
+}
+
+// A folder whose files go into the generation: where it is, its path inside the generation and
+// the names of its files (sorted, so SHA256SUMS lists them in one order).
+struct SourceFolder {
+    QString path;
+    QByteArray part;
+    std::vector<QByteArray> names;
+};
+
+// The files of a stored folder, less copies in progress. False when it exists but cannot be
+// listed; a missing folder has no files.
+bool listFiles(SourceFolder &folder) {
+    const bool listed = platform::forEachFileName(folder.path, [&folder](QByteArrayView name) {
+        if (!platform::isPartialCopyName(QFile::decodeName(name.toByteArray())))
+            folder.names.push_back(name.toByteArray());
+    });
+    std::sort(folder.names.begin(), folder.names.end());
+    return listed || !QFileInfo::exists(folder.path);
+}
+
+// Writes one generation into its unfinished folder.
+class GenerationWriter {
+public:
+    GenerationWriter(const QString &path, const QString &previous, const BackupOptions &options, const Output &out)
+        : path_(path), previous_(previous), options_(options), out_(out) {}
+
+    // Everything but the rename: empty when the generation is whole and on disk, else why not.
+    QString write(sql_data &s, const system_data &sys);
+
+    qint64 documents() const { return documents_; }
+    qint64 copied() const { return copied_; }
+    qint64 copiedBytes() const { return copiedBytes_; }
+    qint64 linked() const { return linked_; }
+    qint64 problems() const { return problems_; }
+
+private:
+    QString takeRegister(sql_data &s);
+    QString takeFolder(const SourceFolder &folder);
+    QString takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part);
+    bool sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
+                        const QByteArray &part) const;
+    QString copyFile(int from, int to, const QByteArray &name, const QByteArray &part);
+    void problem(const QString &line) {
+        ++problems_;
+        out_.problem(line);
+    }
+    void step() {
+        if (out_.progress)
+            out_.progress(++done_, total_);
+    }
+
+    QString path_;
+    QString previous_;
+    const BackupOptions &options_;
+    const Output &out_;
+    SumsList previousSums_;
+    QByteArray sums_;
+    qint64 documents_ = 0;
+    qint64 copied_ = 0;
+    qint64 copiedBytes_ = 0;
+    qint64 linked_ = 0;
+    qint64 problems_ = 0;
+    qint64 done_ = 0;
+    qint64 total_ = 0;
+};
+
+QString GenerationWriter::write(sql_data &s, const system_data &sys) {
+    for (const StoredPart &part : StoredParts())
+        if (!platform::makePath(path_ + QLatin1Char('/') + QFile::decodeName(part.path)))
+            return QStringLiteral("世代のフォルダを作れません: ") + path_;
+    if (!previous_.isEmpty())
+        previousSums_.read(previous_ + QLatin1Char('/') + kSumsFile);
+
+    std::vector<SourceFolder> folders;
+    const QFileInfo settings(options_.settingsFile);
+    if (!options_.settingsFile.isEmpty() && settings.isFile()) {
+        // Kept under the name the program reads it by, so only a file of that name.
+        if (settings.fileName() == kSettingsFile)
+            folders.push_back({settings.absolutePath(), QByteArray(), {QFile::encodeName(kSettingsFile)}});
+        else
+            problem(QStringLiteral("設定ファイルは ") + kSettingsFile +
+                    QStringLiteral(" という名前のときだけ保存します: ") + options_.settingsFile);
+    }
+    for (const StoredPart &part : StoredParts()) {
+        SourceFolder folder{platform::osPath(part.deleted ? sys.del_path : sys.data_path), part.path, {}};
+        if (!listFiles(folder))
+            return QStringLiteral("フォルダを読めません: ") + folder.path;
+        if (!QFileInfo::exists(folder.path))
+            problem(QStringLiteral("フォルダがありません: ") + folder.path);
+        folders.push_back(std::move(folder));
+    }
+    total_ = 1;
+    for (const SourceFolder &folder : folders)
+        total_ += qint64(folder.names.size());
+
+    QString why = takeRegister(s);
+    for (const SourceFolder &folder : folders)
+        if (why.isEmpty())
+            why = takeFolder(folder);
+    if (!why.isEmpty())
+        return why;
+
+    platform::NewFile list(path_);
+    if (!list.write(sums_) || !list.commit(path_ + QLatin1Char('/') + kSumsFile))
+        return platform::fileErrorText(list.error()) + QStringLiteral(": ") + kSumsFile;
+    if (const int err = platform::syncFileSystem(path_))
+        return QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
+    return QString();
+}
+
+// The register as one read transaction sees it, through SQLite's backup. When its content is the
+// previous generation's copy, that copy is linked instead.
+QString GenerationWriter::takeRegister(sql_data &s) {
+    const QString copy = path_ + QLatin1Char('/') + kDatabaseFile;
+    {
+        SqlTransaction reading(s, SqlTransaction::Mode::Read);
+        s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+        const bool counted = SqlExec(s);
+        documents_ = SqlInt64(s, 0, 0);
+        if (!counted || !CopyRegister(s, copy) || !reading.commit())
+            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+    }
+    step();
+    const FileDigest made = DigestFile(copy);
+    if (!made.ok())
+        return QStringLiteral("台帳の写しを読めません: ") + copy;
+    const QByteArray name = QFile::encodeName(kDatabaseFile);
+    const SumsList::Entry *before = previousSums_.find(name);
+    if (before && before->hex == made.sha256()) {
+        const FileDigest previous = DigestFile(previous_ + QLatin1Char('/') + kDatabaseFile);
+        const platform::OpenFolder from(previous_);
+        const platform::OpenFolder to(path_);
+        if (previous.ok() && previous.size == made.size && previous.sha256() == made.sha256() && QFile::remove(copy)) {
+            if (platform::linkFileAt(from.handle(), name.constData(), to.handle()) == 0) {
+                ++linked_;
+                sums_ += before->line;
+                return QString();
+            }
+            // No link: the previous copy, which has the same content, is copied back in.
+            return copyFile(from.handle(), to.handle(), name, name);
+        }
+    }
+    ++copied_;
+    copiedBytes_ += made.size;
+    sums_ += SumsLine(made.sha256(), name);
+    return QString();
+}
+
+QString GenerationWriter::takeFolder(const SourceFolder &folder) {
+    const platform::OpenFolder from(folder.path);
+    const platform::OpenFolder to(path_ + QLatin1Char('/') + QFile::decodeName(folder.part));
+    const platform::OpenFolder previous(
+        previous_.isEmpty() ? QString() : previous_ + QLatin1Char('/') + QFile::decodeName(folder.part));
+    if (!to.isOpen())
+        return QStringLiteral("世代のフォルダを開けません: ") + path_;
+    for (const QByteArray &name : folder.names) {
+        const QByteArray part = partOf(folder.part, name);
+        if (options_.cancel && options_.cancel->load())
+            return QStringLiteral("中止しました");
+        if (options_.beforeFile)
+            options_.beforeFile(QFile::decodeName(part));
+        const QString why = takeFile(from.handle(), to.handle(), previous.handle(), name, part);
+        if (!why.isEmpty())
+            return why;
+        step();
+    }
+    return QString();
+}
+
+// One file: a link to the previous generation's copy when that is the same file, else a copy.
+QString GenerationWriter::takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part) {
+    const platform::FileFacts facts = platform::fileFactsAt(from, name.constData());
+    if (facts.error)
+        return platform::readErrorText(facts.error) + QStringLiteral(": ") + partText(part);
+    if (!facts.regular) {
+        problem(QStringLiteral("通常のファイルではないので写しません: ") + partText(part));
+        return QString();
+    }
+    if (previous >= 0 && sameAsPrevious(facts, from, previous, name, part)) {
+        const int err = platform::linkFileAt(previous, name.constData(), to);
+        if (err == 0) {
+            ++linked_;
+            sums_ += previousSums_.find(part)->line;
+            return QString();
+        }
+        if (!platform::linkRefused(err))
+            return platform::fileErrorText(err) + QStringLiteral(": ") + partText(part);
+    }
+    return copyFile(from, to, name, part);
+}
+
+// Whether the previous generation's copy of the file (one SHA256SUMS lists) is the file: of the
+// same size and last-write time, or with --hash of the same SHA-256.
+bool GenerationWriter::sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
+                                      const QByteArray &part) const {
+    const SumsList::Entry *listed = previousSums_.find(part);
+    if (!listed)
+        return false;
+    if (!options_.hash)
+        return facts.sameAs(platform::fileFactsAt(previous, name.constData()));
+    const FileDigest now = DigestFileAt(from, name.constData());
+    const FileDigest then = DigestFileAt(previous, name.constData());
+    return now.ok() && then.ok() && now.size == then.size && now.hash == then.hash && listed->hex == now.sha256();
+}
+
+QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, const QByteArray &part) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const platform::CopyOutcome copy =
+        platform::copyFileAt(from, name.constData(), to, [&hash](QByteArrayView block) { hash.addData(block); });
+    if (copy.error)
+        return (copy.sourceFailed ? platform::readErrorText(copy.error) : platform::fileErrorText(copy.error)) +
+               QStringLiteral(": ") + partText(part);
+    ++copied_;
+    copiedBytes_ += copy.size;
+    sums_ += SumsLine(hash.result().toHex(), part);
+    return QString();
+}
+
+// Removes the oldest generations beyond `keep`, never `made`; returns how many went. Each is
+// first renamed to an unfinished name, so one half removed is never taken for a generation.
+int removeOldGenerations(const QString &root, int keep, const QString &made) {
+    QStringList older = ListGenerations(root);
+    older.removeAll(made);
+    int removed = 0;
+    for (qsizetype i = 0; i + keep - 1 < older.size(); ++i) {
+        const QString going = root + QLatin1Char('/') + kUnfinishedPrefix + older[i];
+        if (platform::renameFolder(root + QLatin1Char('/') + older[i], going) && QDir(going).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+int Backup(sql_data &s, const system_data &sys, const QString &dir, const BackupOptions &options, const Output &out) {
+    const auto failed = [&out](const QString &why) {
+        out.summary(QStringLiteral("バックアップできませんでした (世代は残していません): ") + why);
+        return kFailed;
+    };
+    const QString root = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
+    if (QFileInfo(root).exists() && !QFileInfo(root).isDir())
+        return failed(QStringLiteral("バックアップ先はフォルダではありません: ") + root);
+    if (!platform::makePath(root))
+        return failed(QStringLiteral("バックアップ先のフォルダを作れません: ") + root);
+    const platform::FolderLock lock(root);
+    if (!lock.held())
+        return failed(lock.heldElsewhere() ? QStringLiteral("別のバックアップが同じフォルダに書いています: ") + root
+                                           : platform::fileErrorText(lock.error()) + QStringLiteral(": ") + root);
+    RemoveUnfinished(root);
+
+    const QString name = GenerationName(datetext::now());
+    const QStringList generations = ListGenerations(root);
+    if (generations.contains(name))
+        return failed(QStringLiteral("同じ時刻の世代が既にあります: ") + name);
+    const QString path = root + QLatin1Char('/') + kUnfinishedPrefix + name;
+    if (!QDir().mkdir(path))
+        return failed(QStringLiteral("書き込めません: ") + root);
+    GenerationWriter writer(path, generations.isEmpty() ? QString() : root + QLatin1Char('/') + generations.last(),
+                            options, out);
+    QString why = writer.write(s, sys);
+    if (why.isEmpty() && !platform::renameFolder(path, root + QLatin1Char('/') + name))
+        why = QStringLiteral("世代の名前を付けられません: ") + name;
+    if (!why.isEmpty()) {
+        QDir(path).removeRecursively();
+        return failed(why);
+    }
+    platform::syncFolder(root);
+    const int removed = options.keep > 0 ? removeOldGenerations(root, options.keep, name) : 0;
+
+    QString summary = QStringLiteral("世代 ") + name + QStringLiteral(" を作りました: 台帳 ") +
+                      QString::number(writer.documents()) + QStringLiteral(" 件、ファイル コピー ") +
+                      QString::number(writer.copied()) + QStringLiteral(" 件 (") +
+                      QString::number(writer.copiedBytes()) + QStringLiteral(" バイト)、リンク ") +
+                      QString::number(writer.linked()) + QStringLiteral(" 件");
+    if (removed > 0)
+        summary += QStringLiteral("、古い世代を ") + QString::number(removed) + QStringLiteral(" 件削除");
+    if (writer.problems() > 0)
+        summary += QStringLiteral("、問題 ") + QString::number(writer.problems()) + QStringLiteral(" 件");
+    out.summary(summary);
+    return writer.problems() == 0 ? kOk : kProblems;
+}
+
+} // namespace audit

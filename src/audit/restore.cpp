@@ -1,0 +1,143 @@
+// `zep-audit restore GENERATION TARGET`: a generation laid out as a working folder again, the
+// program's default layout (see generation.h): the program started in TARGET with the restored
+// settings file beside it shows the documents as they were when the generation was made.
+#include "audit/audit.h"
+#include "audit/folderbeside.h"
+#include "audit/generation.h"
+#include "audit/sums.h"
+#include "db/document_table.h"
+#include "platform/fileops.h"
+#include "platform/folders.h"
+#include "settings/inifile.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+namespace audit {
+
+namespace {
+
+QString partText(const QByteArray &part) { return OneLine(QFile::decodeName(part)); }
+
+// Copies a generation's files into the folder being restored, each checked against SHA256SUMS.
+class RestoreCopier {
+public:
+    RestoreCopier(const QString &from, const QString &to, const SumsList &sums, const Output &out)
+        : from_(from), to_(to), sums_(sums), out_(out) {}
+
+    // Copies the files `names` of the generation's folder `folder` ("" for its top); empty, or
+    // why the restore cannot go on.
+    QString copy(const QByteArray &folder, const std::vector<QByteArray> &names);
+    qint64 copied() const { return copied_; }
+    qint64 problems() const { return problems_; }
+
+private:
+    void problem(const QString &line) {
+        ++problems_;
+        out_.problem(line);
+    }
+
+    QString from_;
+    QString to_;
+    const SumsList &sums_;
+    const Output &out_;
+    qint64 copied_ = 0;
+    qint64 problems_ = 0;
+};
+
+QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArray> &names) {
+    const QString inside = folder.isEmpty() ? QString() : QLatin1Char('/') + QFile::decodeName(folder);
+    if (!platform::makePath(to_ + inside))
+        return QStringLiteral("フォルダを作れません: ") + to_ + inside;
+    const platform::OpenFolder source(from_ + inside);
+    const platform::OpenFolder target(to_ + inside);
+    for (const QByteArray &name : names) {
+        const QByteArray part = folder.isEmpty() ? name : folder + '/' + name;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const platform::CopyOutcome outcome = platform::copyFileAt(
+            source.handle(), name.constData(), target.handle(), [&hash](QByteArrayView block) { hash.addData(block); });
+        if (outcome.error)
+            return (outcome.sourceFailed ? platform::readErrorText(outcome.error)
+                                         : platform::fileErrorText(outcome.error)) +
+                   QStringLiteral(": ") + partText(part);
+        ++copied_;
+        const QByteArray hex = hash.result().toHex();
+        const SumsList::Entry *listed = sums_.find(part);
+        if (!listed)
+            problem(kSumsFile + QStringLiteral(" にないファイル: ") + partText(part));
+        else if (listed->hex != hex)
+            problem(partText(part) + QStringLiteral(": ") +
+                    HashMismatch(QString::fromLatin1(listed->hex), QString::fromLatin1(hex)));
+    }
+    return QString();
+}
+
+// The restored settings file names the restored register and stored folders.
+bool pointSettingsHere(const QString &path) {
+    IniFile ini(path);
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), RegisterFolderSetting());
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), StoredPartOf(false).setting);
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DELPATH"), StoredPartOf(true).setting);
+    return ini.save();
+}
+
+std::vector<QByteArray> fileNames(const QString &folder) {
+    std::vector<QByteArray> names;
+    platform::forEachFileName(folder, [&names](QByteArrayView name) { names.push_back(name.toByteArray()); });
+    return names;
+}
+
+} // namespace
+
+int Restore(const QString &generation, const QString &target, const Output &out) {
+    const QString from = QDir::cleanPath(QDir::current().absoluteFilePath(generation));
+    if (!QFileInfo(from + QLatin1Char('/') + kDatabaseFile).isFile()) {
+        out.summary(QStringLiteral("世代ではありません (台帳の写しがありません): ") + from);
+        return kFailed;
+    }
+    const QString to = QDir::cleanPath(QDir::current().absoluteFilePath(target));
+    const QString refusal = RefusedTarget(to);
+    if (!refusal.isEmpty()) {
+        out.summary(refusal);
+        return kFailed;
+    }
+    FolderBeside work(to);
+    const auto failed = [&out](const QString &why) {
+        out.summary(QStringLiteral("復元できませんでした (何も残していません): ") + why);
+        return kFailed;
+    };
+    if (!work.error().isEmpty())
+        return failed(work.error());
+
+    SumsList sums;
+    qint64 problems = 0;
+    if (!sums.read(from + QLatin1Char('/') + kSumsFile)) {
+        ++problems;
+        out.problem(kSumsFile + QStringLiteral(" を読めません: ファイルを照合できません"));
+    }
+    RestoreCopier copier(from, work.path(), sums, out);
+    std::vector<QByteArray> top = {QFile::encodeName(kDatabaseFile)};
+    const bool haveSettings = QFileInfo(from + QLatin1Char('/') + kSettingsFile).isFile();
+    if (haveSettings)
+        top.push_back(QFile::encodeName(kSettingsFile));
+    QString why = copier.copy(QByteArray(), top);
+    for (const StoredPart &part : StoredParts())
+        if (why.isEmpty())
+            why = copier.copy(part.path, fileNames(from + QLatin1Char('/') + QFile::decodeName(part.path)));
+    if (why.isEmpty() && haveSettings && !pointSettingsHere(work.path() + QLatin1Char('/') + kSettingsFile))
+        why = QStringLiteral("設定ファイルを書き換えられません");
+    if (why.isEmpty())
+        why = work.place();
+    if (!why.isEmpty())
+        return failed(why);
+
+    problems += copier.problems();
+    out.summary(QStringLiteral("復元しました: ") + to + QStringLiteral(" (ファイル ") +
+                QString::number(copier.copied()) + QStringLiteral(" 件、問題 ") + QString::number(problems) +
+                QStringLiteral(" 件)"));
+    return problems == 0 ? kOk : kProblems;
+}
+
+} // namespace audit
