@@ -94,6 +94,7 @@ private slots:
     void cleanup();
 
     void generationHoldsEverything();
+    void specialFileSkipped();
     void unchangedFilesAreLinked_data();
     void unchangedFilesAreLinked();
     void unchangedRegisterIsLinked();
@@ -205,6 +206,18 @@ void TestBackup::generationHoldsEverything() {
     const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
     QVERIFY2(check.exitCode() == 0, report.constData());
     QCOMPARE(report.count(": OK\n"), 5);
+}
+
+void TestBackup::specialFileSkipped() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    // A pipe in the saved folder is no document: it is named, and the rest is kept.
+    QCOMPARE(::mkfifo(QFile::encodeName(saved() + QStringLiteral("pipe")).constData(), 0600), 0);
+    Collected c;
+    QCOMPARE(backup(c), int(audit::kProblems));
+    QCOMPARE(c.problems, QStringList{"通常のファイルではないので写しません: Data/保存/pipe"});
+    QVERIFY(c.summary.endsWith(QStringLiteral("、問題 1 件")));
+    expectGenerationsOnly({kFirstName});
+    QCOMPARE(entries(generation(kFirstName) + QStringLiteral("/Data/保存")), QStringList{"1_a.pdf"});
 }
 
 void TestBackup::unchangedFilesAreLinked_data() {

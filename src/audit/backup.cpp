@@ -213,23 +213,22 @@ QString GenerationWriter::takeFolder(const SourceFolder &folder) {
 }
 
 // One file: a link to the previous generation's copy when that is the same file, else a copy.
+// Only a file the previous generation holds is looked at before it is taken.
 QString GenerationWriter::takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part) {
-    const platform::FileFacts facts = platform::fileFactsAt(from, name.constData());
-    if (facts.error)
-        return platform::readErrorText(facts.error) + QStringLiteral(": ") + partText(part);
-    if (!facts.regular) {
-        problem(QStringLiteral("通常のファイルではないので写しません: ") + partText(part));
-        return QString();
-    }
-    if (previous >= 0 && sameAsPrevious(facts, from, previous, name, part)) {
-        const int err = platform::linkFileAt(previous, name.constData(), to);
-        if (err == 0) {
-            ++linked_;
-            sums_ += previousSums_.find(part)->line;
-            return QString();
+    if (previous >= 0 && previousSums_.find(part)) {
+        const platform::FileFacts facts = platform::fileFactsAt(from, name.constData());
+        if (facts.error)
+            return platform::readErrorText(facts.error) + QStringLiteral(": ") + partText(part);
+        if (facts.regular && sameAsPrevious(facts, from, previous, name, part)) {
+            const int err = platform::linkFileAt(previous, name.constData(), to);
+            if (err == 0) {
+                ++linked_;
+                sums_ += previousSums_.find(part)->line;
+                return QString();
+            }
+            if (!platform::linkRefused(err))
+                return platform::fileErrorText(err) + QStringLiteral(": ") + partText(part);
         }
-        if (!platform::linkRefused(err))
-            return platform::fileErrorText(err) + QStringLiteral(": ") + partText(part);
     }
     return copyFile(from, to, name, part);
 }
@@ -252,6 +251,10 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const platform::CopyOutcome copy =
         platform::copyFileAt(from, name.constData(), to, [&hash](QByteArrayView block) { hash.addData(block); });
+    if (copy.error == platform::kNotRegularFile) {
+        problem(QStringLiteral("通常のファイルではないので写しません: ") + partText(part));
+        return QString();
+    }
     if (copy.error)
         return (copy.sourceFailed ? platform::readErrorText(copy.error) : platform::fileErrorText(copy.error)) +
                QStringLiteral(": ") + partText(part);

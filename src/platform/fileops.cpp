@@ -481,8 +481,6 @@ QString readErrorText(int err) {
     switch (err) {
     case ENOENT:
         return fileErrorText(kSourceMissing);
-    case EINVAL:
-        return fileErrorText(kNotRegularFile);
     case EACCES:
     case EPERM:
         return QStringLiteral("読む権限がありません");
@@ -493,8 +491,8 @@ QString readErrorText(int err) {
 
 CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
     CopyOutcome outcome;
-    const auto failed = [&outcome](bool atSource) {
-        outcome.error = errno;
+    const auto failed = [&outcome](bool atSource, int err) {
+        outcome.error = err;
         outcome.sourceFailed = atSource;
         return outcome;
     };
@@ -502,22 +500,19 @@ CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink
     FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat st;
     if (src.get() < 0 || ::fstat(src.get(), &st) != 0)
-        return failed(true);
-    if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-        return failed(true);
-    }
+        return failed(true, errno == ENXIO ? kNotRegularFile : errno); // a socket does not open
+    if (!S_ISREG(st.st_mode))
+        return failed(true, kNotRegularFile);
     FileDescriptor dst(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
     if (dst.get() < 0)
-        return failed(false);
+        return failed(false, errno);
     bool readFailed = false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     if (!copyBlocks(src.get(), dst.get(), qint64(st.st_size), sink, outcome.size, readFailed) ||
         ::futimens(dst.get(), times) != 0 || !dst.close()) {
         const int err = errno;
         ::unlinkat(to, name, 0);
-        errno = err;
-        return failed(readFailed);
+        return failed(readFailed, err);
     }
     return outcome;
 }

@@ -64,7 +64,7 @@ bool makePath(const QString &folder);
 // Folders are descriptors of open folders (OpenFolder in platform/folders.h); names are one
 // path component each, spelled as the file system keeps them.
 struct CopyOutcome {
-    int error = 0;             // errno of the failure; 0 when the copy is whole
+    int error = 0;             // errno of the failure, kNotRegularFile for such a source; 0 when whole
     bool sourceFailed = false; // the failure was in opening or reading the source
     qint64 size = 0;           // bytes copied
 };
