@@ -1,21 +1,21 @@
 #include "core/candidates.h"
 #include "core/context.h"
+#include "db/dialect.h"
 #include "db/session.h"
 
-QString CandidateStatement(int column, const QString &text, int limit) {
+QString CandidateStatement(int column, const QString &text, int limit, const SqlDialect &dialect) {
     const QLatin1String name = column == kCandidateAite ? QLatin1String("AITE") : QLatin1String("TITL");
     QString sql = QLatin1String("SELECT ") + name + QLatin1String(" FROM SD");
     if (!text.isEmpty())
-        sql += QLatin1String(" WHERE ") + name + QLatin1String(" LIKE ") +
-               SqlQuote(QLatin1String("%%") + text + QLatin1String("%%"));
-    sql += QLatin1String(" GROUP BY ") + name + QLatin1String(" ORDER BY SDID DESC LIMIT ") + QString::number(limit) +
-           QLatin1Char(';');
+        sql += QLatin1String(" WHERE ") + dialect.like(name, QLatin1String("%%") + text + QLatin1String("%%"));
+    sql += QLatin1String(" GROUP BY ") + name + QLatin1Char(' ') + dialect.groupNewestFirst() +
+           QLatin1String(" LIMIT ") + QString::number(limit) + QLatin1Char(';');
     return sql;
 }
 
 int QueryCandidates(ZepContext &ctx, int column, const QString &text) {
     ctx.cand_list.clear();
-    ctx.sql.sql = CandidateStatement(column, text, ctx.sys.kolmt);
+    ctx.sql.sql = CandidateStatement(column, text, ctx.sys.kolmt, DialectOf(ctx.sql));
     if (!SqlExec(ctx.sql))
         return 0;
     const int rows = int(ctx.sql.rows.size());

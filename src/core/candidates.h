@@ -1,4 +1,5 @@
 #pragma once
+#include "db/dialect.h"
 #include <QString>
 
 struct ZepContext;
@@ -11,7 +12,8 @@ enum CandidateColumn { kCandidateAite = 0, kCandidateTitl = 1 };
 // is empty), newest document first, at most `limit` groups. The text is written as a quoted
 // literal, so it cannot change the statement's shape; "%" and "_" in it still act as LIKE
 // wildcards.
-QString CandidateStatement(int column, const QString &text, int limit);
+QString CandidateStatement(int column, const QString &text, int limit,
+                           const SqlDialect &dialect = SqlDialect::sqlite());
 
 // Runs the candidate SELECT with sys.kolmt as the limit and fills ctx.cand_list with the
 // non-empty values in the order SQLite returns them. The count; 0 when the query failed or

@@ -17,9 +17,8 @@ QLatin1String sortColumn(int sortKey) {
 }
 
 // " AND <column> LIKE '%%text%%'": the doubled percent signs match like single ones.
-QString likeCondition(QLatin1String column, const QString &text) {
-    return QLatin1String(" AND ") + column + QLatin1String(" LIKE ") +
-           SqlQuote(QLatin1String("%%") + text + QLatin1String("%%"));
+QString likeCondition(const SqlDialect &dialect, QLatin1String column, const QString &text) {
+    return QLatin1String(" AND ") + dialect.like(column, QLatin1String("%%") + text + QLatin1String("%%"));
 }
 
 // A bound of the date range: a real date in its stored form (yyyy/mm/dd with zeros), anything
@@ -31,7 +30,7 @@ QString periodBound(const QString &text) {
 
 } // namespace
 
-QString BuildSearchStatement(const SearchConditions &c) {
+QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialect) {
     QString sql = QStringLiteral("SELECT * FROM SD WHERE ");
     sql += c.dateKind == 1 ? QLatin1String("FDTE ") : QLatin1String("DATE ");
     sql += QLatin1String("BETWEEN ") + periodBound(c.start) + QLatin1String(" AND ") + periodBound(c.end);
@@ -42,11 +41,11 @@ QString BuildSearchStatement(const SearchConditions &c) {
     if (c.useJita && c.jita == 2)
         sql += QLatin1String(" AND JITA=1");
     if (c.useSfna)
-        sql += likeCondition(QLatin1String("SFNA"), c.sfna);
+        sql += likeCondition(dialect, QLatin1String("SFNA"), c.sfna);
     if (c.useAite)
-        sql += likeCondition(QLatin1String("AITE"), c.aite);
+        sql += likeCondition(dialect, QLatin1String("AITE"), c.aite);
     if (c.useTitl)
-        sql += likeCondition(QLatin1String("TITL"), c.titl);
+        sql += likeCondition(dialect, QLatin1String("TITL"), c.titl);
     if (c.usePric)
         sql += QLatin1String(" AND PRIC BETWEEN ") + number(AmountValue(c.pricSt)) + QLatin1String(" AND ") +
                number(AmountValue(c.pricEn));
@@ -71,7 +70,7 @@ AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui) {
 }
 
 bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {
-    s.sql = BuildSearchStatement(c);
+    s.sql = BuildSearchStatement(c, DialectOf(s));
     // The rows go into a list of their own, so a search that fails halfway leaves the shown
     // list as it was; the old list's storage is freed once the new one stands.
     ResultList found;
@@ -89,6 +88,8 @@ bool EnsureSearchIndexes(sql_data &s) {
     // for live searches, and deleted rows are few, so they cost little to keep.
     s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
                            "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;");
+    if (DialectOf(s).isPostgres())
+        s.sql += QStringLiteral("CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
     const bool ok = SqlExec(s);
     SqlClear(s);
     return ok;

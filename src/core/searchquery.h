@@ -2,6 +2,7 @@
 #include "core/amounttext.h"
 #include "core/datetext.h"
 #include "db/den_data.h"
+#include "db/dialect.h"
 #include "db/result_list.h"
 #include <QList>
 #include <QString>
@@ -41,8 +42,9 @@ struct SearchConditions {
 // AmountValue (an empty field is 0). Every text from a field is written as a quoted literal, so no
 // entry can change the statement's shape; "%" and "_" typed into a text field still act as
 // LIKE wildcards. A list index outside its items counts as the first item (descending for
-// the sort direction); the type number is written as given.
-QString BuildSearchStatement(const SearchConditions &c);
+// the sort direction); the type number is written as given. `dialect` writes the text
+// conditions for the session's engine (SQLite's case rule on either).
+QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialect = SqlDialect::sqlite());
 
 enum class AmountBound { None, Lower, Upper };
 
@@ -58,5 +60,6 @@ bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list);
 
 // Creates, when missing, the indexes that serve the deleted list (partial indexes on DATE
 // and FDTE over the rows with FDEL=1). Table SD itself is left as it is, and live searches
-// keep their table scan. True when both exist afterwards.
+// keep their table scan on SQLite; on PostgreSQL a partial index of the live rows in the main
+// search's order (DATE DESC, SDID DESC) serves it. True when all exist afterwards.
 bool EnsureSearchIndexes(sql_data &s);

@@ -1,15 +1,19 @@
 #include "db/audit_records.h"
 #include "db/audit_schema.h"
+#include "db/dialect.h"
 #include "db/session.h"
 
 bool StoreFileRecord(sql_data &s, qint64 sdid, qint64 size, const QString &sha256, bool later) {
     const QString values = QString::number(sdid) + QLatin1Char(',') + QString::number(size) + QLatin1Char(',') +
-                           SqlQuote(sha256) + QLatin1Char(',') + audit::kNow + QLatin1Char(',') +
+                           SqlQuote(sha256) + QLatin1Char(',') + DialectOf(s).now() + QLatin1Char(',') +
                            QLatin1Char(later ? '1' : '0');
     if (later) {
         // Fills a gap only: a record the program made meanwhile stays as it is.
-        s.sql = QStringLiteral("INSERT OR IGNORE INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
-                QStringLiteral(");");
+        s.sql = DialectOf(s).isPostgres()
+                    ? QStringLiteral("INSERT INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
+                          QStringLiteral(") ON CONFLICT DO NOTHING;")
+                    : QStringLiteral("INSERT OR IGNORE INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
+                          QStringLiteral(");");
         return SqlExec(s);
     }
     s.sql = QStringLiteral("INSERT INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +

@@ -24,12 +24,16 @@ namespace audit {
 
 QStringList TableNames() { return {QStringLiteral("SD_FILE"), QStringLiteral("SD_HISTORY")}; }
 
-QStringList TriggerNames() {
-    return {QStringLiteral("SD_KEEP_ROWS"),           QStringLiteral("SD_KEEP_NUMBER_INSERT"),
-            QStringLiteral("SD_KEEP_NUMBER_UPDATE"),  QStringLiteral("SD_HISTORY_INSERT"),
-            QStringLiteral("SD_HISTORY_UPDATE"),      QStringLiteral("SD_HISTORY_NO_UPDATE"),
-            QStringLiteral("SD_HISTORY_NO_DELETE"),   QStringLiteral("SD_FILE_KEEP_ROWS"),
-            QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE")};
+QStringList TriggerNames(const SqlDialect &dialect) {
+    QStringList names{QStringLiteral("SD_KEEP_ROWS"),           QStringLiteral("SD_KEEP_NUMBER_INSERT"),
+                      QStringLiteral("SD_KEEP_NUMBER_UPDATE"),  QStringLiteral("SD_HISTORY_INSERT"),
+                      QStringLiteral("SD_HISTORY_UPDATE"),      QStringLiteral("SD_HISTORY_NO_UPDATE"),
+                      QStringLiteral("SD_HISTORY_NO_DELETE"),   QStringLiteral("SD_FILE_KEEP_ROWS"),
+                      QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE")};
+    if (dialect.isPostgres())
+        names << QStringLiteral("SD_KEEP_TABLE") << QStringLiteral("SD_HISTORY_KEEP_TABLE")
+              << QStringLiteral("SD_FILE_KEEP_TABLE");
+    return names;
 }
 
 } // namespace audit
@@ -92,15 +96,23 @@ QStringList AuditSchemaStatements() {
 }
 
 bool CreateAuditObjects(sql_data &s) {
+    const bool postgres = DialectOf(s).isPostgres();
+    // A server's role that may only read and write rows finds the objects there already.
+    if (postgres && MissingAuditObjects(s).isEmpty())
+        return s.ok;
     SqlTransaction transaction(s);
     if (!transaction.active())
         return false;
-    s.sql = AuditSchemaStatements().join(QString());
+    s.sql = (postgres ? PostgresAuditSchemaStatements() : AuditSchemaStatements()).join(QString());
     return SqlExec(s) && transaction.commit();
 }
 
 QStringList MissingAuditObjects(sql_data &s, bool *ok) {
-    s.sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','trigger');");
+    const SqlDialect &dialect = DialectOf(s);
+    s.sql = dialect.isPostgres()
+                ? QStringLiteral("SELECT upper(tablename) FROM pg_tables WHERE schemaname=current_schema()"
+                                 " UNION ALL SELECT upper(tgname) FROM pg_trigger WHERE NOT tgisinternal;")
+                : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','trigger');");
     const bool read = SqlExec(s);
     if (ok)
         *ok = read;
@@ -108,7 +120,7 @@ QStringList MissingAuditObjects(sql_data &s, bool *ok) {
     for (int r = 0; r < s.row_count; ++r)
         present.insert(SqlText(s, 0, r));
     QStringList missing;
-    for (const QString &name : audit::TableNames() + audit::TriggerNames())
+    for (const QString &name : audit::TableNames() + audit::TriggerNames(dialect))
         if (!present.contains(name))
             missing << name;
     return missing;

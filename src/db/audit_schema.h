@@ -1,4 +1,5 @@
 #pragma once
+#include "db/dialect.h"
 #include <QString>
 #include <QStringList>
 
@@ -25,17 +26,20 @@ inline const QString kReleased = QStringLiteral("変更解除");
 inline const QString kHashRecorded = QStringLiteral("ハッシュ記録");
 inline const QString kHashUpdated = QStringLiteral("ハッシュ更新");
 
-// SQL expression of the current local time as the audit tables record it.
-inline const QString kNow = QStringLiteral("strftime('%Y/%m/%d %H:%M:%S','now','localtime')");
+// SQL expression of the current local time as the audit tables record it on SQLite.
+inline const QString kNow = SqlDialect::sqlite().now();
 
-// Names of the audit tables and triggers, as sqlite_master lists them.
+// Names of the audit tables and triggers, as sqlite_master lists them (PostgreSQL has three
+// triggers more, which refuse TRUNCATE).
 QStringList TableNames();
-QStringList TriggerNames();
+QStringList TriggerNames(const SqlDialect &dialect = SqlDialect::sqlite());
 } // namespace audit
 
 // The statements that create every audit object with IF NOT EXISTS, in order; table SD must
 // exist first. Objects that exist already are left as they are and nothing is written.
 QStringList AuditSchemaStatements();
+// The same objects on PostgreSQL, as PL/pgSQL functions and triggers (created or replaced).
+QStringList PostgresAuditSchemaStatements();
 
 // Creates the missing audit objects in one write transaction; true when all exist afterwards.
 // A failure (a read-only file, a locked register) rolls back and leaves the register as it was;

@@ -1,7 +1,9 @@
 #include "db/document_table.h"
 #include "db/audit_schema.h"
+#include "db/dialect.h"
 #include "db/sd_columns.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "settings/system_data.h"
@@ -17,8 +19,36 @@ QString number(qint64 value) { return QString::number(value); }
 
 } // namespace
 
+namespace {
+
+// A register on a PostgreSQL server: connects, and lays the tables out on an empty database as
+// on a new register file. It never asks, as there is no file to create.
+bool openServer(sql_data &s, Interaction &ui) {
+    if (!SqlOpen(s)) {
+        ui.ShowMsg(QStringLiteral("データベースサーバーに接続できません\n") + s.error_text,
+                   QStringLiteral("データベース"));
+        return false;
+    }
+    s.sql = QStringLiteral("SELECT to_regclass('sd') IS NULL;");
+    if (!SqlExec(s))
+        return true; // the statements that follow report what is wrong
+    if (SqlText(s, 0, 0) == QLatin1String("t")) {
+        SqlTransaction transaction(s);
+        s.sql = sd::createTableStatement(SqlDialect::postgres());
+        if (!transaction.active() || !SqlExec(s) || !transaction.commit())
+            return true;
+    }
+    CreateAuditObjects(s);
+    return true;
+}
+
+} // namespace
+
 bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     s.utf8 = true;
+    s.server = sys.db_server;
+    if (!s.server.isEmpty())
+        return openServer(s, ui);
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
     const QString path = platform::osPath(s.db_dir, s.db_file);
@@ -94,7 +124,7 @@ namespace {
 
 // "UPDATE SD SET ..." of the columns but SDID, in SD's order; with `stored`, only of those whose
 // value differs from it. Empty when no column is to be written.
-QString updateStatement(const den_data &rec, const den_data *stored) {
+QString updateStatement(const SqlDialect &dialect, const den_data &rec, const den_data *stored) {
     QString set;
     for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c) {
         const QString value = sd::literal(rec, sd::Column(c));
@@ -102,7 +132,7 @@ QString updateStatement(const den_data &rec, const den_data *stored) {
             continue;
         if (!set.isEmpty())
             set += QLatin1Char(',');
-        set += sd::name(sd::Column(c)) + QLatin1Char('=') + value;
+        set += dialect.column(sd::name(sd::Column(c))) + QLatin1Char('=') + value;
     }
     if (set.isEmpty())
         return QString();
@@ -115,14 +145,14 @@ QString updateStatement(const den_data &rec, const den_data *stored) {
 bool UpdateDocument(sql_data &s, const den_data &rec) {
     if (rec.SDID == kNoSdid)
         return SqlFail(s);
-    s.sql = updateStatement(rec, nullptr);
+    s.sql = updateStatement(DialectOf(s), rec, nullptr);
     return SqlExec(s);
 }
 
 bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
     if (rec.SDID == kNoSdid || rec.SDID != stored.SDID)
         return SqlFail(s);
-    const QString statement = updateStatement(rec, &stored);
+    const QString statement = updateStatement(DialectOf(s), rec, &stored);
     if (statement.isEmpty())
         return true; // nothing changed: the row stays exactly as stored
     s.sql = statement;

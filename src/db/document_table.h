@@ -9,7 +9,9 @@ class Interaction;
 // File name of the register inside the DBPATH folder.
 inline const QString kDatabaseFile = QStringLiteral("ZEP_DB.SDB");
 
-// Opens the register, asking before it creates a missing one; true when it is open.
+// Opens the register, asking before it creates a missing one; true when it is open. With
+// [SYS] DBSERVER set, connects to that PostgreSQL database instead (a failure is shown with
+// libpq's reason) and lays out its tables when it is empty.
 bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui);
 // Largest SDID in SD; 0 for an empty table or a failed query. A largest value that is no
 // whole number fails the query (s.ok false).

@@ -3,7 +3,24 @@
 
 namespace sd {
 
-QString createTableStatement() {
+namespace {
+
+QString postgresTable() {
+    QString sql = QStringLiteral("CREATE TABLE SD (");
+    for (int c = 0; c < kColumnCount; ++c) {
+        sql += SqlDialect::postgres().column(name(Column(c)));
+        sql += kColumns[size_t(c)].kind == Kind::Text ? QLatin1String(" TEXT COLLATE \"C\" DEFAULT ''")
+                                                      : QLatin1String(" BIGINT DEFAULT 0");
+        sql += QLatin1Char(',');
+    }
+    return sql + QStringLiteral("PRIMARY KEY(SDID));");
+}
+
+} // namespace
+
+QString createTableStatement(const SqlDialect &dialect) {
+    if (dialect.isPostgres())
+        return postgresTable();
     QString sql = QStringLiteral("CREATE TABLE [SD] (");
     for (int c = 0; c < kColumnCount; ++c) {
         const bool text = kColumns[size_t(c)].kind == Kind::Text;

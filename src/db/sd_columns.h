@@ -1,5 +1,6 @@
 #pragma once
 #include "db/den_data.h"
+#include "db/dialect.h"
 #include <QString>
 #include <array>
 
@@ -70,8 +71,9 @@ inline constexpr std::array<Column, textColumnCount()> kTextColumns = textColumn
 inline QLatin1String name(Column c) { return QLatin1String(kColumns[size_t(c)].name); }
 
 // "CREATE TABLE [SD] ([SDID] INTEGER DEFAULT '0' UNIQUE,[STAT] INTEGER DEFAULT '0',...,
-// PRIMARY KEY([SDID]));", as the register has always been created.
-QString createTableStatement();
+// PRIMARY KEY([SDID]));", as the register has always been created. On PostgreSQL the same
+// columns as BIGINT and TEXT, texts compared and sorted byte by byte (COLLATE "C") as SQLite does.
+QString createTableStatement(const SqlDialect &dialect = SqlDialect::sqlite());
 
 // The value of a number column of the record (FDEL as 0 or 1).
 qint64 number(const den_data &rec, Column c);

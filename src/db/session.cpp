@@ -1,7 +1,9 @@
 #include "db/session.h"
-#include "platform/paths.h"
+#include "db/dialect.h"
+#include "db/engine.h"
 #include <charconv>
 #include <cstring>
+#include <libpq-fe.h>
 #include <limits>
 #include <sqlite3.h>
 
@@ -53,15 +55,20 @@ QByteArrayView valueBytes(const sql_data &s, int column, int row, bool *exists =
     return column < columns ? value : QByteArrayView();
 }
 
-// Keeps SQLite's message of the failure just met, with its code, and logs it.
-void noteFailure(sql_data &s, sqlite3 *db) {
-    s.error_text =
-        QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (") + QString::number(s.error_code) + QLatin1Char(')');
+// Logs the failure the engine has just noted.
+void logFailure(const sql_data &s) {
     if (s.log_sql && s.log)
         s.log(QStringLiteral("(ERR)") + s.error_text);
 }
 
+// The engine the session's connection belongs to.
+const SqlEngine &openedEngine(const sql_data &s) { return s.pg ? PostgresEngine() : SqliteEngine(); }
+
 } // namespace
+
+const SqlDialect &DialectOf(const sql_data &s) {
+    return s.server.isEmpty() ? SqlDialect::sqlite() : SqlDialect::postgres();
+}
 
 bool SqlOpen(sql_data &s) {
     s.rows.clear();
@@ -71,27 +78,13 @@ bool SqlOpen(sql_data &s) {
         s.ok = false;
         return false;
     }
-
-    const QByteArray path = platform::osPath(s.db_dir, s.db_file).toUtf8();
-    sqlite3 *db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    if (s.open_mode == sql_data::OpenMode::ReadWrite)
-        flags = SQLITE_OPEN_READWRITE;
-    else if (s.open_mode == sql_data::OpenMode::ReadOnly)
-        flags = SQLITE_OPEN_READONLY;
-    // A session is used by one thread at a time, so SQLite need not lock the connection on
-    // every call (a million-row search makes tens of millions of them).
-    flags |= SQLITE_OPEN_NOMUTEX;
-    s.error_code = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
-    if (s.error_code != SQLITE_OK) {
-        noteFailure(s, db);
-        sqlite3_close(db); // SQLite hands out a handle even when opening fails
+    s.error_state.clear();
+    const SqlEngine &engine = s.server.isEmpty() ? SqliteEngine() : PostgresEngine();
+    if (!engine.open(s)) {
+        logFailure(s);
         s.ok = false;
         return false;
     }
-    if (s.busy_timeout_ms > 0)
-        sqlite3_busy_timeout(db, s.busy_timeout_ms);
-    s.db = db;
     s.opened = true;
     return true;
 }
@@ -100,9 +93,8 @@ bool SqlClose(sql_data &s) {
     s.rows.clear();
     if (!s.opened)
         return true;
-    if (sqlite3_close(s.db) != SQLITE_OK)
+    if (!openedEngine(s).close(s))
         return false;
-    s.db = nullptr;
     s.opened = false;
     return true;
 }
@@ -112,9 +104,13 @@ bool SqlExec(sql_data &s) {
     return SqlSelect(s, [&s](const SqlRow &row) { s.rows.append(packedRow(row)); });
 }
 
-int SqlRow::columns() const { return sqlite3_column_count(st_); }
+int SqlRow::columns() const { return st_ ? sqlite3_column_count(st_) : PQnfields(pg_); }
 
 QByteArrayView SqlRow::bytes(int column) const {
+    if (!st_) {
+        // PostgreSQL's texts hold no NUL byte; NULL reads as empty.
+        return QByteArrayView(PQgetvalue(pg_, row_, column), PQgetlength(pg_, row_, column));
+    }
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st_, column));
     if (!text)
         return {};
@@ -125,7 +121,7 @@ QByteArrayView SqlRow::bytes(int column) const {
 }
 
 bool SqlRow::wholeNumber(int column, qint64 &value) const {
-    if (sqlite3_column_type(st_, column) == SQLITE_INTEGER) {
+    if (st_ && sqlite3_column_type(st_, column) == SQLITE_INTEGER) {
         value = sqlite3_column_int64(st_, column);
         return true;
     }
@@ -143,36 +139,20 @@ bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) 
     if (s.log_sql && s.log)
         s.log(QStringLiteral("(SQL)") + s.sql);
 
-    // The program installs no busy handler: a register locked by another program fails at once.
-    const QByteArray text = s.sql.toUtf8();
-    const char *next = text.constData();
-    s.error_code = SQLITE_OK;
-    while (s.error_code == SQLITE_OK && next && *next) {
-        sqlite3_stmt *statement = nullptr;
-        s.error_code = sqlite3_prepare_v2(s.db, next, -1, &statement, &next);
-        if (s.error_code != SQLITE_OK)
-            break;
-        if (!statement)
-            continue; // only blanks, a comment or a lone ";"
-        const SqlRow row(statement);
-        int step = SQLITE_ROW;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            ++s.row_count;
-            each(row);
-            if (s.log_sql && s.log)
-                s.log(resultLine(row));
-        }
-        s.error_code = sqlite3_finalize(statement);
-        if (step != SQLITE_DONE && s.error_code == SQLITE_OK)
-            s.error_code = step;
-    }
-    s.ok = s.error_code == SQLITE_OK;
+    s.error_code = 0;
+    s.error_state.clear();
+    s.ok = openedEngine(s).run(s, s.sql.toUtf8(), [&s, &each](const SqlRow &row) {
+        ++s.row_count;
+        each(row);
+        if (s.log_sql && s.log)
+            s.log(resultLine(row));
+    });
     if (!s.ok)
-        noteFailure(s, s.db);
+        logFailure(s);
     return s.ok;
 }
 
-bool SqlLocked(const sql_data &s) { return (s.error_code & 0xff) == SQLITE_BUSY; }
+bool SqlLocked(const sql_data &s) { return openedEngine(s).locked(s); }
 
 bool SqlFail(sql_data &s) {
     s.ok = false;

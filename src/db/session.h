@@ -7,15 +7,25 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
+struct pg_result;
+class SqlDialect;
 
-// The one database session over SQLite. A caller sets `sql`, runs SqlExec and reads the
-// result rows back by position. Statement text goes to SQLite as UTF-8. The values of a row
+// The one database session, over SQLite (a register file) or PostgreSQL (a register on a
+// server, when `server` names one). A caller sets `sql`, runs SqlExec and reads the
+// result rows back by position. Statement text goes to the engine as UTF-8. The values of a row
 // are kept apart (one UTF-8 buffer per row, each value followed by a NUL byte), so a "|"
 // inside a value reads back intact; the "[R]" log line still joins them with "|". A session
 // belongs to one thread at a time.
 struct sql_data {
-    sqlite3 *db = nullptr;
-    QString db_dir; // folder setting in its Windows form, ending in a backslash
+    sqlite3 *db = nullptr; // the SQLite connection
+    pg_conn *pg = nullptr; // the PostgreSQL connection
+    // [SYS] DBSERVER: a libpq connection string that puts the register on a PostgreSQL server;
+    // empty keeps SQLite at db_dir + db_file. The password never comes from here but from
+    // libpq's own means (~/.pgpass, a service file, PGPASSWORD).
+    QString server;
+    bool pg_transaction = false; // a transaction was open on the server when the last run ended
+    QString db_dir;              // folder setting in its Windows form, ending in a backslash
     QString db_file;
     QString sql;
     bool log_sql = false;
@@ -31,16 +41,18 @@ struct sql_data {
     // program is writing (the program itself never waits).
     enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly } open_mode = OpenMode::ReadWriteCreate;
     int busy_timeout_ms = 0;
-    int error_code = 0; // SQLite's result code of the last failed open or run; 0 after success
-    // SQLite's own message of the last failure with its result code, "database is locked (5)".
+    int error_code = 0;     // SQLite's result code of the last failed open or run (1 on PostgreSQL); 0 after success
+    QByteArray error_state; // PostgreSQL's SQLSTATE of the last failure; empty on SQLite
+    // The engine's own message of the last failure with its code, "database is locked (5)"
+    // (PostgreSQL's with its SQLSTATE).
     // It outlasts the runs that succeed after it, so the rollback that follows a failed statement
     // does not hide why it failed; empty when the last failure was not SQLite's (a value that
     // cannot be read, no register opened).
     QString error_text;
 };
 
-// Opens (or creates) db_dir + db_file; a session already open is closed first. `ok` tells the
-// outcome too.
+// Opens (or creates) db_dir + db_file, or connects to `server`; a session already open is
+// closed first. `ok` tells the outcome too.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
 // Runs the statements of `sql` and keeps their result rows in `rows`. When a statement fails,
@@ -53,6 +65,7 @@ bool SqlExec(sql_data &s);
 class SqlRow {
 public:
     explicit SqlRow(sqlite3_stmt *statement) : st_(statement) {}
+    SqlRow(const pg_result *result, int row) : pg_(result), row_(row) {}
     int columns() const;
     // The value as text, as the rows of SqlExec hold it: numbers in their text form, NULL as
     // empty, and a value with a NUL byte up to that byte.
@@ -62,14 +75,20 @@ public:
     bool wholeNumber(int column, qint64 &value) const;
 
 private:
-    sqlite3_stmt *st_;
+    sqlite3_stmt *st_ = nullptr;
+    const pg_result *pg_ = nullptr;
+    int row_ = 0;
 };
+
+// The statement forms of the session's engine (by `server`, so also before it is opened).
+const SqlDialect &DialectOf(const sql_data &s);
 
 // Runs the statements of `sql` like SqlExec, but hands every result row to `each` while the
 // statement stands on it, and keeps none in `rows`. The log gets the same "(SQL)" and "[R]"
 // lines. A large result is read this way without holding its text twice.
 bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each);
-// True when the last failure was a register locked by another connection (SQLITE_BUSY).
+// True when the last failure was a register locked by another connection (SQLITE_BUSY, or
+// PostgreSQL's lock_not_available).
 bool SqlLocked(const sql_data &s);
 // A failure that is not SQLite's (a value that cannot be read, a number out of range): `ok`
 // false and no SQLite message to show with it. Returns false.

@@ -1,8 +1,10 @@
 #include "db/transaction.h"
+#include "db/dialect.h"
 #include "db/session.h"
 
 SqlTransaction::SqlTransaction(sql_data &s, Mode mode) : s_(s) {
-    active_ = run(mode == Mode::Write ? "BEGIN IMMEDIATE;" : "BEGIN;");
+    const SqlDialect &dialect = DialectOf(s);
+    active_ = run(mode == Mode::Write ? dialect.beginWrite() : dialect.beginRead());
 }
 
 SqlTransaction::~SqlTransaction() {
@@ -18,15 +20,15 @@ SqlTransaction::~SqlTransaction() {
     }
 }
 
-bool SqlTransaction::run(const char *statement) {
-    s_.sql = QString::fromLatin1(statement);
+bool SqlTransaction::run(const QString &statement) {
+    s_.sql = statement;
     return SqlExec(s_);
 }
 
 bool SqlTransaction::commit() {
     if (!active_)
         return false;
-    if (!run("COMMIT;"))
+    if (!run(QStringLiteral("COMMIT;")))
         return false;
     active_ = false;
     return true;
@@ -36,5 +38,5 @@ bool SqlTransaction::rollback() {
     if (!active_)
         return false;
     active_ = false;
-    return run("ROLLBACK;");
+    return run(QStringLiteral("ROLLBACK;"));
 }

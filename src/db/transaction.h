@@ -1,10 +1,13 @@
 #pragma once
+#include <QString>
 
 struct sql_data;
 
 // A transaction on the session, rolled back unless committed.
 //  - Write begins IMMEDIATE, so a register that another program holds, or one that cannot be
-//    written, fails at once here rather than half-way through the unit of work.
+//    written, fails at once here rather than half-way through the unit of work. On PostgreSQL
+//    writers take turns on one advisory lock instead, held until the transaction ends, so a
+//    number read inside is still free when the row is written.
 //  - Read begins deferred and writes nothing: every read inside it sees the register as it was
 //    at the first one, so rows read by several statements belong together. It holds other
 //    writers off only while it lasts; end it (commit) as soon as the reads are done.
@@ -27,7 +30,7 @@ public:
     bool rollback();
 
 private:
-    bool run(const char *statement);
+    bool run(const QString &statement);
 
     sql_data &s_;
     bool active_ = false;

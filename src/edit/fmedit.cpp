@@ -1,7 +1,14 @@
 #include "edit/fmedit.h"
 #include "core/candidates.h"
 #include "core/context.h"
+#include "core/storedfile.h"
 #include "edit/candidatepick.h"
+#include "edit/fieldsuggestions.h"
+#include "preview/previewpane.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "suggest/pastcounterparties.h"
+#include "suggest/suggestion.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
@@ -17,6 +24,15 @@
 namespace {
 
 const QString kSection = QStringLiteral("EDIT");
+const QString kPaneShownKey = QStringLiteral("PREVIEW");
+const QString kPaneWidthKey = QStringLiteral("PREVIEWWIDTH");
+const QString kPaneHeightKey = QStringLiteral("PREVIEWHEIGHT");
+
+// The form's own size; the pane stands to its right.
+constexpr int kFormWidth = 415;
+constexpr int kFormHeight = 450;
+const QSize kDefaultPaneSize(560, 760);
+const QSize kSmallestPane(280, kFormHeight);
 
 // Rows of the form: a 77 x 32 label at the left, its control to the right.
 constexpr int kFirstRow = 77;
@@ -70,7 +86,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     setWindowTitle(QStringLiteral("データ編集"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(415, 450);
+    setFixedSize(kFormWidth, kFormHeight);
     keepPlacement(ctx_.sys, kSection, false);
     setFont(look::meiryo(16));
     look::setBackground(this, look::kWindow);
@@ -142,6 +158,76 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
 
     connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
     connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
+
+    pane = new PreviewPane(this);
+    pane->hide();
+    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
+    connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
+}
+
+QString TfmEdit::documentPath() const {
+    const den_data &rec = ctx_.work_data;
+    if (rec.SFNA.isEmpty())
+        return {};
+    if (rec.SDID == 0)
+        return StoredFilePath(ctx_.sys.non_path, rec.SFNA);
+    return StoredFilePath(ctx_.sys.del_list ? ctx_.sys.del_path : ctx_.sys.data_path, rec.SFNA);
+}
+
+void TfmEdit::loadPaneSize() {
+    paneSizeRead_ = true;
+    paneSize_ = kDefaultPaneSize;
+    if (ctx_.sys.exe_dir.isEmpty())
+        return;
+    const IniFile ini(SettingsPath(ctx_.sys));
+    paneWanted_ = ini.readInteger(kSection, kPaneShownKey, 1) != 0;
+    paneSize_ = QSize(ini.readInteger(kSection, kPaneWidthKey, kDefaultPaneSize.width()),
+                      ini.readInteger(kSection, kPaneHeightKey, kDefaultPaneSize.height()))
+                    .expandedTo(kSmallestPane)
+                    .boundedTo(QSize(4000, 3000));
+}
+
+void TfmEdit::savePaneSize() const {
+    if (ctx_.sys.exe_dir.isEmpty() || pane->isHidden())
+        return;
+    IniFile ini(SettingsPath(ctx_.sys));
+    ini.writeInteger(kSection, kPaneShownKey, 1);
+    ini.writeInteger(kSection, kPaneWidthKey, pane->width());
+    ini.writeInteger(kSection, kPaneHeightKey, height());
+    ini.save();
+}
+
+void TfmEdit::fitPane() {
+    if (!paneSizeRead_)
+        loadPaneSize();
+    const bool shown = paneWanted_ && !documentPath().isEmpty();
+    pane->setVisible(shown);
+    if (!shown) {
+        setFixedSize(kFormWidth, kFormHeight);
+        return;
+    }
+    setMinimumSize(kFormWidth + kSmallestPane.width(), kFormHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(kFormWidth + paneSize_.width(), qMax(kFormHeight, paneSize_.height()));
+    pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
+}
+
+void TfmEdit::resizeEvent(QResizeEvent *event) {
+    ZepWindow::resizeEvent(event);
+    if (!pane->isHidden())
+        pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
+}
+
+void TfmEdit::textRead(const QString &path, const DocText &text) {
+    if (path == documentPath() && isVisible())
+        suggestFrom(text);
+}
+
+void TfmEdit::suggestFrom(const DocText &text) {
+    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, PastCounterparties(ctx_.sql)));
+    pane->setMarks(suggestions->apply(found));
+    if (found.invoice())
+        pane->setInfo(QStringLiteral("登録番号 ") + found.registration.value);
 }
 
 void TfmEdit::fillTypeList() {
@@ -156,6 +242,7 @@ void TfmEdit::showEvent(QShowEvent *event) {
     // Every opening starts undecided: the title-bar close then acts as 閉じる.
     setCloseFlag(false);
     ctx_.sys.edit_ok = false;
+    fitPane();
     ZepWindow::showEvent(event);
 }
 
@@ -170,6 +257,12 @@ void TfmEdit::deferredShow(bool first) {
     ctx_.sys.edit_ok = false;
     chbSetFtsp->setChecked(false);
     load(ctx_.work_data);
+    suggestions->reset();
+    if (!pane->isHidden()) {
+        pane->showFile(documentPath());
+        if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
+            pane->readText();
+    }
 
     const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
@@ -266,6 +359,10 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
         setCloseFlag(true);
     }
     ZepWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        savePaneSize();
+        pane->showFile({}); // stops drawing and reading
+    }
 }
 
 bool TfmEdit::eventFilter(QObject *watched, QEvent *event) {

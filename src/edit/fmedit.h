@@ -2,8 +2,11 @@
 #include "core/editrules.h"
 #include "ui/zepwindow.h"
 
+struct DocText;
 struct ZepContext;
 class EditBehaviour;
+class FieldSuggestions;
+class PreviewPane;
 class PanelButton;
 class QCheckBox;
 class QComboBox;
@@ -15,6 +18,12 @@ class QLineEdit;
 // writes back (see SaveEdit) and sets sys.edit_ok; 閉じる, Esc and the title-bar close leave
 // everything as it was with edit_ok clear. A stored document in the deleted list opens in the
 // deletion-reason layout, where only the reason can be changed. Its place lives in [EDIT].
+//
+// Beside the fields, the dialog shows the document's page in a preview pane (the dialog grows
+// to the right; the fields stay as they are). For a pending file whose fields are still empty
+// it reads the document's text off the UI thread and fills the suggested values into the
+// fields the user has not touched (FieldSuggestions); closing cancels the reading. The pane's
+// size and whether it is shown live in [EDIT] too (PREVIEW, PREVIEWWIDTH, PREVIEWHEIGHT).
 class TfmEdit : public ZepWindow {
     Q_OBJECT
 public:
@@ -26,6 +35,10 @@ public:
     // Refills the type list from sys.stat_name (empty names keep their place), keeping the
     // chosen index; called after the type names change.
     void fillTypeList();
+
+    // Fills the suggestions `text` gives into the fields the user has not touched and marks
+    // where they were read (what the dialog does when the pane has read the document).
+    void suggestFrom(const DocText &text);
 
     // The controls' contents as the rules take them.
     EditFields fields() const;
@@ -39,6 +52,8 @@ public:
     QLineEdit *edFdte, *edDate, *edAite, *edPric, *edTitl, *edChmm;
     QComboBox *cmbJita, *cmbStat, *edUser, *cmbInvo;
     EditBehaviour *edits;
+    PreviewPane *pane;
+    FieldSuggestions *suggestions;
 
 public slots:
     void pbtSetClick();
@@ -50,12 +65,23 @@ protected:
     void deferredShow(bool first) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void load(const den_data &rec);
     bool EditKeyUp(QWidget *control, int key);
+    // The OS path of the document the dialog opened for; empty when it has none.
+    QString documentPath() const;
+    // Sizes the dialog with or without the pane, before it shows.
+    void fitPane();
+    void loadPaneSize();
+    void savePaneSize() const;
+    void textRead(const QString &path, const DocText &text);
 
     ZepContext &ctx_;
     QDialog *list_ = nullptr;
+    bool paneWanted_ = true;
+    QSize paneSize_;
+    bool paneSizeRead_ = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "preview/fmpreview.h"
 #include "settings/settings.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
@@ -161,6 +162,10 @@ void TMainForm::buildTop() {
     pbtPrint->move(713, 4);
     pbtEnv = new PanelButton(QStringLiteral("環境設定"), 81, 29, pnlTop);
     pbtEnv->move(713, 34);
+    pbtPreview = new PanelButton(QStringLiteral("プレビュー"), 81, 29, pnlTop);
+    pbtPreview->move(713, 64);
+    preview = new TfmPreview(ctx_->sys, QStringLiteral("PREVIEW"), this);
+    preview->setMainWindow(this);
     chbInvo = makeCheck(QStringLiteral("ｲﾝﾎﾞｲｽ有"), pnlTop, 628, 96, 90);
 
     pnlTopRight = new QWidget(this);
@@ -199,6 +204,7 @@ void TMainForm::buildTop() {
                                                          {pbtFileOut, "pbtFileOut"},
                                                          {pbtPrint, "pbtPrint"},
                                                          {pbtEnv, "pbtEnv"},
+                                                         {pbtPreview, "pbtPreview"},
                                                          {chbInvo, "chbInvo"},
                                                          {pbtClose, "pbtClose"},
                                                          {lbDate, "lbDate"},
@@ -219,6 +225,7 @@ void TMainForm::buildTop() {
     connect(pbtCsv, &PanelButton::clicked, this, &TMainForm::pbtCsvClick);
     connect(pbtFileOut, &PanelButton::clicked, this, &TMainForm::pbtFileOutClick);
     connect(pbtEnv, &PanelButton::clicked, this, &TMainForm::pbtEnvClick);
+    connect(pbtPreview, &PanelButton::clicked, this, &TMainForm::pbtPreviewClick);
 }
 
 void TMainForm::buildGrid() {
@@ -312,6 +319,8 @@ void TMainForm::deferredShow(bool first) {
     setGuidanceTexts();
     setAcceptDrops(true);
     cmbDate->setFocus();
+    if (preview->shownLastTime())
+        preview->show();
 }
 
 void TMainForm::takeCommandLineFiles() {
@@ -346,6 +355,7 @@ void TMainForm::FormClose() {
         return;
     closed_ = true;
     setAcceptDrops(false);
+    preview->closeWithOwner();
     if (clock_)
         clock_->stop();
     MainPlacement placement;

@@ -20,6 +20,7 @@ class QTableView;
 class TClockTHD;
 class ResultModel;
 class TfmHistory;
+class TfmPreview;
 class EndBackup;
 
 // The main window: search conditions, the result list and the program's life.
@@ -89,6 +90,7 @@ public slots:
     void pbtCsvClick();
     void pbtFileOutClick();
     void pbtEnvClick();
+    void pbtPreviewClick();
     // Fills the type drop-down with the ten type names of the settings and selects the first.
     void fillTypeList();
     void sgLClick();
@@ -126,6 +128,9 @@ private:
     bool headerMouseDown(Qt::MouseButton button, const QPoint &pos);
     // The result-list index of the grid's current row; -1 while the list is empty.
     int currentRecord() const;
+    // The current row's stored file, or none; what the preview window follows.
+    QString currentFilePath() const;
+    void followCurrentRow();
     // Makes a backup generation as the program ends, then emits ended(); a failure is shown.
     void backUpAtEnd();
 
@@ -144,6 +149,9 @@ public:
     QLabel *imgZEP;
     PanelButton *pbtPdfInput, *pbtPdfList;
     PanelButton *pbtCheckTimeStamp, *pbtCsv, *pbtFileOut, *pbtPrint, *pbtEnv, *pbtClose;
+    PanelButton *pbtPreview;
+    // The preview window that follows the current row's document.
+    TfmPreview *preview;
     QCheckBox *chbIncDel, *chbSfna, *chbStat, *chbAite, *chbTitl, *chbPric, *chbJita, *chbInvo;
     QComboBox *cmbDate, *cmbStat, *cmbJita, *cmbSortKou, *cmbSortType;
     QLineEdit *edStdt, *edEndt, *edSfna, *edAite, *edTitl, *edPricSt, *edPricEn;

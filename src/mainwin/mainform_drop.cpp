@@ -45,6 +45,7 @@ void TMainForm::setGuidanceTexts() {
           QStringLiteral("内容は、No,伝票日,種別,金額,ファイル名 です")}},
         {pbtFileOut, {QStringLiteral("選択されたファイルを「提出フォルダ」にコピーします")}},
         {pbtEnv, {QStringLiteral("データの保存先等の基本設定を行います")}},
+        {pbtPreview, {QStringLiteral("選択行の文書をプレビューウィンドウに表示します")}},
         {chbIncDel, {QStringLiteral("過去に削除されたデータの一覧を表示します")}},
     };
     for (const auto &[control, lines] : texts)

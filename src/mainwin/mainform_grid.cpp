@@ -4,6 +4,7 @@
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
 #include "platform/interaction.h"
+#include "preview/fmpreview.h"
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,9 +30,23 @@ void TMainForm::wireGrid() {
     sgL->horizontalHeader()->setSectionsClickable(false);
     connect(sgL, &QTableView::clicked, this, &TMainForm::sgLClick);
     connect(sgL, &QTableView::doubleClicked, this, &TMainForm::sgLDblClick);
-    connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) { model->setCurrentRow(current.isValid() ? current.row() : 0); });
+    connect(sgL->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        model->setCurrentRow(current.isValid() ? current.row() : 0);
+        followCurrentRow();
+    });
 }
+
+QString TMainForm::currentFilePath() const {
+    const int i = currentRecord();
+    if (i < 0)
+        return {};
+    const system_data &sys = ctx_->sys;
+    return StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list.text(i, &den_data::SFNA));
+}
+
+void TMainForm::followCurrentRow() { preview->follow(currentFilePath()); }
+
+void TMainForm::pbtPreviewClick() { preview->toggle(); }
 
 int TMainForm::currentRecord() const {
     const int row = sgL->currentIndex().isValid() ? sgL->currentIndex().row() : 0;
@@ -47,9 +62,7 @@ void TMainForm::sgLDblClick() {
     const int i = currentRecord();
     if (i < 0)
         return;
-    const system_data &sys = ctx_->sys;
-    const QString path =
-        StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list.text(i, &den_data::SFNA));
+    const QString path = currentFilePath();
     if (!path.isEmpty()) // a stored name must never reach outside its folder
         ctx_->ui->OpenDocument(path);
 }

@@ -81,4 +81,5 @@ void TMainForm::FillResultGrid() {
     model->refresh();
     sgL->viewport()->update();
     SetStatusText(0, ResultCountText(ctx_->result_list.size()));
+    followCurrentRow();
 }

@@ -6,6 +6,7 @@
 #include "db/document_table.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
+#include "preview/fmpreview.h"
 #include "register/pendingmodel.h"
 #include "settings/columnwidths.h"
 #include "ui/keeppainted.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const QString kSection = QStringLiteral("ADDFORM");
+const QString kPreviewSection = QStringLiteral("ADDPREVIEW");
 constexpr int kColumns = 9;
 
 // What each column shows whole at its default width: the row number, a type name, a whole date,
@@ -74,6 +76,9 @@ void TfmAddFile::buildTop() {
     pbtReList = makeButton(QStringLiteral("再検索"), 89, pnlTop, 204, "pbtReList");
     pbtExec = makeButton(QStringLiteral("登録実行"), 113, pnlTop, 300, "pbtExec");
     pbtClose = makeButton(QStringLiteral("閉じる"), 89, pnlTop, 700, "pbtClose");
+    pbtPreview = makeButton(QStringLiteral("プレビュー"), 89, pnlTop, 425, "pbtPreview");
+    preview = new TfmPreview(ctx_.sys, kPreviewSection, this);
+    preview->setMainWindow(this);
 
     // Kept from the form: never shown and never ticked, so the run always checks the dates.
     chbNonChkDate = new QCheckBox(QStringLiteral("取込時に日付を検査しない"), pnlTop);
@@ -91,7 +96,10 @@ void TfmAddFile::buildTop() {
     connect(pbtReList, &PanelButton::clicked, this, &TfmAddFile::pbtReListClick);
     connect(pbtExec, &PanelButton::clicked, this, &TfmAddFile::pbtExecClick);
     connect(pbtClose, &PanelButton::clicked, this, &TfmAddFile::pbtCloseClick);
+    connect(pbtPreview, &PanelButton::clicked, this, &TfmAddFile::pbtPreviewClick);
 }
+
+void TfmAddFile::pbtPreviewClick() { preview->toggle(); }
 
 void TfmAddFile::buildGrid() {
     model = new PendingModel(ctx_.pending_list, ctx_.sys, this);
@@ -140,6 +148,8 @@ QList<int> TfmAddFile::defaultColumnWidths() const {
 void TfmAddFile::currentRowChanged(int row) {
     model->setCurrentRow(row);
     ctx_.pending_index = row < ctx_.pending_list.size() ? row : -1;
+    preview->follow(ctx_.pending_index < 0 ? QString()
+                                           : StoredFilePath(ctx_.sys.non_path, ctx_.pending_list[row].SFNA));
 }
 
 void TfmAddFile::FillGrid() {
@@ -177,6 +187,8 @@ void TfmAddFile::showEvent(QShowEvent *event) {
 
 void TfmAddFile::deferredShow(bool first) {
     FillGrid();
+    if (preview->shownLastTime())
+        preview->show();
     if (!first)
         return;
     if (!ctx_.sys.exe_dir.isEmpty()) {
@@ -191,8 +203,10 @@ void TfmAddFile::deferredShow(bool first) {
 
 void TfmAddFile::closeEvent(QCloseEvent *event) {
     ZepWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        preview->closeWithOwner();
         FormClose();
+    }
 }
 
 void TfmAddFile::FormClose() {

@@ -10,6 +10,7 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QTableView;
+class TfmPreview;
 
 // The registration window (ファイル登録) over the files waiting in the unprocessed folder:
 // marks in column 0, the edit dialog and deletion from the row menu, and the registration run.
@@ -37,6 +38,7 @@ public slots:
     void pbtReListClick();
     void pbtExecClick();
     void pbtCloseClick();
+    void pbtPreviewClick();
     void sgLClick();
     void sgLDblClick();
     void N1Click();
@@ -68,6 +70,9 @@ public:
     // Controls, named as the form names them.
     QWidget *pnlTop;
     PanelButton *pbtSelAll, *pbtAllClear, *pbtReList, *pbtExec, *pbtClose;
+    PanelButton *pbtPreview;
+    // The preview window that follows the current row's file.
+    TfmPreview *preview;
     QCheckBox *chbNonChkDate;
     QTableView *sgL;
     PendingModel *model;

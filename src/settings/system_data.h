@@ -16,6 +16,7 @@ struct system_data {
     QString non_path;     // 未処理フォルダ [SYS] NONPATH: files waiting for registration
     QString data_path;    // 保存フォルダ [SYS] DATAPATH: stored files of live documents
     QString db_path;      // DBフォルダ [SYS] DBPATH: folder of the register ZEP_DB.SDB
+    QString db_server;    // [SYS] DBSERVER: libpq connection string of a register on PostgreSQL; empty: SQLite
     QString del_path;     // 削除フォルダ [SYS] DELPATH: stored files of deleted documents
     QString csv_path;     // CSVフォルダ [SYS] CSVPATH: where CSV output goes
     QString copy_path;    // 提出フォルダ [SYS] COPYPATH: where submitted copies go

@@ -53,7 +53,16 @@ void EditBehaviour::paintFocus() {
     // FocusOut follows.
     for (QWidget *control : std::as_const(cycle_))
         if (control)
-            look::setBackground(control, holdsFocus(control) ? look::kFocus : QColor(Qt::white));
+            look::setBackground(control,
+                                holdsFocus(control) ? look::kFocus : restColours_.value(control, QColor(Qt::white)));
+}
+
+void EditBehaviour::setRestColour(QWidget *control, const QColor &colour) {
+    if (colour.isValid())
+        restColours_.insert(control, colour);
+    else
+        restColours_.remove(control);
+    paintFocus();
 }
 
 bool EditBehaviour::eventFilter(QObject *watched, QEvent *event) {

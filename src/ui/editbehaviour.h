@@ -1,4 +1,6 @@
 #pragma once
+#include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +27,10 @@ public:
     // nullptr when there is none.
     QWidget *next(QWidget *control) const;
 
+    // The colour of `control` while it does not hold the focus (white unless set); an invalid
+    // colour puts white back.
+    void setRestColour(QWidget *control, const QColor &colour);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -34,4 +40,5 @@ private:
 
     QList<QPointer<QWidget>> cycle_;
     KeyHandler keyHandler_;
+    QHash<const QWidget *, QColor> restColours_;
 };

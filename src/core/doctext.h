@@ -1,0 +1,45 @@
+#pragma once
+#include <QMetaType>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+// The text of a document as read from its text layer or by OCR. Positions are in points
+// (1/72 inch) from the page's top-left corner, so a box maps onto the page at any zoom.
+
+// One word as the text layer or OCR gives it.
+struct DocWord {
+    QString text; // the word's characters, full-width and half-width as the document has them
+    QRectF box;   // where it stands on the page
+};
+
+// The words of one visual line, left to right.
+struct DocLine {
+    QString text;           // the words joined, with a space where a visible gap separates two
+    QRectF box;             // united boxes of the words
+    QVector<DocWord> words; // left to right
+};
+
+// One page's lines, top to bottom (reading order).
+struct DocPage {
+    int number = 0;         // page number from 1
+    QSizeF size;            // page size in points
+    QVector<DocLine> lines; // top to bottom
+};
+
+// Where a document's text came from.
+enum class DocSource {
+    None, // no text: not readable, or a scan while OCR is not available
+    Text, // the document's own text layer
+    Ocr,  // recognised from the rendered page
+};
+
+// What was read of a document: its first pages' text and a short note for the user.
+struct DocText {
+    DocSource source = DocSource::None;
+    QVector<DocPage> pages; // the pages read, in order (a bounded number of the first pages)
+    QString note;           // empty, or why the text is missing or partial (Japanese, for the pane)
+};
+
+Q_DECLARE_METATYPE(DocText)

@@ -1,0 +1,139 @@
+#include "db/engine.h"
+#include "db/session.h"
+#include <QTimeZone>
+#include <libpq-fe.h>
+
+namespace {
+
+// libpq's message of the connection, without its closing line break.
+QString connectionMessage(const PGconn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
+
+void noteConnectionFailure(sql_data &s, const PGconn *conn) {
+    s.error_code = 1;
+    s.error_state.clear();
+    s.error_text = connectionMessage(conn);
+}
+
+// Keeps the server's message of a failed statement with its SQLSTATE, "... (23505)".
+void noteFailure(sql_data &s, const PGresult *result) {
+    const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    s.error_code = 1;
+    s.error_state = state ? QByteArray(state) : QByteArray();
+    s.error_text = primary ? QString::fromUtf8(primary) : QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    if (!s.error_state.isEmpty())
+        s.error_text += QStringLiteral(" (") + QString::fromLatin1(s.error_state) + QLatin1Char(')');
+}
+
+bool command(PGconn *conn, const QByteArray &statement) {
+    PGresult *result = PQexec(conn, statement.constData());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return ok;
+}
+
+// Sets a new connection up as the statements expect it: UTF-8, a backslash in a literal as
+// a plain character, the times of the audit tables in this computer's zone.
+bool setUp(PGconn *conn, bool readOnly) {
+    // The server's notices ("there is no transaction in progress") are no failures.
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
+    if (PQsetClientEncoding(conn, "UTF8") != 0)
+        return false;
+    if (qstrcmp(PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0 &&
+        !command(conn, "SET standard_conforming_strings=on"))
+        return false;
+    if (qstrcmp(PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0)
+        return false;
+    // A zone the server does not know leaves the server's own.
+    command(conn, "SET TIME ZONE '" + QTimeZone::systemTimeZoneId().replace('\'', "") + '\'');
+    return !readOnly || command(conn, "SET default_transaction_read_only=on");
+}
+
+class Postgres final : public SqlEngine {
+public:
+    bool open(sql_data &s) const override {
+        PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
+        if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s.open_mode == sql_data::OpenMode::ReadOnly)) {
+            noteConnectionFailure(s, conn);
+            if (s.error_text.isEmpty())
+                s.error_text = QStringLiteral("standard_conforming_strings");
+            PQfinish(conn);
+            return false;
+        }
+        s.pg = conn;
+        s.pg_transaction = false;
+        return true;
+    }
+
+    bool close(sql_data &s) const override {
+        PQfinish(s.pg);
+        s.pg = nullptr;
+        return true;
+    }
+
+    bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
+        if (!reconnected(s))
+            return false;
+        if (!PQsendQuery(s.pg, text.constData())) {
+            noteConnectionFailure(s, s.pg);
+            return false;
+        }
+        // Rows come one at a time, so a large result is never held whole.
+        PQsetSingleRowMode(s.pg);
+        bool ok = true;
+        while (PGresult *result = PQgetResult(s.pg)) {
+            switch (PQresultStatus(result)) {
+            case PGRES_SINGLE_TUPLE:
+                if (ok)
+                    each(SqlRow(result, 0));
+                break;
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+            case PGRES_EMPTY_QUERY:
+                break;
+            default:
+                if (ok)
+                    noteFailure(s, result);
+                ok = false;
+            }
+            PQclear(result);
+        }
+        const PGTransactionStatusType status = PQtransactionStatus(s.pg);
+        if (status != PQTRANS_UNKNOWN)
+            s.pg_transaction = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+        return ok;
+    }
+
+    bool locked(const sql_data &s) const override { return s.error_state == "55P03"; }
+
+private:
+    // A connection lost since the last run is made again, so the next action works. When it
+    // was lost inside a transaction, that transaction is gone: this run fails, so the unit of
+    // work reports it and takes its own steps back; its rollback then finds a fresh connection.
+    static bool reconnected(sql_data &s) {
+        if (PQstatus(s.pg) == CONNECTION_OK)
+            return true;
+        const bool lostWork = s.pg_transaction;
+        const QString lost = connectionMessage(s.pg);
+        PQreset(s.pg);
+        if (PQstatus(s.pg) != CONNECTION_OK || !setUp(s.pg, s.open_mode == sql_data::OpenMode::ReadOnly)) {
+            noteConnectionFailure(s, s.pg);
+            return false;
+        }
+        s.pg_transaction = false;
+        if (!lostWork)
+            return true;
+        s.error_code = 1;
+        s.error_state.clear();
+        s.error_text = lost.isEmpty() ? QStringLiteral("server closed the connection") : lost;
+        return false;
+    }
+};
+
+} // namespace
+
+const SqlEngine &PostgresEngine() {
+    static const Postgres engine;
+    return engine;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include "core/doctext.h"
+#include "document/stopcheck.h"
+#include <QImage>
+#include <QString>
+#include <memory>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// Reads the words of a page image with Tesseract: Japanese data ("jpn"), with English ("eng")
+// when it is there too. Tesseract runs on the calling thread alone (its OpenMP threads are
+// turned off for the whole process: on a busy machine they made a page several times slower).
+// Not thread-safe: one thread uses one reader.
+class OcrReader {
+public:
+    // Time allowed for recognising one page.
+    static constexpr qint64 kPageTimeLimitMs = 60'000;
+
+    // Uses the trained data in the folder `dataPath`; an empty path: Tesseract's own place.
+    explicit OcrReader(const QString &dataPath = {});
+    ~OcrReader();
+    OcrReader(const OcrReader &) = delete;
+    OcrReader &operator=(const OcrReader &) = delete;
+
+    // True when the Japanese data could be loaded (loads it on the first call).
+    bool available();
+
+    struct Result {
+        DocPage page;          // the words found, in lines, boxes in points
+        bool stopped = false;  // the stop check ended it: no words
+        bool timedOut = false; // the time limit ended it: no words
+    };
+    // The words of `image`, page `number` drawn at `dpi` dots per inch: runs of characters
+    // without a space, in lines (textlines.h). All words are kept, however unsure Tesseract
+    // is of them: it rates parts of amounts and registration numbers on a photographed receipt
+    // as low as seals and rules read as letters.
+    Result read(const QImage &image, double dpi, int number, const StopCheck &stop = {});
+
+private:
+    QString dataPath_;
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    enum class State { Unknown, Ready, Missing } state_ = State::Unknown;
+};

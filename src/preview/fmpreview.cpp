@@ -1,0 +1,82 @@
+#include "preview/fmpreview.h"
+#include "preview/previewpane.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+namespace {
+const QString kShownKey = QStringLiteral("SHOW");
+}
+
+TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *parent)
+    : ZepWindow(parent), sys_(sys), section_(section) {
+    setObjectName(QStringLiteral("fmPreview"));
+    setWindowTitle(QStringLiteral("プレビュー"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    resize(620, 820);
+    keepPlacement(sys_, section_, true);
+    pane = new PreviewPane(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pane);
+}
+
+void TfmPreview::follow(const QString &path) {
+    if (path == path_)
+        return;
+    path_ = path;
+    if (isVisible())
+        pane->showFile(path_);
+}
+
+void TfmPreview::setShown(bool shown) {
+    if (!shown) {
+        close(); // as by its title bar: the place and the choice are kept there
+        return;
+    }
+    show();
+    raise();
+    saveShown(true);
+}
+
+void TfmPreview::closeWithOwner() {
+    ownerClosing_ = true;
+    close();
+    ownerClosing_ = false;
+}
+
+bool TfmPreview::shownLastTime() const {
+    if (sys_.exe_dir.isEmpty())
+        return false;
+    return IniFile(SettingsPath(sys_)).readInteger(section_, kShownKey, 0) != 0;
+}
+
+void TfmPreview::saveShown(bool shown) const {
+    if (sys_.exe_dir.isEmpty())
+        return;
+    IniFile ini(SettingsPath(sys_));
+    ini.writeInteger(section_, kShownKey, shown ? 1 : 0);
+    ini.save();
+}
+
+void TfmPreview::deferredShow(bool) {}
+
+void TfmPreview::showEvent(QShowEvent *event) {
+    ZepWindow::showEvent(event);
+    if (pane->path() != path_)
+        pane->showFile(path_);
+}
+
+void TfmPreview::hideEvent(QHideEvent *event) {
+    // Nothing is drawn for a window nobody sees; the next showing draws the current file afresh.
+    pane->showFile({});
+    ZepWindow::hideEvent(event);
+}
+
+void TfmPreview::closeEvent(QCloseEvent *event) {
+    ZepWindow::closeEvent(event);
+    if (event->isAccepted() && !ownerClosing_)
+        saveShown(false);
+}

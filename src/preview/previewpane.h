@@ -1,0 +1,93 @@
+#pragma once
+#include "core/doctext.h"
+#include <QRectF>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class DocumentJob;
+class PageView;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+// Where a value was read: page from 1 and the box in points on it.
+struct PageMark {
+    int page = 0;
+    QRectF box;
+};
+
+// A document's page beside what the user works on: page N drawn to the pane's width, scrolled
+// by the mouse, other pages by the buttons (and the wheel past a page's end). Pages are drawn
+// and text is read off the UI thread by a DocumentJob; a result for an earlier file or page is
+// dropped. A file that cannot be shown gives its name and a short note instead. None of the
+// pane's controls takes the keyboard focus, so the keys of the window around it stay its own.
+class PreviewPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewPane(QWidget *parent = nullptr);
+    ~PreviewPane() override;
+
+    // Shows page 1 of the file at the OS path `path`; an empty path clears the pane.
+    void showFile(const QString &path);
+    // Reads the shown file's text (OCR included where needed): textReady follows. The pane
+    // says so while OCR runs.
+    void readText();
+    // Stops drawing and reading; their results are dropped.
+    void cancel();
+
+    const QString &path() const { return path_; }
+    int page() const { return page_; }
+    int pageCount() const { return pageCount_; }
+    // The note shown in place of a page; empty while a page is shown.
+    QString note() const;
+    // The pane's state line: reading, OCR running, what was read.
+    QString status() const;
+    // A line of its own under the buttons (a registration number found, say).
+    void setInfo(const QString &text);
+    QString info() const;
+    // Boxes outlined on their pages while the marks button is down.
+    void setMarks(const QVector<PageMark> &marks);
+    void setMarksShown(bool shown);
+    PageView *pageView() const { return view_; }
+
+public slots:
+    void showPage(int page);
+    void nextPage();
+    void previousPage();
+
+signals:
+    // A page has been drawn and shown.
+    void pageShown(int page, int pageCount);
+    // The shown file cannot be shown: `note` is on the pane.
+    void noteShown(const QString &note);
+    // The text of the shown file, after readText().
+    void textReady(const QString &path, const DocText &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void request();
+    void onPage(const QString &path, int page, int pageCount, const QImage &image, const QSizeF &pageSize);
+    void onFailed(const QString &path, const QString &note);
+    void onText(const QString &path, const DocText &text);
+    void showNote(const QString &note);
+    void updateButtons();
+    void updateMarks();
+    int drawWidth() const;
+
+    std::unique_ptr<DocumentJob> job_;
+    QString path_;
+    int page_ = 1;
+    int pageCount_ = 0;
+    int drawnWidth_ = 0;
+    bool reading_ = false;
+    QVector<PageMark> marks_;
+
+    QToolButton *previous_, *next_, *marksButton_;
+    QLabel *pageLabel_, *status_, *info_, *note_;
+    QScrollArea *scroll_;
+    PageView *view_;
+};

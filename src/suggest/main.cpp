@@ -1,0 +1,134 @@
+// zep-suggest: what the edit dialog would suggest for each document, one line per file.
+//   zep-suggest [--settings FILE] [--register DB] FILE...
+// Each line holds, tab-separated: the file name, the date (yyyy/mm/dd), the counterparty, the
+// amount, the registration number, the type name, where the text came from (text, ocr or
+// none) and the milliseconds the file took. Empty fields: nothing trustworthy was found.
+// The settings (default: ZEP_SET.ini beside this program, when it exists) give the own
+// company and the type names; --register DB adds the register's past counterparties.
+// Exit status: 0 every file was read, 1 some file could not be read, 2 could not run.
+#include "db/session.h"
+#include "document/documentfile.h"
+#include "document/documenttext.h"
+#include "document/ocrreader.h"
+#include "settings/settings.h"
+#include "suggest/pastcounterparties.h"
+#include "suggest/suggestion.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+
+const char kUsage[] = "usage: zep-suggest [--settings FILE] [--register DB] FILE...\n";
+
+void put(std::FILE *stream, const QString &line) {
+    std::fputs(line.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+int usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// A value on one line of the output: no tab or line break inside.
+QString field(QString text) {
+    for (QChar &c : text)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    return text;
+}
+
+QString sourceName(const DocText &text) {
+    switch (text.source) {
+    case DocSource::Text:
+        return QStringLiteral("text");
+    case DocSource::Ocr:
+        return QStringLiteral("ocr");
+    case DocSource::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+bool readRegister(const QString &path, QStringList &past) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    sql_data s;
+    s.utf8 = true;
+    s.db_dir = info.absolutePath() + QLatin1Char('/');
+    s.db_file = info.fileName();
+    s.open_mode = sql_data::OpenMode::ReadOnly;
+    s.busy_timeout_ms = 5000;
+    if (!SqlOpen(s))
+        return false;
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    const bool ok = SqlExec(s);
+    if (ok)
+        past = PastCounterparties(s);
+    SqlClose(s);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    bool settingsGiven = false;
+    QString registerPath;
+    while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
+        if (args.size() < 2 || (args[0] != QLatin1String("--settings") && args[0] != QLatin1String("--register")))
+            return usage();
+        if (args[0] == QLatin1String("--settings")) {
+            settingsPath = args[1];
+            settingsGiven = true;
+        } else {
+            registerPath = args[1];
+        }
+        args = args.mid(2);
+    }
+    if (args.isEmpty())
+        return usage();
+
+    system_data sys;
+    if (settingsGiven && !QFileInfo(settingsPath).isFile()) {
+        put(stderr, QStringLiteral("設定ファイルがありません: ") + settingsPath);
+        return 2;
+    }
+    if (QFileInfo(settingsPath).isFile())
+        LoadSettingsFrom(sys, settingsPath);
+    QStringList past;
+    if (!registerPath.isEmpty() && !readRegister(registerPath, past)) {
+        put(stderr, QStringLiteral("台帳を読めません: ") + registerPath);
+        return 2;
+    }
+    const SuggestContext context = MakeSuggestContext(sys, past);
+
+    OcrReader ocr;
+    int status = 0;
+    for (const QString &path : std::as_const(args)) {
+        QElapsedTimer took;
+        took.start();
+        DocumentFile file(path);
+        const DocText text = ReadDocumentText(file, &ocr);
+        const DocSuggestion s = SuggestFields(text, context);
+        if (file.pageCount() == 0)
+            status = 1;
+        const QString type = s.type.found() ? context.typeNames[size_t(s.type.value)] : QString();
+        const QStringList line = {field(QFileInfo(path).fileName()),
+                                  s.date.value,
+                                  field(s.counterparty.value),
+                                  s.amount.found() ? QString::number(s.amount.value) : QString(),
+                                  s.registration.value,
+                                  field(type),
+                                  sourceName(text),
+                                  QString::number(took.elapsed())};
+        put(stdout, line.join(QLatin1Char('\t')));
+    }
+    return status;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "suggest/pagetext.h"
+#include "suggest/suggestion.h"
+#include <QStringList>
+
+namespace suggest {
+
+// The name a company is matched by: normalised, without its legal form (株式会社, (株),
+// 有限会社, Inc. …), blanks and dots, Latin letters in lower case. "株式会社 テラ", "(株)テラ"
+// and "テラ株式会社" all give "テラ".
+QString companyKey(const QString &name);
+
+// The counterparty: the issuer, that is the name that stands in the block of the registration
+// number, the address, the telephone number or the seal, or under an issuer's label (発行者);
+// never a name followed by 御中, 様 or 殿 or under a recipient's label (請求先, 宛名), and
+// never the own company. When the own company issued the document, the name it is addressed
+// to. A past counterparty found on the page counts for more, and a name that matches one is
+// given in the register's spelling. Empty when no name has such evidence.
+Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past);
+
+} // namespace suggest

@@ -1,0 +1,327 @@
+#include "core/context.h"
+#include "core/pendingscan.h"
+#include "db/session.h"
+#include "document/documentfile.h"
+#include "document/documenttext.h"
+#include "edit/fieldsuggestions.h"
+#include "edit/fmedit.h"
+#include "fakeinteraction.h"
+#include "preview/fmpreview.h"
+#include "preview/pageview.h"
+#include "preview/previewpane.h"
+#include "register/fmaddfile.h"
+#include "register/pendingmodel.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
+#include "support/clock.h"
+#include "support/docdraw.h"
+#include "support/files.h"
+#include "ui/panelbutton.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+using support::DrawnPage;
+
+namespace {
+
+// An invoice in 和暦 with the recipient (御中) above the issuer, 小計 / 消費税 / 合計 and a
+// registration number.
+DrawnPage invoicePage() {
+    return {{QStringLiteral("請求書"), {250, 40}, 22},
+            {QStringLiteral("請求日 令和6年11月5日"), {400, 90}, 10},
+            {QStringLiteral("株式会社テスト商事 御中"), {50, 120}, 12},
+            {QStringLiteral("有限会社サンプル工房"), {360, 150}, 11},
+            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {360, 166}, 9},
+            {QStringLiteral("TEL 03-0000-0000"), {360, 180}, 9},
+            {QStringLiteral("登録番号 T7123456789012"), {360, 194}, 9},
+            {QStringLiteral("小計"), {300, 300}, 10},
+            {QStringLiteral("100,000"), {450, 300}, 10},
+            {QStringLiteral("消費税(10%)"), {300, 316}, 10},
+            {QStringLiteral("10,000"), {455, 316}, 10},
+            {QStringLiteral("合計"), {300, 332}, 10},
+            {QStringLiteral("110,000"), {450, 332}, 10}};
+}
+
+const QString kIssuer = QStringLiteral("有限会社サンプル工房");
+const QString kPendingFolder = QStringLiteral("Data/未処理/");
+
+QColor restColour(const QWidget *w) { return w->palette().color(QPalette::Base); }
+
+// A working folder with the program's folders, settings and register, made current.
+struct Fixture {
+    support::WorkFolder dir;
+    support::CurrentFolder cwd{dir.path()};
+    FakeInteraction ui;
+    ZepContext ctx{&ui};
+    Fixture() {
+        system_data &sys = ctx.sys;
+        sys.exe_dir = dir.path() + QLatin1Char('/');
+        sys.db_path = QStringLiteral(".\\");
+        sys.non_path = QStringLiteral(".\\Data\\未処理\\");
+        sys.data_path = QStringLiteral(".\\Data\\保存\\");
+        sys.del_path = QStringLiteral(".\\Data\\削除\\");
+        sys.corp = QStringLiteral("株式会社テスト商事");
+        sys.stat_name[0] = QStringLiteral("見積書");
+        sys.stat_name[1] = QStringLiteral("請求書");
+        for (const char *folder : {"Data/未処理", "Data/保存", "Data/削除"})
+            QDir().mkpath(QString::fromUtf8(folder));
+        OpenDatabase(ctx.sql, sys, ui);
+        ui = FakeInteraction();
+    }
+    ~Fixture() { SqlClose(ctx.sql); }
+    // Makes `name` a pending file of the dialog, as 未処理データの編集 does.
+    void pend(const QString &name) {
+        den_data rec;
+        rec.FDTE = QStringLiteral("2024/03/05");
+        rec.SFNA = name;
+        ctx.pending_list = {rec};
+        ctx.pending_index = 0;
+        ctx.work_data = rec;
+    }
+};
+
+DocText readDrawn(const QString &path) {
+    DocumentFile file(path);
+    return ReadDocumentText(file, nullptr);
+}
+
+void showAndWait(ZepWindow &window) {
+    window.show();
+    QTRY_VERIFY(window.initialised());
+}
+
+} // namespace
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { now_ = new support::FixedNow(QDateTime(QDate(2024, 3, 5), QTime(10, 0))); }
+    void cleanup() { delete now_; }
+
+    void pendingFileFillsSuggestions();
+    void typedFieldIsKept_data();
+    void typedFieldIsKept();
+    void suggestionSettlesOnEditOrEnter();
+    void storedRowShownNotSuggested();
+    void nonDocumentShowsNote_data();
+    void nonDocumentShowsNote();
+    void paneTurnsPages();
+    void previewWindowFollowsCurrentRow();
+
+private:
+    support::FixedNow *now_ = nullptr;
+};
+
+void PreviewTest::pendingFileFillsSuggestions() {
+    Fixture f;
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("inv.pdf"), {invoicePage()}));
+    f.pend(QStringLiteral("inv.pdf"));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QVERIFY(!edit.pane->isHidden());
+    QVERIFY(edit.width() > 415);
+    QCOMPARE(edit.edAite->geometry(), QRect(89, 77 + 4 * 37, 314, 32)); // the fields stay where they were
+
+    QTRY_COMPARE(edit.edAite->text(), kIssuer);
+    QCOMPARE(edit.edDate->displayText(), QStringLiteral("2024/11/05"));
+    QCOMPARE(edit.edPric->text(), QStringLiteral("110000"));
+    QCOMPARE(edit.cmbInvo->currentIndex(), 1);
+    QCOMPARE(edit.cmbStat->currentIndex(), 1);
+    QVERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
+    QTRY_VERIFY(edit.pane->pageCount() == 1);
+
+    // Marked by their colour; the focused one stays green.
+    for (QWidget *w : {static_cast<QWidget *>(edit.edDate), static_cast<QWidget *>(edit.edAite),
+                       static_cast<QWidget *>(edit.edPric), static_cast<QWidget *>(edit.cmbInvo)}) {
+        QVERIFY2(edit.suggestions->isSuggested(w), qPrintable(w->objectName()));
+        if (!w->hasFocus())
+            QCOMPARE(restColour(w), FieldSuggestions::kSuggested);
+    }
+    QVERIFY(!edit.suggestions->isSuggested(edit.edTitl));
+
+    // Where each was read is outlined on the page when asked for.
+    QCOMPARE(edit.pane->pageView()->marksShown(), false);
+    edit.pane->setMarksShown(true);
+    QVERIFY(edit.pane->pageView()->marksShown());
+
+    // Nothing is stored before 設定.
+    QVERIFY(f.ctx.pending_list[0].AITE.isEmpty());
+    QCOMPARE(f.ctx.pending_list[0].PRIC, 0);
+    edit.pbtSetClick();
+    QVERIFY(!edit.isVisible());
+    QCOMPARE(f.ctx.pending_list[0].AITE, kIssuer);
+    QCOMPARE(f.ctx.pending_list[0].PRIC, 110000);
+    QCOMPARE(f.ctx.pending_list[0].DATE, QStringLiteral("2024/11/05"));
+    QCOMPARE(f.ctx.pending_list[0].INVO, 1);
+    QVERIFY(f.ctx.sys.edit_ok);
+}
+
+void PreviewTest::typedFieldIsKept_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("相手先") << "edAite"
+                            << "ABC Trading";
+    QTest::newRow("金額") << "edPric"
+                          << "5000";
+    QTest::newRow("伝票日") << "edDate"
+                            << "20240101";
+}
+
+// The user types before the document's text arrives: the typed field is left alone, the
+// others are filled.
+void PreviewTest::typedFieldIsKept() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    Fixture f;
+    const QString drawn = f.dir.filePath(QStringLiteral("drawn.pdf"));
+    QVERIFY(support::drawPdf(drawn, {invoicePage()}));
+    QVERIFY(support::writeFile(kPendingFolder + QStringLiteral("memo.txt"), "plain words\n"));
+    f.pend(QStringLiteral("memo.txt"));
+    TfmEdit edit(f.ctx);
+    QSignalSpy read(edit.pane, &PreviewPane::textReady);
+    showAndWait(edit);
+    QTRY_COMPARE(read.count(), 1); // a plain text file suggests nothing
+    QVERIFY(edit.edAite->text().isEmpty());
+
+    auto *edit_ = edit.findChild<QLineEdit *>(field);
+    QVERIFY(edit_);
+    edit_->setFocus();
+    edit_->selectAll();
+    QTest::keyClicks(edit_, typed);
+    const QString kept = edit_->displayText();
+    edit.suggestFrom(readDrawn(drawn));
+
+    QCOMPARE(edit_->displayText(), kept);
+    QVERIFY(!edit.suggestions->isSuggested(edit_));
+    for (QLineEdit *other : {edit.edDate, edit.edAite, edit.edPric})
+        if (other != edit_)
+            QVERIFY2(edit.suggestions->isSuggested(other), qPrintable(other->objectName()));
+}
+
+void PreviewTest::suggestionSettlesOnEditOrEnter() {
+    Fixture f;
+    const QString drawn = f.dir.filePath(QStringLiteral("drawn.pdf"));
+    QVERIFY(support::drawPdf(drawn, {invoicePage()}));
+    f.pend(QStringLiteral("none.bin"));
+    QVERIFY(support::writeFile(kPendingFolder + QStringLiteral("none.bin"), QByteArray(64, '\1')));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    edit.suggestFrom(readDrawn(drawn));
+    QVERIFY(edit.suggestions->isSuggested(edit.edAite));
+    QVERIFY(edit.suggestions->isSuggested(edit.edPric));
+
+    edit.edAite->setFocus();
+    QTest::keyClick(edit.edAite, Qt::Key_Return); // confirmed as it is
+    QVERIFY(!edit.suggestions->isSuggested(edit.edAite));
+    QCOMPARE(edit.edAite->text(), kIssuer);
+    QCOMPARE(restColour(edit.edAite), QColor(Qt::white));
+
+    edit.edPric->setFocus();
+    QTest::keyClick(edit.edPric, Qt::Key_Backspace); // corrected
+    QVERIFY(!edit.suggestions->isSuggested(edit.edPric));
+    edit.pbtCancelClick();
+    QVERIFY(f.ctx.pending_list[0].AITE.isEmpty()); // 閉じる stores nothing
+}
+
+// A stored row shows its document; its fields are the register's and are never suggested.
+void PreviewTest::storedRowShownNotSuggested() {
+    Fixture f;
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1.pdf"), {invoicePage()}));
+    den_data rec;
+    rec.SDID = 1;
+    rec.SFNA = QStringLiteral("1.pdf");
+    rec.FDTE = QStringLiteral("2024/03/05");
+    f.ctx.work_data = rec;
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QTRY_COMPARE(edit.pane->pageCount(), 1);
+    QCOMPARE(edit.pane->path(), QStringLiteral("./Data/保存/1.pdf"));
+    QVERIFY(edit.edAite->text().isEmpty());
+    QVERIFY(edit.pane->status().isEmpty()); // nothing is being read
+}
+
+void PreviewTest::nonDocumentShowsNote_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("text file") << QByteArray("just text\n") << QStringLiteral("プレビューできません");
+    QTest::newRow("truncated PDF") << QByteArray("%PDF-1.4\n1 0 obj\n<<") << QStringLiteral("プレビューできません");
+}
+
+void PreviewTest::nonDocumentShowsNote() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, note);
+    support::WorkFolder dir;
+    const QString path = dir.filePath(QStringLiteral("書類.dat"));
+    QVERIFY(support::writeFile(path, bytes));
+    PreviewPane pane;
+    pane.resize(400, 500);
+    pane.show();
+    QSignalSpy noted(&pane, &PreviewPane::noteShown);
+    pane.showFile(path);
+    QTRY_COMPARE(noted.count(), 1);
+    QVERIFY(pane.note().startsWith(QStringLiteral("書類.dat\n")));
+    QVERIFY2(pane.note().endsWith(note), qPrintable(pane.note()));
+    QCOMPARE(pane.pageCount(), 0);
+}
+
+void PreviewTest::paneTurnsPages() {
+    support::WorkFolder dir;
+    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(support::drawPdf(path, {invoicePage(), {{QStringLiteral("二頁目"), {50, 50}, 20}}}));
+    PreviewPane pane;
+    pane.resize(500, 600);
+    pane.show();
+    QSignalSpy shown(&pane, &PreviewPane::pageShown);
+    pane.showFile(path);
+    QTRY_COMPARE(shown.count(), 1);
+    QCOMPARE(pane.pageCount(), 2);
+    QVERIFY(qAbs(pane.pageView()->width() - 500) < 40); // drawn to the pane's width
+    pane.previousPage();                                // nothing before page 1
+    pane.nextPage();
+    QTRY_COMPARE(shown.count(), 2);
+    QCOMPARE(shown.last().at(0).toInt(), 2);
+    pane.nextPage(); // nothing after the last
+    QCOMPARE(pane.page(), 2);
+    // A later file replaces an earlier one still being drawn.
+    pane.showFile(path);
+    pane.showFile({});
+    QCOMPARE(pane.path(), QString());
+}
+
+void PreviewTest::previewWindowFollowsCurrentRow() {
+    Fixture f;
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("a.pdf"), {invoicePage()}));
+    QVERIFY(support::writeFile(kPendingFolder + QStringLiteral("b.txt"), "text"));
+    ScanUnprocessed(f.ctx.pending_list, f.ctx.sys.non_path);
+    TfmAddFile form(f.ctx);
+    showAndWait(form);
+    QVERIFY(!form.preview->isVisible());
+    QCOMPARE(form.pbtPreview->text(), QStringLiteral("プレビュー"));
+
+    form.pbtPreviewClick();
+    QVERIFY(form.preview->isVisible());
+    QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("ADDPREVIEW"), QStringLiteral("SHOW"), 0), 1);
+    const int pdfRow = f.ctx.pending_list[0].SFNA == QStringLiteral("a.pdf") ? 0 : 1;
+    form.sgL->setCurrentIndex(form.model->index(pdfRow, 1));
+    QCOMPARE(form.preview->followed(), QStringLiteral("./Data/未処理/a.pdf"));
+    QTRY_COMPARE(form.preview->pane->pageCount(), 1);
+    form.sgL->setCurrentIndex(form.model->index(1 - pdfRow, 1));
+    QCOMPARE(form.preview->followed(), QStringLiteral("./Data/未処理/b.txt"));
+    QTRY_VERIFY(form.preview->pane->note().endsWith(QStringLiteral("プレビューできません")));
+
+    // Closed with its window, it comes back with it; hidden by the user, it stays hidden.
+    form.pbtCloseClick();
+    QVERIFY(!form.preview->isVisible());
+    QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("ADDPREVIEW"), QStringLiteral("SHOW"), 0), 1);
+    showAndWait(form);
+    QTRY_VERIFY(form.preview->isVisible());
+    form.pbtPreviewClick();
+    QVERIFY(!form.preview->isVisible());
+    QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("ADDPREVIEW"), QStringLiteral("SHOW"), 1), 0);
+}
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"
