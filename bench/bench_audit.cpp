@@ -7,7 +7,8 @@
 //     register with the history triggers, against the same inserts into one without them.
 //   bench_audit backup <files folder> <count> <zep-audit> [runs]
 //     backup: `zep-audit backup` making the first generation of a register of <count> sample
-//     documents and their stored files, against `cp -a` of the same folders and register.
+//     documents and their stored files, against `cp -a` of the same folders and register (and
+//     shown beside it, `cp -a` followed by `sync -f`).
 //     backup-again: the second generation after 10 files changed, against the first.
 #include "audit/audit.h"
 #include "core/changecheck.h"
@@ -178,18 +179,28 @@ int backup(const QString &files, int count, const QString &tool, int runs) {
                                   QStringLiteral("backup"), out};
     const QStringList cpArgs = {QStringLiteral("-a"), saved, deleted, work.filePath(QStringLiteral("ZEP_DB.SDB")), ref};
 
-    QList<double> oursMs, cpMs;
+    // cp -a leaves its copies to the kernel to write out later, while a generation is on disk
+    // before it takes its name; `sync -f` after cp -a is shown too, for the same end state.
+    QList<double> oursMs, cpMs, cpSyncMs;
     for (int run = 0; run < runs; ++run) {
         for (int turn = 0; turn < 2; ++turn) {
             const bool ours = (run + turn) % 2 == 0;
             QDir(ours ? out : ref).removeRecursively();
-            if (!(ours ? timeRun(tool, toolArgs, oursMs)
-                       : QDir().mkdir(ref) && timeRun(QStringLiteral("cp"), cpArgs, cpMs)))
+            if (ours) {
+                if (!timeRun(tool, toolArgs, oursMs))
+                    return 1;
+                continue;
+            }
+            QList<double> syncMs;
+            if (!QDir().mkdir(ref) || !timeRun(QStringLiteral("cp"), cpArgs, cpMs) ||
+                !timeRun(QStringLiteral("sync"), {QStringLiteral("-f"), ref}, syncMs))
                 return 1;
+            cpSyncMs << cpMs.last() + syncMs.last();
         }
     }
-    std::printf("backup files=%d ours_ms=%s cp_ms=%s ratio=%s\n", count,
-                qPrintable(bench::Figure(bench::Median(oursMs))), qPrintable(bench::Figure(bench::Median(cpMs))),
+    std::printf("backup files=%d ours_ms=%s cp_then_sync_ms=%s cp_ms=%s ratio=%s\n", count,
+                qPrintable(bench::Figure(bench::Median(oursMs))), qPrintable(bench::Figure(bench::Median(cpSyncMs))),
+                qPrintable(bench::Figure(bench::Median(cpMs))),
                 qPrintable(bench::Figure(bench::Median(oursMs) / bench::Median(cpMs))));
     std::fflush(stdout);
 
