@@ -30,7 +30,7 @@ qsizetype FirstUnnamable(const QList<den_data> &list) {
 
 // Why the register refused a step, for the message.
 QString RegisterProblem(const sql_data &s) {
-    if (!s.db)
+    if (!SqlIsOpen(s))
         return QStringLiteral("台帳が開かれていません");
     // SQLite's own words follow ours, so a refusal by the history triggers says what refused it.
     return SqlFailureText(SqlLocked(s) ? QStringLiteral("台帳が他のプログラムに使われています")
@@ -316,7 +316,7 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
 }
 
 void RecoverRegistrations(ZepContext &ctx) {
-    if (!ctx.sql.db)
+    if (!SqlIsOpen(ctx.sql))
         return;
     const RecoveryOutcome outcome = RecoverCutOffRegistrations(ctx.sql, ctx.sys);
     const QString recover = QStringLiteral("Recover ");

@@ -89,6 +89,8 @@ bool SqlOpen(sql_data &s) {
     return true;
 }
 
+bool SqlIsOpen(const sql_data &s) { return s.db != nullptr || s.pg != nullptr; }
+
 bool SqlClose(sql_data &s) {
     s.rows.clear();
     if (!s.opened)

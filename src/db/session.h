@@ -55,6 +55,8 @@ struct sql_data {
 // closed first. `ok` tells the outcome too.
 bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
+// True while a register is open, a file or a server connection.
+bool SqlIsOpen(const sql_data &s);
 // Runs the statements of `sql` and keeps their result rows in `rows`. When a statement fails,
 // SQLite's message goes to `error_text` and, with log_sql, into the log as "(ERR)" + message
 // after the statement's "(SQL)" line.
