@@ -86,9 +86,19 @@ bool EnsureSearchIndexes(sql_data &s) {
     // would be used for every search and fetches each hit of a year or more through it, which
     // is slower than reading the table through. The partial indexes below are never chosen
     // for live searches, and deleted rows are few, so they cost little to keep.
+    const bool postgres = DialectOf(s).isPostgres();
+    if (postgres) {
+        // Only the table's owner may make an index; a role that reads and writes rows finds them made.
+        s.sql = QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND indexname IN "
+                               "('sd_deleted_date','sd_deleted_fdte','sd_live_date');");
+        if (SqlExec(s) && SqlInt(s, 0, 0) == 3) {
+            SqlClear(s);
+            return true;
+        }
+    }
     s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
                            "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;");
-    if (DialectOf(s).isPostgres())
+    if (postgres)
         s.sql += QStringLiteral("CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
     const bool ok = SqlExec(s);
     SqlClear(s);

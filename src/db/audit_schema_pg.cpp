@@ -3,8 +3,11 @@
 #include "db/sd_columns.h"
 
 // The audit trail on PostgreSQL: the same tables, and the same triggers as PL/pgSQL functions,
-// with the refusal of TRUNCATE besides. The program's database role needs only SELECT, INSERT
-// and UPDATE.
+// with the refusal of TRUNCATE besides. The functions run with their owner's rights, so the
+// program's database role writes history only through them: it needs SELECT, INSERT and UPDATE
+// on SD and SD_FILE and SELECT alone on SD_HISTORY. Their search path is fixed when they are
+// made (the register's schema, then pg_temp last), so a table of a session's own cannot stand in
+// for SD_HISTORY.
 
 namespace {
 
@@ -12,7 +15,7 @@ const SqlDialect &pg() { return SqlDialect::postgres(); }
 
 QString function(const QString &name, const QString &declare, const QString &body) {
     return QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
-           QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $$") + declare + QStringLiteral("BEGIN ") + body +
+           QStringLiteral("() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$") + declare + QStringLiteral("BEGIN ") + body +
            QStringLiteral(" END$$;");
 }
 
@@ -69,6 +72,8 @@ QStringList PostgresAuditSchemaStatements() {
     const QString sdRefuseNumber = QStringLiteral("SD の管理番号は既に使われています");
 
     return {
+        // Lasts until the transaction ends; the functions below take it as their own.
+        QStringLiteral("SELECT set_config('search_path',quote_ident(current_schema())||',pg_temp',true);"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS SD_FILE (SDID BIGINT PRIMARY KEY, FSIZ BIGINT NOT NULL,"
                        " HASH TEXT NOT NULL, RTIM TEXT NOT NULL, LATE INTEGER NOT NULL DEFAULT 0);"),
         // An identity never hands a number out twice; a copied register keeps its numbers.
