@@ -15,8 +15,8 @@ const SqlDialect &pg() { return SqlDialect::postgres(); }
 
 QString function(const QString &name, const QString &declare, const QString &body) {
     return QStringLiteral("CREATE OR REPLACE FUNCTION ") + name +
-           QStringLiteral("() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$") + declare + QStringLiteral("BEGIN ") + body +
-           QStringLiteral(" END$$;");
+           QStringLiteral("() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$") +
+           declare + QStringLiteral("BEGIN ") + body + QStringLiteral(" END$$;");
 }
 
 QString trigger(const QString &name, const QString &when, const QString &function,

@@ -224,10 +224,17 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
-    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, PastCounterparties(ctx_.sql)));
+    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
     pane->setMarks(suggestions->apply(found));
     if (found.invoice())
         pane->setInfo(QStringLiteral("登録番号 ") + found.registration.value);
+}
+
+const QStringList &TfmEdit::pastCounterparties() {
+    if (!pastRead_)
+        past_ = PastCounterparties(ctx_.sql);
+    pastRead_ = true;
+    return past_;
 }
 
 void TfmEdit::fillTypeList() {
@@ -242,6 +249,7 @@ void TfmEdit::showEvent(QShowEvent *event) {
     // Every opening starts undecided: the title-bar close then acts as 閉じる.
     setCloseFlag(false);
     ctx_.sys.edit_ok = false;
+    pastRead_ = false;
     fitPane();
     ZepWindow::showEvent(event);
 }

@@ -39,6 +39,8 @@ public:
     // Fills the suggestions `text` gives into the fields the user has not touched and marks
     // where they were read (what the dialog does when the pane has read the document).
     void suggestFrom(const DocText &text);
+    // The register's counterparties, read once per opening (the first suggestion needs them).
+    const QStringList &pastCounterparties();
 
     // The controls' contents as the rules take them.
     EditFields fields() const;
@@ -84,4 +86,6 @@ private:
     bool paneWanted_ = true;
     QSize paneSize_;
     bool paneSizeRead_ = false;
+    QStringList past_;
+    bool pastRead_ = false;
 };

@@ -3,9 +3,10 @@
 #include "settings/system_data.h"
 #include "suggest/suggestion.h"
 
-QStringList PastCounterparties(sql_data &s) {
+QStringList PastCounterparties(sql_data &s, int limit) {
     QStringList names;
-    s.sql = QStringLiteral("SELECT AITE FROM SD WHERE AITE <> '' GROUP BY AITE ORDER BY MAX(SDID) DESC;");
+    s.sql = QStringLiteral("SELECT AITE FROM SD WHERE AITE <> '' GROUP BY AITE ORDER BY MAX(SDID) DESC LIMIT ") +
+            QString::number(limit) + QLatin1Char(';');
     if (!SqlSelect(s, [&names](const SqlRow &row) { names.append(QString::fromUtf8(row.bytes(0))); }))
         return {};
     return names;
