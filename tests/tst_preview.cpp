@@ -27,23 +27,7 @@ using support::DrawnPage;
 
 namespace {
 
-// An invoice in 和暦 with the recipient (御中) above the issuer, 小計 / 消費税 / 合計 and a
-// registration number.
-DrawnPage invoicePage() {
-    return {{QStringLiteral("請求書"), {250, 40}, 22},
-            {QStringLiteral("請求日 令和6年11月5日"), {400, 90}, 10},
-            {QStringLiteral("株式会社テスト商事 御中"), {50, 120}, 12},
-            {QStringLiteral("有限会社サンプル工房"), {360, 150}, 11},
-            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {360, 166}, 9},
-            {QStringLiteral("TEL 03-0000-0000"), {360, 180}, 9},
-            {QStringLiteral("登録番号 T7123456789012"), {360, 194}, 9},
-            {QStringLiteral("小計"), {300, 300}, 10},
-            {QStringLiteral("100,000"), {450, 300}, 10},
-            {QStringLiteral("消費税(10%)"), {300, 316}, 10},
-            {QStringLiteral("10,000"), {455, 316}, 10},
-            {QStringLiteral("合計"), {300, 332}, 10},
-            {QStringLiteral("110,000"), {450, 332}, 10}};
-}
+DrawnPage invoicePage() { return support::reiwaInvoicePage(); }
 
 const QString kIssuer = QStringLiteral("有限会社サンプル工房");
 const QString kPendingFolder = QStringLiteral("Data/未処理/");

@@ -87,21 +87,7 @@ using support::DrawnPage;
 // Drawn documents: an invoice in 和暦 with the addressee above the issuer and its parts before
 // the total; an order in 西暦 with full-width digits, a due date first and no registration
 // number; and an invoice's body for the scan (OCR drops a title standing alone).
-DrawnPage reiwaInvoice() {
-    return {{QStringLiteral("御 請 求 書"), {240, 40}, 22},
-            {QStringLiteral("請求日 令和6年11月5日"), {400, 90}, 10},
-            {QStringLiteral("株式会社テスト商事 御中"), {50, 120}, 12},
-            {QStringLiteral("有限会社サンプル工房"), {360, 150}, 11},
-            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {360, 166}, 9},
-            {QStringLiteral("TEL 03-0000-0000"), {360, 180}, 9},
-            {QStringLiteral("登録番号 T7123456789012"), {360, 194}, 9},
-            {QStringLiteral("小計"), {300, 300}, 10},
-            {QStringLiteral("100,000"), {450, 300}, 10},
-            {QStringLiteral("消費税(10%)"), {300, 316}, 10},
-            {QStringLiteral("10,000"), {455, 316}, 10},
-            {QStringLiteral("合計"), {300, 332}, 10},
-            {QStringLiteral("110,000"), {450, 332}, 10}};
-}
+DrawnPage reiwaInvoice() { return support::reiwaInvoicePage(QStringLiteral("御 請 求 書"), 240); }
 
 DrawnPage westernOrder() {
     return {{QStringLiteral("注文書"), {250, 40}, 22},
