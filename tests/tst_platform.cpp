@@ -4,6 +4,7 @@
 #include "platform/fileversion.h"
 #include "platform/instancelock.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "platform/shellopen.h"
 #include "support/files.h"
 
@@ -80,6 +81,9 @@ private slots:
     void cp932Decode_data();
     void cp932Decode();
     void cp932InThreads();
+
+    void sha256Pieces_data();
+    void sha256Pieces();
 
     void osPath_data();
     void osPath();
@@ -246,6 +250,30 @@ void TstPlatform::cp932InThreads() {
 }
 
 // ---- paths ----
+
+void TstPlatform::sha256Pieces_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::newRow("empty") << QByteArray()
+                           << QByteArray("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    QTest::newRow("abc") << QByteArray("abc")
+                         << QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    QTest::newRow("two blocks") << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
+                                << QByteArray("248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+// Fed whole, byte by byte, and again after a result: the same digest.
+void TstPlatform::sha256Pieces() {
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, hex);
+    QCOMPARE(Sha256::hex(data), hex);
+    Sha256 hash;
+    hash.addData("left over");
+    hash.result();
+    for (const char c : std::as_const(data))
+        hash.addData(QByteArrayView(&c, 1));
+    QCOMPARE(hash.hexResult(), hex);
+}
 
 void TstPlatform::osPath_data() {
     QTest::addColumn<QString>("folder");

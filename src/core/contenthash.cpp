@@ -1,7 +1,7 @@
 #include "core/contenthash.h"
 #include "core/storedfile.h"
 #include "db/audit_records.h"
-#include <QCryptographicHash>
+#include "platform/sha256.h"
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +56,7 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
     if (st.st_size > off_t(kBlockSize))
         ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     // One buffer per thread for every file: most stored files are small, and a fresh large
     // buffer per file would cost more than reading it. Not zeroed, so only the pages a read fills
     // are ever touched.
@@ -84,8 +84,7 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
     digest.status = FileDigest::Status::Ok;
     digest.size = size;
     digest.hashed = true;
-    const QByteArrayView raw = hash.resultView();
-    std::copy_n(raw.data(), std::min(raw.size(), qsizetype(digest.hash.size())), digest.hash.begin());
+    digest.hash = hash.result();
     return digest;
 }
 
