@@ -7,9 +7,9 @@
 //     register with the history triggers, against the same inserts into one without them.
 //   bench_audit backup <files folder> <count> <zep-audit> [runs]
 //     backup: `zep-audit backup` making the first generation of a register of <count> sample
-//     documents and their stored files, against `cp -a` of the same folders and register (and
-//     shown beside it, `cp -a` followed by `sync -f`).
-//     backup-again: the second generation after 10 files changed, against the first.
+//     documents and their stored files (grown to 20-120 KB each, as real documents), against `cp -a` of the same
+//     folders and register (and shown beside it, `cp -a` followed by `sync -f`). backup-again: the second generation
+//     after 10 files changed, against the first.
 #include "audit/audit.h"
 #include "core/changecheck.h"
 #include "db/audit_schema.h"
@@ -165,6 +165,30 @@ bool change(const QString &path) {
     return file.open(QIODevice::Append) && file.write("% saved again\n") > 0;
 }
 
+// Grows every file of `folder` to the size of a real document, 20 to 120 KB (70 KB on
+// average: a one- or two-page invoice PDF), so that a copy and a link weigh what they do in a
+// user's saved folder; the sample files themselves hold only a few bytes.
+bool growToDocumentSizes(const QString &folder) {
+    constexpr qint64 kSmallest = 20 * 1024, kSpread = 100 * 1024;
+    QByteArray filler(kSmallest + kSpread, Qt::Uninitialized);
+    quint32 state = 2463534242u; // xorshift: content that does not compress, like a PDF's streams
+    for (char &c : filler) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        c = char(state);
+    }
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QFile file(QDir(folder).filePath(names[i]));
+        const qint64 target = kSmallest + (i * 7919) % kSpread;
+        if (!file.open(QIODevice::Append) ||
+            (file.size() < target && file.write(filler.constData(), target - file.size()) < 0))
+            return false;
+    }
+    return true;
+}
+
 int backup(const QString &files, int count, const QString &tool, int runs) {
     QTemporaryDir work;
     const QString saved = work.filePath(QStringLiteral("saved"));
@@ -173,7 +197,7 @@ int backup(const QString &files, int count, const QString &tool, int runs) {
     const QString ref = work.filePath(QStringLiteral("ref"));
     // A copy of the stored files of its own, which backup-again changes.
     if (!work.isValid() || bench::RunQuietly(QStringLiteral("cp"), {QStringLiteral("-a"), files, saved}).wallMs < 0 ||
-        !QDir().mkdir(deleted) || !prepareRegister(work.path(), saved, count, deleted))
+        !growToDocumentSizes(saved) || !QDir().mkdir(deleted) || !prepareRegister(work.path(), saved, count, deleted))
         return 1;
     const QStringList toolArgs = {QStringLiteral("--settings"), work.filePath(QStringLiteral("ZEP_SET.ini")),
                                   QStringLiteral("backup"), out};

@@ -26,8 +26,8 @@
 #include "platform/filetime.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "platform/sha256.h"
 #include "settings/system_data.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -248,7 +248,7 @@ bool GenerationWriter::sameAsPrevious(const platform::FileFacts &facts, int from
 }
 
 QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, const QByteArray &part) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     const platform::CopyOutcome copy =
         platform::copyFileAt(from, name.constData(), to, [&hash](QByteArrayView block) { hash.addData(block); });
     if (copy.error == platform::kNotRegularFile) {
@@ -260,7 +260,7 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
                QStringLiteral(": ") + partText(part);
     ++copied_;
     copiedBytes_ += copy.size;
-    sums_ += SumsLine(hash.result().toHex(), part);
+    sums_ += SumsLine(hash.hexResult(), part);
     return QString();
 }
 

@@ -22,8 +22,8 @@
 #include "db/transaction.h"
 #include "platform/cp932.h"
 #include "platform/fileops.h"
+#include "platform/sha256.h"
 #include "settings/system_data.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +91,7 @@ bool writeFile(const QString &path, const QByteArray &data, const QByteArray &na
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return false;
     if (sums)
-        *sums += SumsLine(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(), name);
+        *sums += SumsLine(Sha256::hex(data), name);
     return true;
 }
 
@@ -150,7 +150,7 @@ Copy copyStoredFile(const den_data &rec, const system_data &sys, const QString &
         trouble = label() + QStringLiteral("同じ名前のファイルが既に書き出されています: ") + OneLine(part);
         return Copy::Skipped;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 size = 0;
     const auto sink = [&hash, &size](QByteArrayView block) {
         hash.addData(block);
@@ -163,7 +163,7 @@ Copy copyStoredFile(const den_data &rec, const system_data &sys, const QString &
     file.copied = true;
     file.part = part;
     file.size = size;
-    file.sha256 = hash.result().toHex();
+    file.sha256 = hash.hexResult();
     return Copy::Done;
 }
 

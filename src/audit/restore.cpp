@@ -8,8 +8,8 @@
 #include "db/document_table.h"
 #include "platform/fileops.h"
 #include "platform/folders.h"
+#include "platform/sha256.h"
 #include "settings/inifile.h"
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +55,7 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
     const platform::OpenFolder target(to_ + inside);
     for (const QByteArray &name : names) {
         const QByteArray part = folder.isEmpty() ? name : folder + '/' + name;
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         const platform::CopyOutcome outcome = platform::copyFileAt(
             source.handle(), name.constData(), target.handle(), [&hash](QByteArrayView block) { hash.addData(block); });
         if (outcome.error)
@@ -63,7 +63,7 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
                                          : platform::fileErrorText(outcome.error)) +
                    QStringLiteral(": ") + partText(part);
         ++copied_;
-        const QByteArray hex = hash.result().toHex();
+        const QByteArray hex = hash.hexResult();
         const SumsList::Entry *listed = sums_.find(part);
         if (!listed)
             problem(kSumsFile + QStringLiteral(" にないファイル: ") + partText(part));
