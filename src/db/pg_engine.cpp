@@ -50,9 +50,31 @@ bool setUp(PGconn *conn, bool readOnly) {
     return !readOnly || command(conn, "SET default_transaction_read_only=on");
 }
 
+// True when the connection string carries a password (or cannot be read): a password never comes
+// from the settings file, which anyone who can read the program's folder can read, but from
+// libpq's own means.
+bool givesPassword(const QByteArray &conninfo) {
+    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), nullptr);
+    if (!options)
+        return true;
+    bool given = false;
+    for (const PQconninfoOption *o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            given = true;
+    PQconninfoFree(options);
+    return given;
+}
+
 class Postgres final : public SqlEngine {
 public:
     bool open(sql_data &s) const override {
+        if (givesPassword(s.server.toUtf8())) {
+            s.error_code = 1;
+            s.error_state.clear();
+            s.error_text = QStringLiteral("DBSERVER にパスワードが書かれているか、接続文字列として読めません。"
+                                          "パスワードは ~/.pgpass、サービスファイルまたは PGPASSWORD で渡してください");
+            return false;
+        }
         PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
         if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s.open_mode == sql_data::OpenMode::ReadOnly)) {
             noteConnectionFailure(s, conn);
