@@ -83,6 +83,7 @@ private slots:
     void failedQueryLeavesListUntouched();
     void noHitsEmptiesTheList_data() { support::addEngineColumn(); }
     void noHitsEmptiesTheList();
+    void oddStoredRowsParse_data() { support::addEngineColumn(); }
     void oddStoredRowsParse();
 
     void largeAndBrokenTextsParse();
@@ -644,20 +645,26 @@ void TestSearch::noHitsEmptiesTheList() {
 }
 
 void TestSearch::oddStoredRowsParse() {
-    Register r(Engine::Sqlite);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     // Rows another program might leave: a type outside the list, a negative amount, an empty
-    // stamp, NULLs, text and decimals in number columns, a number too large for 32 bits.
+    // stamp, NULLs, a number too large for 32 bits; and where the column types allow it (only
+    // on SQLite), text and decimals in number columns.
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD VALUES(1,42,'2024/01/01','a.pdf','2024/01/01','A','','',-500,0,'','',0,'',0);"
         "INSERT INTO SD VALUES(2,NULL,NULL,NULL,'2024/01/02',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,0);"
-        "INSERT INTO SD VALUES(3,'abc','x','b.pdf','2024/01/03','B','','',12.5,'自社',NULL,'',7,'',0);"
         "INSERT INTO SD VALUES(4,99999999999,'','','2024/01/04','','','',99999999999,0,'','',0,'',0);")));
+    const bool sqlite = engine == Engine::Sqlite;
+    if (sqlite)
+        QVERIFY(r.run(QStringLiteral(
+            "INSERT INTO SD VALUES(3,'abc','x','b.pdf','2024/01/03','B','','',12.5,'自社',NULL,'',7,'',0);")));
 
     SearchConditions c = wide();
     c.sortType = 1;
     ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
-    QCOMPARE(idsOf(list), (Ids{1, 2, 3, 4}));
+    QCOMPARE(idsOf(list), sqlite ? (Ids{1, 2, 3, 4}) : (Ids{1, 2, 4}));
 
     QCOMPARE(list.at(0).STAT, 42);
     QCOMPARE(list.at(0).PRIC, -500);
@@ -674,12 +681,15 @@ void TestSearch::oddStoredRowsParse() {
     QVERIFY(!nulls.FDEL);
     QVERIFY(nulls.mark);
 
-    QCOMPARE(list.at(2).STAT, 0);
-    QCOMPARE(list.at(2).PRIC, 0);
-    QCOMPARE(list.at(2).JITA, 0);
-    QCOMPARE(list.at(2).INVO, 7);
-    QCOMPARE(list.at(3).STAT, 0);
-    QCOMPARE(list.at(3).PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
+    const den_data large = list.at(list.size() - 1);
+    QCOMPARE(large.STAT, 0);
+    QCOMPARE(large.PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
+    if (sqlite) {
+        QCOMPARE(list.at(2).STAT, 0);
+        QCOMPARE(list.at(2).PRIC, 0);
+        QCOMPARE(list.at(2).JITA, 0);
+        QCOMPARE(list.at(2).INVO, 7);
+    }
 }
 
 void TestSearch::largeAndBrokenTextsParse() {
