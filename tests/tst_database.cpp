@@ -153,6 +153,7 @@ private slots:
     void sqlInt();
     void debugLogLines_data() { support::addEngineColumn(); }
     void debugLogLines();
+    void valuesReadInPlace_data() { support::addEngineColumn(); }
     void valuesReadInPlace();
     void damagedOrBusyRegisterFails_data();
     void damagedOrBusyRegisterFails();
@@ -548,10 +549,15 @@ void TestDatabase::debugLogLines() {
 }
 
 void TestDatabase::valuesReadInPlace() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
-    // Two statements run one after the other; a NUL byte ends a value as it ends a C string.
-    r.s.sql = QStringLiteral("SELECT 1, 'ab'||char(0)||'cd', NULL, 2.5;  ; SELECT 2, X'414243', '', -7;");
+    // Two statements run one after the other; on SQLite a NUL byte ends a value as it ends a C
+    // string (the server holds no NUL in a text).
+    r.s.sql = engine == Engine::Sqlite
+                  ? QStringLiteral("SELECT 1, 'ab'||char(0)||'cd', NULL, 2.5;  ; SELECT 2, X'414243', '', -7;")
+                  : QStringLiteral("SELECT 1, 'ab', NULL, 2.5;  ; SELECT 2, 'ABC', '', -7;");
     QList<QByteArrayList> rows;
     QVERIFY(SqlSelect(r.s, [&rows](const SqlRow &row) {
         QByteArrayList values;
