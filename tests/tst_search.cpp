@@ -1,6 +1,7 @@
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/searchquery.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
@@ -65,6 +66,8 @@ class TestSearch : public QObject {
 private slots:
     void statement_data();
     void statement();
+    void serverStatement_data();
+    void serverStatement();
     void defaultsAreTheStartUpState();
     void amounts_data();
     void amounts();
@@ -247,6 +250,39 @@ void TestSearch::statement() {
     QFETCH(SearchConditions, conditions);
     QFETCH(QString, expected);
     QCOMPARE(BuildSearchStatement(conditions), expected);
+}
+
+// On the server only the text conditions are written differently: SQLite's LIKE, which folds
+// ASCII letters alone and knows no escape character, spelt out.
+void TestSearch::serverStatement_data() {
+    QTest::addColumn<SearchConditions>("conditions");
+    QTest::addColumn<QString>("expected");
+    const QString fold =
+        QStringLiteral("translate(%1,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz') LIKE ");
+
+    SearchConditions c = base();
+    QTest::newRow("defaults as on SQLite") << c << kHead + kTail;
+    c.incDel = true;
+    c.sortKey = 2;
+    c.sortType = 1;
+    QTest::newRow("deleted list by counterparty")
+        << c << kHead + QStringLiteral(" AND FDEL=1 ORDER BY AITE ASC,SDID ASC;");
+
+    c = base();
+    c.useAite = true;
+    c.aite = QStringLiteral("Rock'n ＡＢＣ商会\\_");
+    c.useTitl = true;
+    QTest::newRow("texts: ASCII folded, full-width kept, no escape")
+        << c
+        << kHead + QStringLiteral(" AND ") + fold.arg(QLatin1String("AITE")) +
+               QStringLiteral("'%%rock''n ＡＢＣ商会\\_%%' ESCAPE '' AND ") + fold.arg(QLatin1String("TITL")) +
+               QStringLiteral("'%%%%' ESCAPE ''") + kTail;
+}
+
+void TestSearch::serverStatement() {
+    QFETCH(SearchConditions, conditions);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildSearchStatement(conditions, SqlDialect::postgres()), expected);
 }
 
 void TestSearch::defaultsAreTheStartUpState() {
