@@ -1,10 +1,10 @@
 #include "core/csvexport.h"
 #include "core/searchquery.h"
-#include "db/sd_columns.h"
 #include "platform/cp932.h"
 #include "settings/system_data.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/sdtable.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -232,12 +232,8 @@ void TestCsvExport::exportOfASearch() {
     docs[3].DATE = QStringLiteral("2024/03/14");
     docs[3].FDTE.clear();
     docs[3].CDTE = QStringLiteral("2024/04/01");
-    for (const den_data &doc : std::as_const(docs)) {
-        QStringList values;
-        for (int c = 0; c < sd::kColumnCount; ++c)
-            values << sd::literal(doc, sd::Column(c));
-        QVERIFY(r.run(QStringLiteral("INSERT INTO SD VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");")));
-    }
+    for (const den_data &doc : std::as_const(docs))
+        QVERIFY(r.run(support::insertRowStatement(doc)));
     SearchConditions c;
     c.start = QStringLiteral("2024/01/01");
     c.end = QStringLiteral("2024/12/31");

@@ -2,10 +2,10 @@
 #include "core/listprint.h"
 #include "core/printcanvas.h"
 #include "core/searchquery.h"
-#include "db/sd_columns.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
 #include "support/engines.h"
+#include "support/sdtable.h"
 #include <QTest>
 #include <climits>
 #include <limits>
@@ -448,10 +448,7 @@ void TestPrinting::listOfASearch() {
         rec.DATE = QStringLiteral("2024/03/%1").arg(sdid % 28 + 1, 2, 10, QLatin1Char('0'));
         rec.AITE = QString(sdid, QChar(0x3042)) + QStringLiteral("商事");
         rec.PRIC = sdid % 3 == 0 ? -Q_INT64_C(9999999999) * sdid : rec.PRIC;
-        QStringList values;
-        for (int c = 0; c < sd::kColumnCount; ++c)
-            values << sd::literal(rec, sd::Column(c));
-        QVERIFY(r.run(QStringLiteral("INSERT INTO SD VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");")));
+        QVERIFY(r.run(support::insertRowStatement(rec)));
         docs << rec;
     }
     SearchConditions c;

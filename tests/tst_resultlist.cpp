@@ -107,12 +107,8 @@ void ResultListTest::rowsReadFromEitherEngine() {
     den_data deleted = record(2, text);
     deleted.CDTE = QStringLiteral("2024/04/01");
     const QList<den_data> records{record(1, text), deleted, record(30, QString()), extreme};
-    for (const den_data &rec : records) {
-        QStringList values;
-        for (int c = 0; c < sd::kColumnCount; ++c)
-            values << sd::literal(rec, sd::Column(c));
-        QVERIFY(r.run(QStringLiteral("INSERT INTO SD VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");")));
-    }
+    for (const den_data &rec : records)
+        QVERIFY(r.run(support::insertRowStatement(rec)));
 
     ResultList list;
     r.s.sql = QStringLiteral("SELECT * FROM SD ORDER BY SDID;");
