@@ -5,6 +5,10 @@
 //                                  above the size of the process with the register open
 // <folder> holds ZEP_DB.SDB (a copy of one made by bench_generate). It is opened as the
 // program opens it, which makes the program's indexes; the shell runs after that.
+//   bench_search --pg <rows> [runs]
+//                                  "search-pg" line: the same search on a register of <rows>
+//                                  sample documents on a throwaway PostgreSQL server, against
+//                                  `psql -X -q -A -t -c "<statement>" > /dev/null` on it
 #include "core/context.h"
 #include "core/resultcells.h"
 #include "core/searchquery.h"
@@ -12,8 +16,10 @@
 #include "mainwin/resultmodel.h"
 #include "measure.h"
 #include "sampledata.h"
+#include "support/pgserver.h"
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -91,6 +97,47 @@ int speed(ZepContext &ctx, const QString &folder, int runs) {
     return 0;
 }
 
+// The search on a register on a throwaway PostgreSQL server, against psql running the same
+// statement on it.
+int postgres(int total, int runs) {
+    support::PgServer server;
+    if (!server.started()) {
+        std::fprintf(stderr, "bench_search: the PostgreSQL server did not start\n%s\n", qPrintable(server.failure()));
+        return 1;
+    }
+    bench::AnswerOk ui;
+    ZepContext ctx(&ui);
+    QTemporaryDir dir; // the folder setting; the register itself is on the server
+    ctx.sys.db_path = bench::FolderSetting(dir.path());
+    ctx.sys.db_server = server.freshDatabase();
+    ctx.sys.stat_name = bench::SampleTypeNames();
+    ctx.sys.jita = true;
+    QString error;
+    if (!OpenDatabase(ctx.sql, ctx.sys, ui) || !bench::WriteSamplePgRows(ctx.sql, total, &error) ||
+        !EnsureSearchIndexes(ctx.sql)) {
+        std::fprintf(stderr, "bench_search: cannot lay out the register on the server: %s\n", qPrintable(error));
+        return 1;
+    }
+    ResultModel model(ctx.result_list, ctx.sys);
+    const QString psql = support::PgServer::binDir() + QStringLiteral("/psql");
+    const QStringList args{QStringLiteral("-X"), QStringLiteral("-q"),
+                           QStringLiteral("-A"), QStringLiteral("-t"),
+                           QStringLiteral("-d"), ctx.sys.db_server,
+                           QStringLiteral("-c"), BuildSearchStatement(wholeRange(), DialectOf(ctx.sql))};
+    // One untimed round of each, so both start from the same warm cache.
+    if (!searchUntilModelReady(ctx, model) || bench::RunQuietly(psql, args).wallMs < 0) {
+        std::fprintf(stderr, "bench_search: the search or psql failed\n");
+        return 1;
+    }
+    const bench::Comparison t = bench::Interleave(
+        runs, [&] { searchUntilModelReady(ctx, model); }, psql, args);
+    std::printf("search-pg rows=%d hits=%lld ours_cpu_ms=%s psql_cpu_ms=%s ours_ms=%s psql_ms=%s ratio=%s\n",
+                tableRows(ctx), static_cast<long long>(ctx.result_list.size()), qPrintable(bench::Figure(t.oursCpuMs)),
+                qPrintable(bench::Figure(t.theirsCpuMs)), qPrintable(bench::Figure(t.oursMs)),
+                qPrintable(bench::Figure(t.theirsMs)), qPrintable(bench::Figure(t.oursMs / t.theirsMs)));
+    return 0;
+}
+
 int memory(ZepContext &ctx) {
     ResultModel model(ctx.result_list, ctx.sys);
     const double idle = bench::PeakResidentMb();
@@ -114,6 +161,15 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
+    if (!args.isEmpty() && args.first() == QLatin1String("--pg")) {
+        const int total = args.value(1).toInt();
+        const int runs = args.size() > 2 ? args.value(2).toInt() : 7;
+        if (total < 1 || runs < 1) {
+            std::fprintf(stderr, "usage: bench_search --pg <rows> [runs]\n");
+            return 2;
+        }
+        return postgres(total, runs);
+    }
     const bool memoryRun = !args.isEmpty() && args.first() == QLatin1String("--memory");
     if (memoryRun)
         args.removeFirst();

@@ -2,10 +2,13 @@
 #include "core/context.h"
 #include "core/datetext.h"
 #include "db/document_table.h"
+#include "db/sd_columns.h"
+#include "db/session.h"
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <fcntl.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -227,6 +230,69 @@ bool WriteSampleRegister(const QString &folder, int total, QString *error) {
     if (!SqlClose(ctx.sql))
         return fail(error, QStringLiteral("cannot close the register"));
     return true;
+}
+
+namespace {
+
+// A value in COPY's text form: backslash, tab and line breaks escaped.
+void appendCopyText(QByteArray &line, const QString &value) {
+    for (const char c : value.toUtf8()) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+bool pgFail(sql_data &s, QString *error) { return fail(error, QString::fromUtf8(PQerrorMessage(s.pg)).trimmed()); }
+
+} // namespace
+
+bool WriteSamplePgRows(sql_data &s, int total, QString *error) {
+    PGresult *started = PQexec(s.pg, "COPY SD FROM STDIN;");
+    const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+    PQclear(started);
+    if (!copying)
+        return pgFail(s, error);
+    QByteArray line;
+    for (int sdid = 1; sdid <= total; ++sdid) {
+        const den_data rec = SampleDocument(sdid, total);
+        line.clear();
+        for (int c = 0; c < sd::kColumnCount; ++c) {
+            if (c > 0)
+                line += '\t';
+            if (QString den_data::*field = sd::kColumns[size_t(c)].text)
+                appendCopyText(line, rec.*field);
+            else
+                line += QByteArray::number(sd::number(rec, sd::Column(c)));
+        }
+        line += '\n';
+        if (PQputCopyData(s.pg, line.constData(), int(line.size())) != 1)
+            return pgFail(s, error);
+    }
+    if (PQputCopyEnd(s.pg, nullptr) != 1)
+        return pgFail(s, error);
+    bool ok = true;
+    while (PGresult *result = PQgetResult(s.pg)) {
+        ok = ok && PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    if (!ok)
+        return pgFail(s, error);
+    s.sql = QStringLiteral("VACUUM ANALYZE SD;");
+    return SqlExec(s) || fail(error, s.error_text);
 }
 
 bool WriteSampleFiles(const QString &folder, int count, QString *error) {

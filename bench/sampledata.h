@@ -4,6 +4,8 @@
 #include <QString>
 #include <array>
 
+struct sql_data;
+
 // Realistic sample registers for the benchmarks: Japanese counterparties, remarks and
 // operator names, stored names in the registration rule's form, slip and registration dates
 // over ten years, amounts, a mix of issuers and invoice flags, and a few deleted rows.
@@ -28,6 +30,12 @@ std::array<QString, 10> SampleTypeNames();
 // when it opens the register, so a copy of this file serves whatever indexes it makes.
 // False, with `error` set, on failure.
 bool WriteSampleRegister(const QString &folder, int total, QString *error);
+
+// Fills the empty table SD of the register that `s` holds open on a PostgreSQL server with
+// `total` documents, in one COPY (the history triggers record each row, as registration
+// would), and lets the server take the new table's statistics. False, with `error` set, on
+// failure.
+bool WriteSamplePgRows(sql_data &s, int total, QString *error);
 
 // Writes the stored files of documents 1 to `count` into the existing folder `folder`, each
 // with the last-write time that its FTSP records, except every hundredth, which looks saved

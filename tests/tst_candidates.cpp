@@ -1,32 +1,40 @@
 #include "core/candidates.h"
 #include "core/context.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/engines.h"
 #include <QTemporaryDir>
 #include <QTest>
 
-// The candidate query: its exact statement, and what it finds in a real register.
+using support::Engine;
+
+// The candidate query: its exact statement, and what it finds in a real register on either engine.
 class TestCandidates : public QObject {
     Q_OBJECT
     QTemporaryDir tmp;
 
-    // Opens a fresh register holding one document per counterparty, in this order.
-    bool openWith(ZepContext &ctx, const QStringList &counterparties);
+    // Opens a fresh register on `engine` holding one document per counterparty, in this order.
+    bool openWith(ZepContext &ctx, Engine engine, const QStringList &counterparties);
 
 private slots:
     void statement_data();
     void statement();
     void finds_data();
     void finds();
+    void emptyValueDroppedWithinLimit_data() { support::addEngineColumn(); }
     void emptyValueDroppedWithinLimit();
+    void remarksColumn_data() { support::addEngineColumn(); }
     void remarksColumn();
     void failedQueryGivesNothing();
 };
 
-bool TestCandidates::openWith(ZepContext &ctx, const QStringList &counterparties) {
+bool TestCandidates::openWith(ZepContext &ctx, Engine engine, const QStringList &counterparties) {
     QFile::remove(tmp.filePath(kDatabaseFile));
     ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
     ctx.sys.kolmt = 100;
     if (!OpenDatabase(ctx.sql, ctx.sys, *ctx.ui))
         return false;
@@ -41,26 +49,35 @@ bool TestCandidates::openWith(ZepContext &ctx, const QStringList &counterparties
 }
 
 void TestCandidates::statement_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("counterparty") << int(kCandidateAite) << "商事" << 100
+    QTest::newRow("counterparty") << Engine::Sqlite << int(kCandidateAite) << "商事" << 100
                                   << "SELECT AITE FROM SD WHERE AITE LIKE '%%商事%%' GROUP BY AITE ORDER BY SDID DESC "
                                      "LIMIT 100;";
-    QTest::newRow("empty text, no condition")
-        << int(kCandidateAite) << "" << 100 << "SELECT AITE FROM SD GROUP BY AITE ORDER BY SDID DESC LIMIT 100;";
+    QTest::newRow("empty text, no condition") << Engine::Sqlite << int(kCandidateAite) << "" << 100
+                                              << "SELECT AITE FROM SD GROUP BY AITE ORDER BY SDID DESC LIMIT 100;";
     QTest::newRow("remark")
-        << int(kCandidateTitl) << "会議" << 5
+        << Engine::Sqlite << int(kCandidateTitl) << "会議" << 5
         << "SELECT TITL FROM SD WHERE TITL LIKE '%%会議%%' GROUP BY TITL ORDER BY SDID DESC LIMIT 5;";
     QTest::newRow("quotes doubled")
-        << int(kCandidateAite) << "Rock'n' Roll" << 100
+        << Engine::Sqlite << int(kCandidateAite) << "Rock'n' Roll" << 100
         << "SELECT AITE FROM SD WHERE AITE LIKE '%%Rock''n'' Roll%%' GROUP BY AITE ORDER BY SDID DESC LIMIT 100;";
     QTest::newRow("statement-breaking text stays a literal")
-        << int(kCandidateAite) << "x'; DROP TABLE SD; --" << 0
+        << Engine::Sqlite << int(kCandidateAite) << "x'; DROP TABLE SD; --" << 0
         << "SELECT AITE FROM SD WHERE AITE LIKE '%%x''; DROP TABLE SD; --%%' GROUP BY AITE ORDER BY SDID DESC "
            "LIMIT 0;";
+    // The server needs an aggregate to order the groups, and LIKE folds ASCII letters only.
+    QTest::newRow("postgres: counterparty")
+        << Engine::Postgres << int(kCandidateAite) << "Rock'n 商事" << 100
+        << "SELECT AITE FROM SD WHERE translate(AITE,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz') "
+           "LIKE '%%rock''n 商事%%' ESCAPE '' GROUP BY AITE ORDER BY MIN(SDID) DESC LIMIT 100;";
+    QTest::newRow("postgres: empty text, no condition")
+        << Engine::Postgres << int(kCandidateTitl) << "" << 5
+        << "SELECT TITL FROM SD GROUP BY TITL ORDER BY MIN(SDID) DESC LIMIT 5;";
 }
 
 void TestCandidates::statement() {
@@ -68,11 +85,14 @@ void TestCandidates::statement() {
     QFETCH(QString, text);
     QFETCH(int, limit);
     QFETCH(QString, expected);
-    QCOMPARE(CandidateStatement(column, text, limit), expected);
+    QFETCH(Engine, engine);
+    const SqlDialect &dialect = engine == Engine::Sqlite ? SqlDialect::sqlite() : SqlDialect::postgres();
+    QCOMPARE(CandidateStatement(column, text, limit, dialect), expected);
 }
 
 void TestCandidates::finds_data() {
     const QString longName = QString(299, QChar(0x3042)) + QLatin1Char('Z'); // 300 characters
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QStringList>("expected"); // newest document first
@@ -85,21 +105,25 @@ void TestCandidates::finds_data() {
                           QStringLiteral("O'Brien & Co"),
                           QStringLiteral("山田商事"),
                           QStringLiteral("商事A")};
-    QTest::newRow("empty text lists every value") << "" << 100 << all;
-    QTest::newRow("part of a name") << "商事" << 100 << QStringList{all[6], all[7]};
-    QTest::newRow("single quote") << "'" << 100 << QStringList{all[5]};
-    QTest::newRow("ASCII case ignored") << "o'BRIEN" << 100 << QStringList{all[5]};
-    QTest::newRow("percent is a wildcard") << "%" << 100 << all;
-    QTest::newRow("underscore is a wildcard") << "a_b" << 100 << QStringList{all[3]};
-    QTest::newRow("bar inside a value") << "|" << 100 << QStringList{all[2]};
-    QTest::newRow("emoji") << "😀" << 100 << QStringList{all[1]};
-    QTest::newRow("300 characters") << longName << 100 << QStringList{longName};
-    QTest::newRow("nothing contains it") << "存在しない" << 100 << QStringList{};
-    QTest::newRow("limit") << "" << 3 << all.mid(0, 3);
-    QTest::newRow("limit 0") << "" << 0 << QStringList{};
+    for (Engine engine : support::kEngines) {
+        support::engineRow(engine, "empty text lists every value") << "" << 100 << all;
+        support::engineRow(engine, "part of a name") << "商事" << 100 << QStringList{all[6], all[7]};
+        support::engineRow(engine, "single quote") << "'" << 100 << QStringList{all[5]};
+        support::engineRow(engine, "ASCII case ignored") << "o'BRIEN" << 100 << QStringList{all[5]};
+        support::engineRow(engine, "percent is a wildcard") << "%" << 100 << all;
+        support::engineRow(engine, "underscore is a wildcard") << "a_b" << 100 << QStringList{all[3]};
+        support::engineRow(engine, "bar inside a value") << "|" << 100 << QStringList{all[2]};
+        support::engineRow(engine, "emoji") << "😀" << 100 << QStringList{all[1]};
+        support::engineRow(engine, "300 characters") << longName << 100 << QStringList{longName};
+        support::engineRow(engine, "nothing contains it") << "存在しない" << 100 << QStringList{};
+        support::engineRow(engine, "limit") << "" << 3 << all.mid(0, 3);
+        support::engineRow(engine, "limit 0") << "" << 0 << QStringList{};
+    }
 }
 
 void TestCandidates::finds() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(QString, text);
     QFETCH(int, limit);
     QFETCH(QStringList, expected);
@@ -108,9 +132,10 @@ void TestCandidates::finds() {
     ZepContext ctx(&ui);
     const QString longName = QString(299, QChar(0x3042)) + QLatin1Char('Z');
     // Repeated values come back once.
-    QVERIFY(openWith(ctx, {QStringLiteral("商事A"), QStringLiteral("山田商事"), QStringLiteral("商事A"),
-                           QStringLiteral("O'Brien & Co"), QStringLiteral("100%引"), QStringLiteral("a_b"),
-                           QStringLiteral("x|y"), QStringLiteral("😀絵文字"), longName}));
+    QVERIFY(openWith(ctx, engine,
+                     {QStringLiteral("商事A"), QStringLiteral("山田商事"), QStringLiteral("商事A"),
+                      QStringLiteral("O'Brien & Co"), QStringLiteral("100%引"), QStringLiteral("a_b"),
+                      QStringLiteral("x|y"), QStringLiteral("😀絵文字"), longName}));
     // Where a repeated value sorts depends on which of its rows the grouping picks, so lists
     // cut by no limit are compared as sets; the limited ones hold unrepeated values only.
     ctx.sys.kolmt = limit;
@@ -131,9 +156,11 @@ void TestCandidates::finds() {
 }
 
 void TestCandidates::emptyValueDroppedWithinLimit() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    QVERIFY(openWith(ctx, {QStringLiteral("甲"), QStringLiteral("乙"), QString(), QStringLiteral("丙")}));
+    QVERIFY(openWith(ctx, engine, {QStringLiteral("甲"), QStringLiteral("乙"), QString(), QStringLiteral("丙")}));
     ctx.sys.kolmt = 4;
     QCOMPARE(QueryCandidates(ctx, kCandidateAite, QString()), 3);
     QCOMPARE(ctx.cand_list, (QStringList{QStringLiteral("丙"), QStringLiteral("乙"), QStringLiteral("甲")}));
@@ -144,9 +171,11 @@ void TestCandidates::emptyValueDroppedWithinLimit() {
 }
 
 void TestCandidates::remarksColumn() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    QVERIFY(openWith(ctx, {QStringLiteral("甲"), QStringLiteral("乙")}));
+    QVERIFY(openWith(ctx, engine, {QStringLiteral("甲"), QStringLiteral("乙")}));
     QCOMPARE(QueryCandidates(ctx, kCandidateTitl, QStringLiteral("乙")), 1);
     QCOMPARE(ctx.cand_list, QStringList{QStringLiteral("備考 乙")});
 }

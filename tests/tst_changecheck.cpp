@@ -6,6 +6,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "support/unprivileged.h"
 #include <QDir>
@@ -18,6 +19,7 @@
 
 namespace {
 
+using support::Engine;
 using Calls = QList<QPair<int, int>>;
 
 // Creates `path` with some content and the given last-write time (local time).
@@ -30,6 +32,9 @@ bool setWritten(const QString &path, const QDateTime &written) {
     return file.open(QIODevice::ReadWrite) && file.setFileTime(written, QFileDevice::FileModificationTime);
 }
 
+// What keeps a release from being written.
+enum class Fault { NoRegister, LockedFile, LostConnection };
+
 QDateTime at(int h, int m, int s) { return QDateTime(QDate(2024, 4, 30), QTime(h, m, s)); }
 
 den_data document(const QString &name, const QString &stamp) {
@@ -40,6 +45,8 @@ den_data document(const QString &name, const QString &stamp) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class TestChangeCheck : public QObject {
     Q_OBJECT
@@ -67,8 +74,20 @@ private slots:
     void releaseChange();
     void failedWriteKeepsRowChanged_data();
     void failedWriteKeepsRowChanged();
+    void releaseWritesOnlyStampAndDate_data() { support::addEngineColumn(); }
     void releaseWritesOnlyStampAndDate();
+
+private:
+    // Opens the register of this test in tmp, or a fresh database on the test server.
+    bool open(ZepContext &ctx, Engine engine);
 };
+
+bool TestChangeCheck::open(ZepContext &ctx, Engine engine) {
+    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+    return OpenDatabase(ctx.sql, ctx.sys, *ctx.ui);
+}
 
 void TestChangeCheck::init() {
     QVERIFY(tmp.isValid());
@@ -262,6 +281,7 @@ void TestChangeCheck::checkOfEmptyList() {
 void TestChangeCheck::progressText() { QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )")); }
 
 void TestChangeCheck::releaseChange_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<bool>("deletedList");
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("changed");
@@ -271,15 +291,21 @@ void TestChangeCheck::releaseChange_data() {
     QTest::addColumn<bool>("warned");
     QTest::addColumn<bool>("released");
 
-    QTest::newRow("deleted list ticked") << true << 0 << true << true << false << false << false << false;
-    QTest::newRow("row not changed") << false << 0 << false << true << false << false << true << false;
-    QTest::newRow("declined") << false << 0 << true << false << true << true << false << false;
-    QTest::newRow("confirmed") << false << 0 << true << true << true << true << false << true;
-    QTest::newRow("index past the end") << false << 1 << true << true << false << false << false << false;
-    QTest::newRow("negative index") << false << -1 << true << true << false << false << false << false;
+    for (Engine engine : support::kEngines) {
+        support::engineRow(engine, "deleted list ticked")
+            << true << 0 << true << true << false << false << false << false;
+        support::engineRow(engine, "row not changed") << false << 0 << false << true << false << false << true << false;
+        support::engineRow(engine, "declined") << false << 0 << true << false << true << true << false << false;
+        support::engineRow(engine, "confirmed") << false << 0 << true << true << true << true << false << true;
+        support::engineRow(engine, "index past the end")
+            << false << 1 << true << true << false << false << false << false;
+        support::engineRow(engine, "negative index") << false << -1 << true << true << false << false << false << false;
+    }
 }
 
 void TestChangeCheck::releaseChange() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(bool, deletedList);
     QFETCH(int, index);
     QFETCH(bool, changed);
@@ -291,9 +317,8 @@ void TestChangeCheck::releaseChange() {
 
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
     ctx.sys.data_path = saved;
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(open(ctx, engine));
 
     const QString name = QStringLiteral("20240430_5500_Rock'n商会_1_a.pdf");
     QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/") + name, at(14, 30, 11)));
@@ -332,31 +357,42 @@ void TestChangeCheck::releaseChange() {
     SqlClose(ctx.sql);
 }
 
-// A release that cannot be written is reported, with SQLite's reason when there is one, and
+// A release that cannot be written is reported, with the engine's reason when there is one, and
 // the row stays red.
 void TestChangeCheck::failedWriteKeepsRowChanged_data() {
-    QTest::addColumn<bool>("locked");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("no register open") << false << "変更を解除できませんでした";
-    QTest::newRow("register locked by another program") << true << "変更を解除できませんでした\ndatabase is locked (5)";
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("message"); // the start of the message
+    QTest::newRow("no register open") << Fault::NoRegister << "変更を解除できませんでした";
+    QTest::newRow("register locked by another program")
+        << Fault::LockedFile << "変更を解除できませんでした\ndatabase is locked (5)";
+    QTest::newRow("connection to the server lost")
+        << Fault::LostConnection << "変更を解除できませんでした\nterminating connection due to administrator command";
 }
 
 void TestChangeCheck::failedWriteKeepsRowChanged() {
-    QFETCH(bool, locked);
+    QFETCH(Fault, fault);
     QFETCH(QString, message);
+    const Engine engine = fault == Fault::LostConnection ? Engine::Postgres : Engine::Sqlite;
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
     ctx.sys.data_path = saved;
     den_data rec = document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02"));
     sqlite3 *other = nullptr;
-    if (locked) {
-        ctx.sys.db_path = tmp.path() + QLatin1Char('/');
-        QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    if (fault != Fault::NoRegister) { // else no register is open: every statement fails
+        QVERIFY(open(ctx, engine));
         QVERIFY(InsertDocument(ctx.sql, rec));
+    }
+    if (fault == Fault::LockedFile) {
         const QByteArray file = QFile::encodeName(tmp.filePath(QStringLiteral("ZEP_DB.SDB")));
         QCOMPARE(sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    } // else no register is open: every statement fails
+    } else if (fault == Fault::LostConnection) { // the server ends the program's connection
+        ctx.sql.sql = QStringLiteral("SELECT pg_backend_pid();");
+        QVERIFY(SqlExec(ctx.sql));
+        QVERIFY(support::sharedPgServer().execute(QStringLiteral("SELECT pg_terminate_backend(") +
+                                                  SqlText(ctx.sql, 0, 0) + QLatin1Char(')')));
+    }
     rec.changed = true;
     ctx.result_list = {rec};
     ui.confirms.clear();
@@ -365,41 +401,60 @@ void TestChangeCheck::failedWriteKeepsRowChanged() {
     QVERIFY(ReleaseChange(ctx, 0, false));
     QCOMPARE(ui.confirms.size(), 1);
     QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.messages[0].text, message);
+    QVERIFY2(ui.messages[0].text.startsWith(message), qPrintable(ui.messages[0].text));
     QCOMPARE(ui.messages[0].caption, QStringLiteral("変更解除"));
     QVERIFY(ctx.result_list.changed(0));
     QCOMPARE(ctx.result_list.at(0).FTSP, rec.FTSP);
     QVERIFY(ctx.result_list.at(0).CDTE.isEmpty());
+    if (fault == Fault::NoRegister)
+        return;
 
-    if (other) { // nothing was written
-        sqlite3_close_v2(other);
-        ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE FROM SD;");
-        QVERIFY(SqlExec(ctx.sql));
-        QCOMPARE(SqlText(ctx.sql, 0, 0), rec.FTSP);
-        QCOMPARE(SqlText(ctx.sql, 1, 0), QString());
-        SqlClose(ctx.sql);
-    }
+    // Nothing was written.
+    sqlite3_close_v2(other);
+    ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE FROM SD;");
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(SqlText(ctx.sql, 0, 0), rec.FTSP);
+    QCOMPARE(SqlText(ctx.sql, 1, 0), QString());
+
+    // Once the register answers again, the same release goes through.
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/a.pdf"), at(14, 30, 11)));
+    ui.confirmAnswers = {true};
+    QVERIFY(ReleaseChange(ctx, 0, false));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(!ctx.result_list.changed(0));
+    ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE FROM SD;");
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(SqlText(ctx.sql, 0, 0), QStringLiteral("2024/04/30 14:30:10"));
+    QCOMPARE(SqlText(ctx.sql, 1, 0), datetext::today());
 }
 
 void TestChangeCheck::releaseWritesOnlyStampAndDate() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
     ctx.sys.data_path = saved;
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(open(ctx, engine));
     QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/x.pdf"), at(14, 30, 11)));
     // Rows another program wrote: a number beyond 32 bits, a text with a NUL byte, bytes that
-    // are no UTF-8, an amount beyond 32 bits; and a row 0 that must stay untouched.
-    const QString columns = QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,USER,PRIC,CHMM,FTSP");
+    // are no UTF-8, an amount beyond 32 bits; and a row 0 that must stay untouched. A server
+    // holds only valid text, so there the texts are merely awkward ones.
+    const bool sqlite = engine == Engine::Sqlite;
+    const QString columns = sqlite ? QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,USER,PRIC,CHMM,FTSP")
+                                   : QStringLiteral("SDID,STAT,SFNA,DATE,AITE,TITL,\"USER\",PRIC,CHMM,FTSP");
+    const QString odd = sqlite ? QStringLiteral("CAST(X'FF41' AS TEXT),CAST(X'610062' AS TEXT),'u',9999999999,"
+                                                "CAST(X'C328' AS TEXT)")
+                               : QStringLiteral("'Ａ''a','a|b',' u ',9999999999,'髙𠮷'");
     ctx.sql.sql =
-        QStringLiteral("INSERT INTO SD(%1) VALUES(1099511627776,3,'x.pdf','2024/04/30',CAST(X'FF41' AS TEXT),"
-                       "CAST(X'610062' AS TEXT),'u',9999999999,CAST(X'C328' AS TEXT),'2024/01/01 9:00:00');"
+        QStringLiteral("INSERT INTO SD(%1) VALUES(1099511627776,3,'x.pdf','2024/04/30',%2,'2024/01/01 9:00:00');"
                        "INSERT INTO SD(%1) VALUES(0,0,'x.pdf','2024/04/30','zero','','',1,'','2024/01/01 9:00:00');")
-            .arg(columns);
+            .arg(columns, odd);
     QVERIFY(SqlExec(ctx.sql));
-    const QString dump = QStringLiteral("SELECT SDID,hex(STAT),hex(SFNA),hex(DATE),hex(AITE),hex(TITL),hex(USER),"
-                                        "hex(PRIC),hex(JITA),hex(INVO),hex(CHMM),hex(FDEL),hex(FDTE) "
-                                        "FROM SD ORDER BY SDID;");
+    const QString dump =
+        sqlite ? QStringLiteral("SELECT SDID,hex(STAT),hex(SFNA),hex(DATE),hex(AITE),hex(TITL),hex(USER),"
+                                "hex(PRIC),hex(JITA),hex(INVO),hex(CHMM),hex(FDEL),hex(FDTE) FROM SD ORDER BY SDID;")
+               : QStringLiteral("SELECT SDID,STAT,SFNA,DATE,AITE,TITL,\"USER\",PRIC,JITA,INVO,CHMM,FDEL,FDTE "
+                                "FROM SD ORDER BY SDID;");
     auto rows = [&ctx, &dump] {
         ctx.sql.sql = dump;
         if (!SqlExec(ctx.sql))

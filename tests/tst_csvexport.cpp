@@ -1,7 +1,10 @@
 #include "core/csvexport.h"
+#include "core/searchquery.h"
 #include "platform/cp932.h"
 #include "settings/system_data.h"
+#include "support/engines.h"
 #include "support/files.h"
+#include "support/sdtable.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,6 +61,8 @@ private slots:
     void fileName();
 
     void writesMarkedRowsInListOrder();
+    void exportOfASearch_data() { support::addEngineColumn(); }
+    void exportOfASearch();
     void valuesOutsideTheCodePage();
     void closingMessage_data();
     void closingMessage();
@@ -206,6 +211,43 @@ void TestCsvExport::writesMarkedRowsInListOrder() {
     QCOMPARE(bytes.count("\r\n"), 4);
     QCOMPARE(bytes.count('\n'), 4);
     QCOMPARE(entries(tmp.filePath(QStringLiteral("Data/CSV"))), QStringList{"ZEP_240315143005.csv"});
+}
+
+// What a search reads from either engine is written as the records it came from: texts that
+// need quotes or an apostrophe, amounts beyond 32 bits, an unknown type, empty dates.
+void TestCsvExport::exportOfASearch() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    support::EngineRegister r(engine);
+    QVERIFY(r.opened);
+    QList<den_data> docs{document(1), document(2), document(3), document(4)};
+    docs[0].AITE = QStringLiteral("株式会社\"引用\", 本店");
+    docs[0].TITL = QStringLiteral("一行目\r\n二行目");
+    docs[1].AITE = QStringLiteral("=1+2");
+    docs[1].PRIC = -500;
+    docs[1].JITA = 1;
+    docs[2].PRIC = Q_INT64_C(9999999999);
+    docs[2].STAT = 42;
+    docs[2].USER = QStringLiteral("-山田");
+    docs[3].DATE = QStringLiteral("2024/03/14");
+    docs[3].FDTE.clear();
+    docs[3].CDTE = QStringLiteral("2024/04/01");
+    for (const den_data &doc : std::as_const(docs))
+        QVERIFY(r.run(support::insertRowStatement(doc)));
+    SearchConditions c;
+    c.start = QStringLiteral("2024/01/01");
+    c.end = QStringLiteral("2024/12/31");
+    ResultList list;
+    QVERIFY(RunSearch(r.s, c, list)); // newest slip date first, then the larger number
+    QCOMPARE(list.size(), 4);
+
+    sys.stat_name = typeNames();
+    const CsvExportResult result = ExportCsv(list, sys, kNow);
+    QVERIFY(result.ok);
+    QByteArray expected = platform::toCp932(CsvHeading()) + "\r\n";
+    for (int i : {2, 1, 0, 3})
+        expected += platform::toCp932(CsvLine(docs[i], sys.stat_name));
+    QCOMPARE(readFile(result.fullPath), expected);
 }
 
 void TestCsvExport::valuesOutsideTheCodePage() {

@@ -3,6 +3,7 @@
 #include "db/result_list.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/engines.h"
 #include "support/sdtable.h"
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 
 namespace {
 
+using support::Engine;
 using support::kCreateSd;
 using support::sameColumns;
 
@@ -47,13 +49,18 @@ struct RawDb {
     }
 };
 
-// One program run against a register in `folder` (a folder setting).
+// One program run against a register in `folder` (a folder setting), or on PostgreSQL against a
+// fresh database of the test server.
 struct Register {
     FakeInteraction ui;
     ZepContext ctx{&ui};
     sql_data &s = ctx.sql;
 
-    explicit Register(const QString &folder) { ctx.sys.db_path = folder; }
+    explicit Register(const QString &folder, Engine engine = Engine::Sqlite) {
+        ctx.sys.db_path = folder;
+        if (engine == Engine::Postgres)
+            ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+    }
     ~Register() { SqlClose(s); }
     bool open() { return OpenDatabase(s, ctx.sys, ui); }
     bool run(const QString &statement) {
@@ -133,26 +140,33 @@ private slots:
     // The session
     void sessionNotOpenedFailsAtOnce();
     void openFailureIsReported();
-    void sqliteMessageOfAFailure_data();
-    void sqliteMessageOfAFailure();
+    void engineMessageOfAFailure_data();
+    void engineMessageOfAFailure();
     void closeRefusedKeepsSessionOpen();
+    void maxOfEmptyTableIsNull_data() { support::addEngineColumn(); }
     void maxOfEmptyTableIsNull();
     void statementsWithoutRows_data();
     void statementsWithoutRows();
+    void valuesOfARowStayApart_data() { support::addEngineColumn(); }
     void valuesOfARowStayApart();
     void sqlInt_data();
     void sqlInt();
+    void debugLogLines_data() { support::addEngineColumn(); }
     void debugLogLines();
+    void valuesReadInPlace_data() { support::addEngineColumn(); }
     void valuesReadInPlace();
     void damagedOrBusyRegisterFails_data();
     void damagedOrBusyRegisterFails();
 
     // Writing documents
+    void insertStatementText_data() { support::addEngineColumn(); }
     void insertStatementText();
+    void updateStatementText_data() { support::addEngineColumn(); }
     void updateStatementText();
     void textsRoundTrip_data();
     void textsRoundTrip();
     void japaneseStoredAsUtf8();
+    void numbersAreNeverReused_data() { support::addEngineColumn(); }
     void numbersAreNeverReused();
     void copyDocumentCopiesEverything();
 };
@@ -318,28 +332,43 @@ void TestDatabase::openFailureIsReported() {
              QStringLiteral("削除できませんでした\nunable to open database file (14)"));
 }
 
-// SQLite's own message of a failed statement, with its code: kept in the session, logged after
+// The engine's own message of a failed statement, with its code: kept in the session, logged after
 // the statement, added to the message of the failure.
-void TestDatabase::sqliteMessageOfAFailure_data() {
+void TestDatabase::engineMessageOfAFailure_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("message");
-    QTest::newRow("syntax") << "SELEC 1;"
+    QTest::newRow("syntax") << Engine::Sqlite << "SELEC 1;"
                             << "near \"SELEC\": syntax error (1)";
-    QTest::newRow("no such table") << "SELECT * FROM NO_SUCH;"
+    QTest::newRow("no such table") << Engine::Sqlite << "SELECT * FROM NO_SUCH;"
                                    << "no such table: NO_SUCH (1)";
     QTest::newRow("history trigger refuses removing a row")
-        << "DELETE FROM SD WHERE SDID=1;"
+        << Engine::Sqlite << "DELETE FROM SD WHERE SDID=1;"
         << "SD の行は削除できません (削除は FDEL=1 で記録します) (19)";
-    QTest::newRow("history trigger refuses a number in use") << "INSERT INTO SD(SDID) VALUES(1);"
+    QTest::newRow("history trigger refuses a number in use") << Engine::Sqlite << "INSERT INTO SD(SDID) VALUES(1);"
                                                              << "SD の管理番号は既に使われています (19)";
-    QTest::newRow("history cannot be rewritten") << "UPDATE SD_HISTORY SET ACTN='x';"
+    QTest::newRow("history cannot be rewritten") << Engine::Sqlite << "UPDATE SD_HISTORY SET ACTN='x';"
                                                  << "SD_HISTORY の行は変更できません (19)";
+    // The server's message ends in its SQLSTATE.
+    const Engine pg = Engine::Postgres;
+    QTest::newRow("postgres: syntax") << pg << "SELEC 1;"
+                                      << "syntax error at or near \"SELEC\" (42601)";
+    QTest::newRow("postgres: no such table") << pg << "SELECT * FROM NO_SUCH;"
+                                             << "relation \"no_such\" does not exist (42P01)";
+    QTest::newRow("postgres: removing a row") << pg << "DELETE FROM SD WHERE SDID=1;"
+                                              << "SD の行は削除できません (削除は FDEL=1 で記録します) (P0001)";
+    QTest::newRow("postgres: a number in use") << pg << "INSERT INTO SD(SDID) VALUES(1);"
+                                               << "SD の管理番号は既に使われています (P0001)";
+    QTest::newRow("postgres: history cannot be rewritten") << pg << "UPDATE SD_HISTORY SET ACTN='x';"
+                                                           << "SD_HISTORY の行は変更できません (P0001)";
 }
 
-void TestDatabase::sqliteMessageOfAFailure() {
+void TestDatabase::engineMessageOfAFailure() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(QString, statement);
     QFETCH(QString, message);
-    Register r(folder);
+    Register r(folder, engine);
     QVERIFY(r.open());
     den_data rec = sampleDocument();
     QVERIFY(InsertDocument(r.s, rec));
@@ -388,7 +417,9 @@ void TestDatabase::closeRefusedKeepsSessionOpen() {
 }
 
 void TestDatabase::maxOfEmptyTableIsNull() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT MAX(SDID) FROM SD;")));
     QCOMPARE(r.s.row_count, 1);
@@ -399,15 +430,20 @@ void TestDatabase::maxOfEmptyTableIsNull() {
 }
 
 void TestDatabase::statementsWithoutRows_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("statement");
-    QTest::newRow("insert") << QStringLiteral("INSERT INTO SD(SDID) VALUES(9);");
-    QTest::newRow("update") << QStringLiteral("UPDATE SD SET TITL='x' WHERE SDID=1;");
-    QTest::newRow("create table") << QStringLiteral("CREATE TABLE T2 (A TEXT);");
+    for (Engine engine : support::kEngines) {
+        support::engineRow(engine, "insert") << QStringLiteral("INSERT INTO SD(SDID) VALUES(9);");
+        support::engineRow(engine, "update") << QStringLiteral("UPDATE SD SET TITL='x' WHERE SDID=1;");
+        support::engineRow(engine, "create table") << QStringLiteral("CREATE TABLE T2 (A TEXT);");
+    }
 }
 
 void TestDatabase::statementsWithoutRows() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(QString, statement);
-    Register r(folder);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT 1, 2;"))); // rows of an earlier run must not stay
     QVERIFY(r.run(statement));
@@ -417,7 +453,9 @@ void TestDatabase::statementsWithoutRows() {
 }
 
 void TestDatabase::valuesOfARowStayApart() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT 5, NULL, 'a|b|', '', '末尾' UNION ALL SELECT 6, 'x', NULL, 'y', NULL;")));
     QCOMPARE(r.s.row_count, 2);
@@ -440,29 +478,35 @@ void TestDatabase::valuesOfARowStayApart() {
 }
 
 void TestDatabase::sqlInt_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("expected");
-    QTest::newRow("integer") << QStringLiteral("5500") << 5500;
-    QTest::newRow("negative") << QStringLiteral("-42") << -42;
-    QTest::newRow("largest int") << QStringLiteral("2147483647") << 2147483647;
-    QTest::newRow("trailing letters") << QStringLiteral("'12abc'") << 0;
-    QTest::newRow("too large") << QStringLiteral("2147483648") << 0;
-    QTest::newRow("fraction") << QStringLiteral("1.5") << 0;
-    QTest::newRow("empty text") << QStringLiteral("''") << 0;
-    QTest::newRow("NULL") << QStringLiteral("NULL") << 0;
-    QTest::newRow("leading blanks") << QStringLiteral("'  7'") << 7;
-    QTest::newRow("leading blank and sign") << QStringLiteral("' -7'") << -7;
-    QTest::newRow("plus sign") << QStringLiteral("'+7'") << 7;
-    QTest::newRow("trailing blank") << QStringLiteral("'7 '") << 0;
-    QTest::newRow("blank inside") << QStringLiteral("'- 7'") << 0;
-    QTest::newRow("only blanks") << QStringLiteral("'  '") << 0;
-    QTest::newRow("tab before") << QStringLiteral("char(9)||'7'") << 0;
+    for (Engine engine : support::kEngines) {
+        support::engineRow(engine, "integer") << QStringLiteral("5500") << 5500;
+        support::engineRow(engine, "negative") << QStringLiteral("-42") << -42;
+        support::engineRow(engine, "largest int") << QStringLiteral("2147483647") << 2147483647;
+        support::engineRow(engine, "trailing letters") << QStringLiteral("'12abc'") << 0;
+        support::engineRow(engine, "too large") << QStringLiteral("2147483648") << 0;
+        support::engineRow(engine, "fraction") << QStringLiteral("1.5") << 0;
+        support::engineRow(engine, "empty text") << QStringLiteral("''") << 0;
+        support::engineRow(engine, "NULL") << QStringLiteral("NULL") << 0;
+        support::engineRow(engine, "leading blanks") << QStringLiteral("'  7'") << 7;
+        support::engineRow(engine, "leading blank and sign") << QStringLiteral("' -7'") << -7;
+        support::engineRow(engine, "plus sign") << QStringLiteral("'+7'") << 7;
+        support::engineRow(engine, "trailing blank") << QStringLiteral("'7 '") << 0;
+        support::engineRow(engine, "blank inside") << QStringLiteral("'- 7'") << 0;
+        support::engineRow(engine, "only blanks") << QStringLiteral("'  '") << 0;
+        support::engineRow(engine, "tab before")
+            << (engine == Engine::Sqlite ? QStringLiteral("char(9)||'7'") : QStringLiteral("chr(9)||'7'")) << 0;
+    }
 }
 
 void TestDatabase::sqlInt() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(QString, value);
     QFETCH(int, expected);
-    Register r(folder);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("SELECT 'first', %1;").arg(value)));
     QCOMPARE(SqlInt(r.s, 1, 0), expected);
@@ -479,7 +523,9 @@ void TestDatabase::sqlInt() {
 }
 
 void TestDatabase::debugLogLines() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("INSERT INTO SD(SDID,AITE,TITL) VALUES(1,'取引先A','a|b'),(2,'',NULL);")));
     const int before = r.ctx.log.lines().size();
@@ -503,10 +549,15 @@ void TestDatabase::debugLogLines() {
 }
 
 void TestDatabase::valuesReadInPlace() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
-    // Two statements run one after the other; a NUL byte ends a value as it ends a C string.
-    r.s.sql = QStringLiteral("SELECT 1, 'ab'||char(0)||'cd', NULL, 2.5;  ; SELECT 2, X'414243', '', -7;");
+    // Two statements run one after the other; on SQLite a NUL byte ends a value as it ends a C
+    // string (the server holds no NUL in a text).
+    r.s.sql = engine == Engine::Sqlite
+                  ? QStringLiteral("SELECT 1, 'ab'||char(0)||'cd', NULL, 2.5;  ; SELECT 2, X'414243', '', -7;")
+                  : QStringLiteral("SELECT 1, 'ab', NULL, 2.5;  ; SELECT 2, 'ABC', '', -7;");
     QList<QByteArrayList> rows;
     QVERIFY(SqlSelect(r.s, [&rows](const SqlRow &row) {
         QByteArrayList values;
@@ -592,7 +643,9 @@ void TestDatabase::damagedOrBusyRegisterFails() {
 }
 
 void TestDatabase::insertStatementText() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     QVERIFY(r.run(QStringLiteral("INSERT INTO SD(SDID) VALUES(6);")));
     den_data rec = sampleDocument();
@@ -614,7 +667,9 @@ void TestDatabase::insertStatementText() {
 }
 
 void TestDatabase::updateStatementText() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     den_data rec = sampleDocument();
     QVERIFY(InsertDocument(r.s, rec));
@@ -624,10 +679,13 @@ void TestDatabase::updateStatementText() {
     rec.PRIC = -300;
 
     QVERIFY(UpdateDocument(r.s, rec));
-    QCOMPARE(r.s.sql, QStringLiteral(
-                          "UPDATE SD SET STAT=2,FDTE='2024/05/01',SFNA='20240430_5500_テスト商事_7_a.pdf',"
-                          "DATE='2024/04/30',AITE='テスト商事',TITL='',USER='経理',PRIC=-300,JITA=0,"
-                          "CDTE='2024/06/01',FTSP='2024/04/30 10:15:02',INVO=1,CHMM='二重登録',FDEL=1 WHERE SDID=1;"));
+    // USER is a reserved word on the server and quoted there.
+    const QString user = engine == Engine::Sqlite ? QStringLiteral("USER") : QStringLiteral("\"USER\"");
+    QCOMPARE(r.s.sql, QStringLiteral("UPDATE SD SET STAT=2,FDTE='2024/05/01',SFNA='20240430_5500_テスト商事_7_a.pdf',"
+                                     "DATE='2024/04/30',AITE='テスト商事',TITL='',") +
+                          user +
+                          QStringLiteral("='経理',PRIC=-300,JITA=0,CDTE='2024/06/01',FTSP='2024/04/30 10:15:02',"
+                                         "INVO=1,CHMM='二重登録',FDEL=1 WHERE SDID=1;"));
     QVERIFY(sameColumns(readDocument(r, 1), rec));
 
     // A number without a row changes nothing and still succeeds.
@@ -640,18 +698,23 @@ void TestDatabase::updateStatementText() {
 }
 
 void TestDatabase::textsRoundTrip_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("text");
-    QTest::newRow("quote in a name") << QStringLiteral("Rock'n商会");
-    QTest::newRow("statement in a value") << QStringLiteral("x'); DROP TABLE SD; --");
-    QTest::newRow("only quotes") << QStringLiteral("''");
-    QTest::newRow("separator") << QStringLiteral("A|B|");
-    QTest::newRow("outside Shift-JIS") << QStringLiteral("髙橋𠮷野家～①");
-    QTest::newRow("line break") << QStringLiteral("一行目\r\n二行目");
+    for (Engine engine : support::kEngines) {
+        support::engineRow(engine, "quote in a name") << QStringLiteral("Rock'n商会");
+        support::engineRow(engine, "statement in a value") << QStringLiteral("x'); DROP TABLE SD; --");
+        support::engineRow(engine, "only quotes") << QStringLiteral("''");
+        support::engineRow(engine, "separator") << QStringLiteral("A|B|");
+        support::engineRow(engine, "outside Shift-JIS") << QStringLiteral("髙橋𠮷野家～①");
+        support::engineRow(engine, "line break") << QStringLiteral("一行目\r\n二行目");
+    }
 }
 
 void TestDatabase::textsRoundTrip() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     QFETCH(QString, text);
-    Register r(folder);
+    Register r(folder, engine);
     QVERIFY(r.open());
     den_data rec = sampleDocument();
     rec.AITE = text;
@@ -684,7 +747,9 @@ void TestDatabase::japaneseStoredAsUtf8() {
 }
 
 void TestDatabase::numbersAreNeverReused() {
-    Register r(folder);
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(folder, engine);
     QVERIFY(r.open());
     den_data rec = sampleDocument();
     for (int expected = 1; expected <= 5; ++expected) {

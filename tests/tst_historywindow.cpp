@@ -1,4 +1,5 @@
 #include "core/context.h"
+#include "db/audit_records.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
@@ -6,6 +7,8 @@
 #include "history/historymodel.h"
 #include "mainwin/mainform.h"
 #include "support/clock.h"
+#include "support/engines.h"
+#include "support/files.h"
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
@@ -14,6 +17,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
+using support::Engine;
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT
@@ -27,17 +32,25 @@ private slots:
     }
     void cleanup() { delete dir_; }
 
+    void openedFromTheRowMenu_data() { support::addEngineColumn(); }
     void openedFromTheRowMenu();
     void emptyHistory();
 };
 
 void HistoryWindowTest::openedFromTheRowMenu() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    if (engine == Engine::Postgres) // the settings file beside the program names the server
+        QVERIFY(support::writeFile(dir_->filePath(QStringLiteral("ZEP_SET.ini")),
+                                   "[SYS]\r\nDBSERVER=" + support::sharedPgServer().freshDatabase().toUtf8() + "\r\n"));
     // The search's default period ends today: the document's dates and "today" come from one clock.
     const support::FixedNow now(QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)));
     TMainForm form(ui_, {dir_->path(), {}});
     form.show();
     QTRY_VERIFY(form.initialised());
     ZepContext &ctx = form.context();
+    QCOMPARE(SqlIsOpen(ctx.sql), true);
+    QCOMPARE(ctx.sql.pg != nullptr, engine == Engine::Postgres);
     den_data rec;
     rec.FDTE = rec.DATE = datetext::today();
     rec.SFNA = QStringLiteral("1_a.pdf");
@@ -63,6 +76,14 @@ void HistoryWindowTest::openedFromTheRowMenu() {
     QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("Rock'n商会"));
     QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("登録"));
     QCOMPARE(model->index(1, 4).data().toString(), QStringLiteral("1_a.pdf"));
+    // What the grid shows empty is told apart: a value before registration is none at all.
+    bool read = false;
+    const QList<history_row> rows = ReadHistory(ctx.sql, 1, &read);
+    QVERIFY(read);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(!rows[0].beforeNull && !rows[0].afterNull);
+    QVERIFY(rows[1].beforeNull);
+    QVERIFY(!rows[1].afterNull);
     QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("日時"));
     QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(0x3A, 0x57, 0x75));
     QCOMPARE(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(0xC0, 0xFF, 0xC0));

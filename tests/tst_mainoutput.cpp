@@ -1,7 +1,12 @@
 #include "core/context.h"
+#include "core/csvexport.h"
+#include "core/datetext.h"
+#include "db/document_table.h"
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
 #include "platform/cp932.h"
+#include "support/clock.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "ui/panelbutton.h"
 #include <QCheckBox>
@@ -39,6 +44,8 @@ private slots:
     void csvExport();
     void csvExportFailureIsReported();
     void fileSubmission();
+    void outputsOfASearch_data() { support::addEngineColumn(); }
+    void outputsOfASearch();
     void fileSubmissionToChosenFolder_data();
     void fileSubmissionToChosenFolder();
     void dropTakesLocalFiles();
@@ -158,6 +165,50 @@ void MainOutputTest::fileSubmission() {
     // Nothing left to copy: the count 0 is shown too.
     form_->pbtFileOutClick();
     QCOMPARE(ui_.messages.last().text, QStringLiteral("0件のファイルをコピーしました"));
+}
+
+// 検索 fills the list from the register on either engine; CSV出力 and ﾌｧｲﾙ提出 then write
+// what the register holds.
+void MainOutputTest::outputsOfASearch() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    const support::FixedNow now(QDateTime(QDate(2024, 5, 1), QTime(9, 0, 0)));
+    form_->pbtCloseClick();
+    delete form_;
+    if (engine == support::Engine::Sqlite) { // a register with its table in place of the empty file
+        QVERIFY(QFile::remove(QStringLiteral("ZEP_DB.SDB")));
+        support::EngineRegister made(engine);
+        QVERIFY(QFile::copy(made.dir.filePath(kDatabaseFile), kDatabaseFile));
+    }
+    if (engine == support::Engine::Postgres) // the settings file names the server
+        QVERIFY(support::writeFile(QStringLiteral("ZEP_SET.ini"),
+                                   "[SYS]\r\nDBSERVER=" + support::sharedPgServer().freshDatabase().toUtf8() + "\r\n"));
+    start();
+    QCOMPARE(ctx().sql.pg != nullptr, engine == support::Engine::Postgres);
+
+    QList<den_data> docs;
+    for (const char *name : {"c.pdf", "b.pdf", "a.pdf"}) {
+        den_data rec = listed(0, QLatin1String(name));
+        rec.DATE = rec.FDTE = datetext::today();
+        rec.AITE = QStringLiteral("取引先, \"本店\"");
+        rec.PRIC = Q_INT64_C(9999999999) * (docs.size() + 1);
+        QVERIFY(InsertDocument(ctx().sql, rec));
+        docs.prepend(rec); // the search lists the newest number first
+    }
+    form_->pbtPdfListClick();
+    QCOMPARE(ctx().result_list.size(), 3);
+
+    form_->pbtCsvClick();
+    form_->pbtFileOutClick();
+    QCOMPARE(ui_.messages.size(), 2);
+    QCOMPARE(ui_.messages[1].text, QStringLiteral("3件のファイルをコピーしました"));
+    QCOMPARE(entries(QStringLiteral("Data/提出")), (QStringList{"a.pdf", "b.pdf", "c.pdf"}));
+    const QStringList files = entries(QStringLiteral("Data/CSV"));
+    QCOMPARE(files.size(), 1);
+    QByteArray expected = platform::toCp932(CsvHeading()) + "\r\n";
+    for (const den_data &rec : std::as_const(docs))
+        expected += platform::toCp932(CsvLine(rec, ctx().sys.stat_name));
+    QCOMPARE(readFile(QStringLiteral("Data/CSV/") + files[0]), expected);
 }
 
 void MainOutputTest::fileSubmissionToChosenFolder_data() {

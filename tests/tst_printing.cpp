@@ -1,8 +1,11 @@
 #include "core/context.h"
 #include "core/listprint.h"
 #include "core/printcanvas.h"
+#include "core/searchquery.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
+#include "support/engines.h"
+#include "support/sdtable.h"
 #include <QTest>
 #include <climits>
 #include <limits>
@@ -167,6 +170,8 @@ private slots:
     void periodText();
     void longCompanyNameDrawnWhole();
     void manyRows();
+    void listOfASearch_data() { support::addEngineColumn(); }
+    void listOfASearch();
 
 private:
     FakeInteraction ui_;
@@ -427,6 +432,47 @@ void TestPrinting::manyRows() {
     QCOMPARE(canvas.pages, 3125);
     QCOMPARE(canvas.rowTexts, qint64(100000) * 5 + 3125); // five cells a row, one summary a page
     QCOMPARE(progress, (QList<int>{1, 3125, 3125, 3125}));
+}
+
+// The printed list of a search draws what the register holds on either engine: the same
+// sheets as the records the rows came from, unmarked rows left out.
+void TestPrinting::listOfASearch() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    support::EngineRegister r(engine);
+    QVERIFY(r.opened);
+    r.ctx.sys = ctx_->sys;
+    QList<den_data> docs;
+    for (int sdid = 1; sdid <= 40; ++sdid) {
+        den_data rec = document(sdid);
+        rec.DATE = QStringLiteral("2024/03/%1").arg(sdid % 28 + 1, 2, 10, QLatin1Char('0'));
+        rec.AITE = QString(sdid, QChar(0x3042)) + QStringLiteral("商事");
+        rec.PRIC = sdid % 3 == 0 ? -Q_INT64_C(9999999999) * sdid : rec.PRIC;
+        QVERIFY(r.run(support::insertRowStatement(rec)));
+        docs << rec;
+    }
+    SearchConditions c;
+    c.start = QStringLiteral("2024/01/01");
+    c.end = QStringLiteral("2024/12/31");
+    c.sortKey = 3; // by amount
+    QVERIFY(RunSearch(r.s, c, r.ctx.result_list));
+    QCOMPARE(r.ctx.result_list.size(), 40);
+    for (int i = 0; i < 40; i += 4)
+        r.ctx.result_list.setMarked(i, false);
+
+    // The same list made from the records themselves.
+    ctx_->result_list.clear();
+    for (int i = 0; i < 40; ++i) {
+        den_data rec = docs[int(r.ctx.result_list.sdid(i)) - 1];
+        rec.mark = i % 4 != 0;
+        ctx_->result_list << rec;
+    }
+    RecordingCanvas searched;
+    RecordingCanvas expected;
+    QCOMPARE(ListPrinter(searched, r.ctx, kHeader).PrintList(), 1);
+    QCOMPARE(ListPrinter(expected, *ctx_, kHeader).PrintList(), 1);
+    QCOMPARE(searched.page(0), expected.page(0));
+    QCOMPARE(searched.page(0).size(), fixedPart(1, ctx_->sys.corp).size() + 30 * 5);
 }
 
 QTEST_GUILESS_MAIN(TestPrinting)

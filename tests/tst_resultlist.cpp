@@ -1,4 +1,6 @@
+#include "db/document_table.h"
 #include "db/result_list.h"
+#include "support/engines.h"
 #include "support/sdtable.h"
 #include <QtTest>
 #include <limits>
@@ -28,6 +30,17 @@ den_data record(qint64 sdid, const QString &text) {
     return rec;
 }
 
+// Texts that test how a row's values are kept: empty, multi-byte, four-byte, around the
+// length byte's limit, and large.
+QList<QPair<const char *, QString>> texts() {
+    return {{"empty", QString()},
+            {"japanese", QStringLiteral("株式会社テスト")},
+            {"outside the BMP", QStringLiteral("😀𠮷")},
+            {"127 bytes, one length byte", QString(127, QLatin1Char('a'))},
+            {"128 bytes, two length bytes", QString(128, QLatin1Char('a'))},
+            {"100 KB", QString(100000, QChar(0x5099))}};
+}
+
 bool same(const den_data &a, const den_data &b) {
     return support::sameColumns(a, b) && a.mark == b.mark && a.changed == b.changed && a.to_print == b.to_print;
 }
@@ -39,18 +52,16 @@ class ResultListTest : public QObject {
 private slots:
     void recordsReadBackAsStored_data();
     void recordsReadBackAsStored();
+    void rowsReadFromEitherEngine_data();
+    void rowsReadFromEitherEngine();
     void rowsAcrossManyBlocks();
     void flagsAndReplace();
 };
 
 void ResultListTest::recordsReadBackAsStored_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("japanese") << QStringLiteral("株式会社テスト");
-    QTest::newRow("outside the BMP") << QStringLiteral("😀𠮷");
-    QTest::newRow("127 bytes, one length byte") << QString(127, QLatin1Char('a'));
-    QTest::newRow("128 bytes, two length bytes") << QString(128, QLatin1Char('a'));
-    QTest::newRow("100 KB") << QString(100000, QChar(0x5099));
+    for (const auto &[name, text] : texts())
+        QTest::newRow(name) << text;
 }
 
 void ResultListTest::recordsReadBackAsStored() {
@@ -71,6 +82,42 @@ void ResultListTest::recordsReadBackAsStored() {
             const DocumentText field = sd::kColumns[size_t(c)].text;
             QCOMPARE(list.text(i, field), records[i].*field);
         }
+    }
+}
+
+void ResultListTest::rowsReadFromEitherEngine_data() {
+    QTest::addColumn<support::Engine>("engine");
+    QTest::addColumn<QString>("text");
+    for (support::Engine engine : support::kEngines)
+        for (const auto &[name, text] : texts())
+            support::engineRow(engine, name) << text;
+}
+
+// The rows of a SELECT become the same records on either engine, the extremes of the number
+// columns included.
+void ResultListTest::rowsReadFromEitherEngine() {
+    QFETCH(support::Engine, engine);
+    QFETCH(QString, text);
+    ZEP_NEED_ENGINE(engine);
+    support::EngineRegister r(engine);
+    QVERIFY(r.opened);
+    den_data extreme = record(std::numeric_limits<qint64>::max(), text);
+    extreme.PRIC = std::numeric_limits<qint64>::min();
+    extreme.STAT = std::numeric_limits<int>::min();
+    den_data deleted = record(2, text);
+    deleted.CDTE = QStringLiteral("2024/04/01");
+    const QList<den_data> records{record(1, text), deleted, record(30, QString()), extreme};
+    for (const den_data &rec : records)
+        QVERIFY(r.run(support::insertRowStatement(rec)));
+
+    ResultList list;
+    r.s.sql = QStringLiteral("SELECT * FROM SD ORDER BY SDID;");
+    QVERIFY(SqlSelect(r.s, [&list](const SqlRow &row) { list.appendRow(row); }));
+    QCOMPARE(list.size(), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        QVERIFY2(support::sameColumns(list.at(i), records[i]), qPrintable(QString::number(i)));
+        QCOMPARE(list.sdid(i), records[i].SDID);
+        QCOMPARE(list.text(i, &den_data::AITE), records[i].AITE);
     }
 }
 

@@ -1,10 +1,12 @@
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/searchquery.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "support/clock.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,7 +45,8 @@ Ids idsOf(const ResultList &list) {
     return ids;
 }
 
-using Register = support::TempRegister;
+using support::Engine;
+using Register = support::EngineRegister;
 
 // A live row with the given slip date and counterparty.
 bool add(Register &r, qint64 sdid, const QString &date, const QString &aite, int pric = 0, int fdel = 0) {
@@ -63,6 +66,8 @@ class TestSearch : public QObject {
 private slots:
     void statement_data();
     void statement();
+    void serverStatement_data();
+    void serverStatement();
     void defaultsAreTheStartUpState();
     void amounts_data();
     void amounts();
@@ -71,15 +76,21 @@ private slots:
 
     void hostileTextsFindWhatTheySay_data();
     void hostileTextsFindWhatTheySay();
+    void rowsBecomeRecords_data() { support::addEngineColumn(); }
     void rowsBecomeRecords();
+    void repeatedValuesStayWithTheirRows_data() { support::addEngineColumn(); }
     void repeatedValuesStayWithTheirRows();
     void filtersAndOrderOnARealTable_data();
     void filtersAndOrderOnARealTable();
+    void failedQueryLeavesListUntouched_data() { support::addEngineColumn(); }
     void failedQueryLeavesListUntouched();
+    void noHitsEmptiesTheList_data() { support::addEngineColumn(); }
     void noHitsEmptiesTheList();
+    void oddStoredRowsParse_data() { support::addEngineColumn(); }
     void oddStoredRowsParse();
 
     void largeAndBrokenTextsParse();
+    void sixtyFourBitNumbers_data() { support::addEngineColumn(); }
     void sixtyFourBitNumbers();
     void indexesServeTheSearch_data();
     void indexesServeTheSearch();
@@ -241,6 +252,39 @@ void TestSearch::statement() {
     QCOMPARE(BuildSearchStatement(conditions), expected);
 }
 
+// On the server only the text conditions are written differently: SQLite's LIKE, which folds
+// ASCII letters alone and knows no escape character, spelt out.
+void TestSearch::serverStatement_data() {
+    QTest::addColumn<SearchConditions>("conditions");
+    QTest::addColumn<QString>("expected");
+    const QString fold =
+        QStringLiteral("translate(%1,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz') LIKE ");
+
+    SearchConditions c = base();
+    QTest::newRow("defaults as on SQLite") << c << kHead + kTail;
+    c.incDel = true;
+    c.sortKey = 2;
+    c.sortType = 1;
+    QTest::newRow("deleted list by counterparty")
+        << c << kHead + QStringLiteral(" AND FDEL=1 ORDER BY AITE ASC,SDID ASC;");
+
+    c = base();
+    c.useAite = true;
+    c.aite = QStringLiteral("Rock'n ＡＢＣ商会\\_");
+    c.useTitl = true;
+    QTest::newRow("texts: ASCII folded, full-width kept, no escape")
+        << c
+        << kHead + QStringLiteral(" AND ") + fold.arg(QLatin1String("AITE")) +
+               QStringLiteral("'%%rock''n ＡＢＣ商会\\_%%' ESCAPE '' AND ") + fold.arg(QLatin1String("TITL")) +
+               QStringLiteral("'%%%%' ESCAPE ''") + kTail;
+}
+
+void TestSearch::serverStatement() {
+    QFETCH(SearchConditions, conditions);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildSearchStatement(conditions, SqlDialect::postgres()), expected);
+}
+
 void TestSearch::defaultsAreTheStartUpState() {
     const QDate today(2024, 2, 29);
     support::FixedNow now(QDateTime(today, QTime(23, 59, 59)));
@@ -368,45 +412,47 @@ void TestSearch::amountRangeRefused() {
 }
 
 void TestSearch::hostileTextsFindWhatTheySay_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<Ids>("hits");
-
-    // Counterparties of the table below, by SDID.
-    QTest::newRow("quote") << "aite"
-                           << "'" << Ids{6, 1};
-    QTest::newRow("name with quote") << "aite"
-                                     << "Rock'n" << Ids{1};
-    QTest::newRow("ASCII ignores case") << "aite"
-                                        << "ROCK" << Ids{1};
-    QTest::newRow("percent is a wildcard") << "aite"
-                                           << "%" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
-    QTest::newRow("percent inside") << "aite"
-                                    << "100%商" << Ids{2};
-    QTest::newRow("underscore is a wildcard") << "aite"
-                                              << "A_B" << Ids{4, 3};
-    QTest::newRow("backslash is plain") << "aite"
-                                        << "C:\\" << Ids{5};
-    QTest::newRow("Japanese") << "aite"
-                              << "テスト" << Ids{7};
-    QTest::newRow("statement text") << "aite"
-                                    << "x'); DROP TABLE SD; --" << Ids{6};
-    QTest::newRow("closing the literal") << "aite"
-                                         << "' OR '1'='1" << Ids{};
-    QTest::newRow("comment") << "aite"
-                             << "--" << Ids{6};
-    QTest::newRow("double quote") << "aite"
-                                  << "\"q\"" << Ids{8};
-    QTest::newRow("empty text passes every row") << "aite"
-                                                 << "" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
-    QTest::newRow("file name") << "sfna"
-                               << "3." << Ids{3};
-    QTest::newRow("remark") << "titl"
-                            << "Rock'n" << Ids{1};
-    QTest::newRow("start date closing the literal") << "start"
-                                                    << "x' OR '1'='1" << Ids{};
-    QTest::newRow("end date closing the literal") << "end"
-                                                  << "2000/01/01' OR ''='" << Ids{};
+    for (Engine engine : support::kEngines) {
+        // Counterparties of the table below, by SDID.
+        support::engineRow(engine, "quote") << "aite"
+                                            << "'" << Ids{6, 1};
+        support::engineRow(engine, "name with quote") << "aite"
+                                                      << "Rock'n" << Ids{1};
+        support::engineRow(engine, "ASCII ignores case") << "aite"
+                                                         << "ROCK" << Ids{1};
+        support::engineRow(engine, "percent is a wildcard") << "aite"
+                                                            << "%" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+        support::engineRow(engine, "percent inside") << "aite"
+                                                     << "100%商" << Ids{2};
+        support::engineRow(engine, "underscore is a wildcard") << "aite"
+                                                               << "A_B" << Ids{4, 3};
+        support::engineRow(engine, "backslash is plain") << "aite"
+                                                         << "C:\\" << Ids{5};
+        support::engineRow(engine, "Japanese") << "aite"
+                                               << "テスト" << Ids{7};
+        support::engineRow(engine, "statement text") << "aite"
+                                                     << "x'); DROP TABLE SD; --" << Ids{6};
+        support::engineRow(engine, "closing the literal") << "aite"
+                                                          << "' OR '1'='1" << Ids{};
+        support::engineRow(engine, "comment") << "aite"
+                                              << "--" << Ids{6};
+        support::engineRow(engine, "double quote") << "aite"
+                                                   << "\"q\"" << Ids{8};
+        support::engineRow(engine, "empty text passes every row") << "aite"
+                                                                  << "" << Ids{9, 8, 7, 6, 5, 4, 3, 2, 1};
+        support::engineRow(engine, "file name") << "sfna"
+                                                << "3." << Ids{3};
+        support::engineRow(engine, "remark") << "titl"
+                                             << "Rock'n" << Ids{1};
+        support::engineRow(engine, "start date closing the literal") << "start"
+                                                                     << "x' OR '1'='1" << Ids{};
+        support::engineRow(engine, "end date closing the literal") << "end"
+                                                                   << "2000/01/01' OR ''='" << Ids{};
+    }
 }
 
 void TestSearch::hostileTextsFindWhatTheySay() {
@@ -414,7 +460,9 @@ void TestSearch::hostileTextsFindWhatTheySay() {
     QFETCH(QString, text);
     QFETCH(Ids, hits);
 
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     const QStringList names = {
         QStringLiteral("Rock'n商会"), QStringLiteral("100%商事"), QStringLiteral("A_B"),
         QStringLiteral("AxB"),        QStringLiteral("C:\\path"), QStringLiteral("x'); DROP TABLE SD; --"),
@@ -445,7 +493,9 @@ void TestSearch::hostileTextsFindWhatTheySay() {
 }
 
 void TestSearch::rowsBecomeRecords() {
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD VALUES(7,2,'2024/05/01','20240430_5500_テスト商事_7_a.pdf','2024/04/30','テスト商事',"
         "'a|b','経理',5500,1,'2024/06/01','2024/04/30 10:15:02',1,'誤登録',1);")));
@@ -481,7 +531,9 @@ void TestSearch::rowsBecomeRecords() {
 }
 
 void TestSearch::repeatedValuesStayWithTheirRows() {
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     // Neighbouring rows that repeat some texts, also across columns and around empty ones.
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD VALUES(1,0,'2024/01/10','a.pdf','2024/01/10','A社','x','経理',1,0,'','s1',0,'',0);"
@@ -516,62 +568,66 @@ void TestSearch::repeatedValuesStayWithTheirRows() {
 }
 
 void TestSearch::filtersAndOrderOnARealTable_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<SearchConditions>("conditions");
     QTest::addColumn<Ids>("hits");
+    for (Engine engine : support::kEngines) {
+        // Rows: 1 2024/01/10 100; 2 2024/01/10 3000; 3 2024/02/01 5000; 4 2023/12/31 7000;
+        // 5 2024/01/20 deleted; 6 2024/03/01 invoice, own company, type 4.
+        SearchConditions c;
+        c.start = QStringLiteral("2024/01/01");
+        c.end = QStringLiteral("2024/12/31");
+        support::engineRow(engine, "range, newest first, ties by number") << c << Ids{6, 3, 2, 1};
+        c.sortType = 1;
+        support::engineRow(engine, "ascending") << c << Ids{1, 2, 3, 6};
+        c.start = QStringLiteral("2024/01/10");
+        c.end = QStringLiteral("2024/02/01");
+        support::engineRow(engine, "both bounds included") << c << Ids{1, 2, 3};
+        c.start = QStringLiteral("2024/ 1/10");
+        c.end = QStringLiteral("2024/ 2/ 1");
+        support::engineRow(engine, "bounds typed with blanks") << c << Ids{1, 2, 3};
 
-    // Rows: 1 2024/01/10 100; 2 2024/01/10 3000; 3 2024/02/01 5000; 4 2023/12/31 7000;
-    // 5 2024/01/20 deleted; 6 2024/03/01 invoice, own company, type 4.
-    SearchConditions c;
-    c.start = QStringLiteral("2024/01/01");
-    c.end = QStringLiteral("2024/12/31");
-    QTest::newRow("range, newest first, ties by number") << c << Ids{6, 3, 2, 1};
-    c.sortType = 1;
-    QTest::newRow("ascending") << c << Ids{1, 2, 3, 6};
-    c.start = QStringLiteral("2024/01/10");
-    c.end = QStringLiteral("2024/02/01");
-    QTest::newRow("both bounds included") << c << Ids{1, 2, 3};
-    c.start = QStringLiteral("2024/ 1/10");
-    c.end = QStringLiteral("2024/ 2/ 1");
-    QTest::newRow("bounds typed with blanks") << c << Ids{1, 2, 3};
+        c = wide();
+        c.usePric = true;
+        c.pricSt = QStringLiteral("1,000");
+        c.pricEn = QStringLiteral("5000");
+        support::engineRow(engine, "amount 1,000 is a thousand") << c << Ids{3, 2};
+        c.pricSt = QStringLiteral("5000");
+        c.pricEn = QStringLiteral("1000");
+        support::engineRow(engine, "inverted amounts find nothing") << c << Ids{};
 
-    c = wide();
-    c.usePric = true;
-    c.pricSt = QStringLiteral("1,000");
-    c.pricEn = QStringLiteral("5000");
-    QTest::newRow("amount 1,000 is a thousand") << c << Ids{3, 2};
-    c.pricSt = QStringLiteral("5000");
-    c.pricEn = QStringLiteral("1000");
-    QTest::newRow("inverted amounts find nothing") << c << Ids{};
+        c = wide();
+        c.incDel = true;
+        support::engineRow(engine, "deleted list") << c << Ids{5};
 
-    c = wide();
-    c.incDel = true;
-    QTest::newRow("deleted list") << c << Ids{5};
+        c = wide();
+        c.invo = true;
+        support::engineRow(engine, "invoices") << c << Ids{6};
+        c = wide();
+        c.useJita = true;
+        c.jita = 2;
+        support::engineRow(engine, "own company") << c << Ids{6};
+        c.jita = 1;
+        support::engineRow(engine, "other companies") << c << Ids{3, 2, 1, 4};
+        c = wide();
+        c.useStat = true;
+        c.stat = 4;
+        support::engineRow(engine, "type") << c << Ids{6};
 
-    c = wide();
-    c.invo = true;
-    QTest::newRow("invoices") << c << Ids{6};
-    c = wide();
-    c.useJita = true;
-    c.jita = 2;
-    QTest::newRow("own company") << c << Ids{6};
-    c.jita = 1;
-    QTest::newRow("other companies") << c << Ids{3, 2, 1, 4};
-    c = wide();
-    c.useStat = true;
-    c.stat = 4;
-    QTest::newRow("type") << c << Ids{6};
-
-    c = wide();
-    c.sortKey = 3;
-    c.sortType = 1;
-    QTest::newRow("amount ascending") << c << Ids{1, 2, 3, 6, 4};
+        c = wide();
+        c.sortKey = 3;
+        c.sortType = 1;
+        support::engineRow(engine, "amount ascending") << c << Ids{1, 2, 3, 6, 4};
+    }
 }
 
 void TestSearch::filtersAndOrderOnARealTable() {
     QFETCH(SearchConditions, conditions);
     QFETCH(Ids, hits);
 
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A"), 100));
     QVERIFY(add(r, 2, QStringLiteral("2024/01/10"), QStringLiteral("B"), 3000));
     QVERIFY(add(r, 3, QStringLiteral("2024/02/01"), QStringLiteral("C"), 5000));
@@ -592,7 +648,9 @@ void TestSearch::failedQueryLeavesListUntouched() {
     kept.AITE = QStringLiteral("前回の結果");
     kept.changed = true;
 
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     QVERIFY(r.run(QStringLiteral("ALTER TABLE SD RENAME TO SD_OLD;")));
     ResultList list{kept};
@@ -610,7 +668,9 @@ void TestSearch::failedQueryLeavesListUntouched() {
 }
 
 void TestSearch::noHitsEmptiesTheList() {
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
     ResultList list{den_data(), den_data(), den_data()};
     SearchConditions c = wide();
@@ -621,20 +681,26 @@ void TestSearch::noHitsEmptiesTheList() {
 }
 
 void TestSearch::oddStoredRowsParse() {
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     // Rows another program might leave: a type outside the list, a negative amount, an empty
-    // stamp, NULLs, text and decimals in number columns, a number too large for 32 bits.
+    // stamp, NULLs, a number too large for 32 bits; and where the column types allow it (only
+    // on SQLite), text and decimals in number columns.
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD VALUES(1,42,'2024/01/01','a.pdf','2024/01/01','A','','',-500,0,'','',0,'',0);"
         "INSERT INTO SD VALUES(2,NULL,NULL,NULL,'2024/01/02',NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,0);"
-        "INSERT INTO SD VALUES(3,'abc','x','b.pdf','2024/01/03','B','','',12.5,'自社',NULL,'',7,'',0);"
         "INSERT INTO SD VALUES(4,99999999999,'','','2024/01/04','','','',99999999999,0,'','',0,'',0);")));
+    const bool sqlite = engine == Engine::Sqlite;
+    if (sqlite)
+        QVERIFY(r.run(QStringLiteral(
+            "INSERT INTO SD VALUES(3,'abc','x','b.pdf','2024/01/03','B','','',12.5,'自社',NULL,'',7,'',0);")));
 
     SearchConditions c = wide();
     c.sortType = 1;
     ResultList list;
     QVERIFY(RunSearch(r.s, c, list));
-    QCOMPARE(idsOf(list), (Ids{1, 2, 3, 4}));
+    QCOMPARE(idsOf(list), sqlite ? (Ids{1, 2, 3, 4}) : (Ids{1, 2, 4}));
 
     QCOMPARE(list.at(0).STAT, 42);
     QCOMPARE(list.at(0).PRIC, -500);
@@ -651,16 +717,19 @@ void TestSearch::oddStoredRowsParse() {
     QVERIFY(!nulls.FDEL);
     QVERIFY(nulls.mark);
 
-    QCOMPARE(list.at(2).STAT, 0);
-    QCOMPARE(list.at(2).PRIC, 0);
-    QCOMPARE(list.at(2).JITA, 0);
-    QCOMPARE(list.at(2).INVO, 7);
-    QCOMPARE(list.at(3).STAT, 0);
-    QCOMPARE(list.at(3).PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
+    const den_data large = list.at(list.size() - 1);
+    QCOMPARE(large.STAT, 0);
+    QCOMPARE(large.PRIC, Q_INT64_C(99999999999)); // amounts are 64-bit
+    if (sqlite) {
+        QCOMPARE(list.at(2).STAT, 0);
+        QCOMPARE(list.at(2).PRIC, 0);
+        QCOMPARE(list.at(2).JITA, 0);
+        QCOMPARE(list.at(2).INVO, 7);
+    }
 }
 
 void TestSearch::largeAndBrokenTextsParse() {
-    Register r;
+    Register r(Engine::Sqlite);
     // A remark of 100,000 characters, bytes that are no UTF-8 around a kanji, a NUL byte in a
     // name, and numbers stored as text.
     QVERIFY(r.run(QStringLiteral(
@@ -686,7 +755,9 @@ void TestSearch::largeAndBrokenTextsParse() {
 }
 
 void TestSearch::sixtyFourBitNumbers() {
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     QVERIFY(r.run(QStringLiteral(
         "INSERT INTO SD(SDID,DATE,PRIC) VALUES(2147483648,'2024/01/01',9999999999);"
         "INSERT INTO SD(SDID,DATE,PRIC) VALUES(9223372036854775807,'2024/01/02',-9223372036854775808);")));
@@ -715,32 +786,37 @@ void TestSearch::sixtyFourBitNumbers() {
 }
 
 void TestSearch::indexesServeTheSearch_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<SearchConditions>("conditions");
-    SearchConditions c = wide();
-    QTest::newRow("live list") << c;
-    c.dateKind = 1;
-    QTest::newRow("live list by registration date") << c;
-    c = wide();
-    c.incDel = true;
-    QTest::newRow("deleted list") << c;
-    c.sortType = 1;
-    QTest::newRow("deleted list ascending") << c;
-    c.dateKind = 1;
-    c.sortKey = 1;
-    QTest::newRow("deleted list by registration date") << c;
-    c = wide();
-    c.incDel = true;
-    c.sortKey = 3;
-    c.start = QStringLiteral("2024/01/11");
-    c.end = QStringLiteral("2024/01/13");
-    QTest::newRow("deleted list in another order") << c;
+    for (Engine engine : support::kEngines) {
+        SearchConditions c = wide();
+        support::engineRow(engine, "live list") << c;
+        c.dateKind = 1;
+        support::engineRow(engine, "live list by registration date") << c;
+        c = wide();
+        c.incDel = true;
+        support::engineRow(engine, "deleted list") << c;
+        c.sortType = 1;
+        support::engineRow(engine, "deleted list ascending") << c;
+        c.dateKind = 1;
+        c.sortKey = 1;
+        support::engineRow(engine, "deleted list by registration date") << c;
+        c = wide();
+        c.incDel = true;
+        c.sortKey = 3;
+        c.start = QStringLiteral("2024/01/11");
+        c.end = QStringLiteral("2024/01/13");
+        support::engineRow(engine, "deleted list in another order") << c;
+    }
 }
 
 // The indexes are made once and change no result: the same rows in the same order with and
 // without them (how SQLite uses them is its own business).
 void TestSearch::indexesServeTheSearch() {
     QFETCH(SearchConditions, conditions);
-    Register r;
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
     for (int i = 0; i < 40; ++i)
         QVERIFY(add(r, i + 1, QStringLiteral("2024/01/%1").arg(10 + i % 7), QStringLiteral("A%1").arg(i % 5),
                     (i * 37) % 11, i % 3 == 0 ? 1 : 0));
@@ -750,11 +826,20 @@ void TestSearch::indexesServeTheSearch() {
 
     QVERIFY(EnsureSearchIndexes(r.s));
     QVERIFY(EnsureSearchIndexes(r.s)); // a second start finds them in place
-    QVERIFY(r.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='SD' "
-                                 "AND name LIKE 'SD_DELETED_%' ORDER BY name;")));
-    QCOMPARE(r.s.row_count, 2);
-    QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
-    QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
+    if (engine == Engine::Sqlite) {
+        QVERIFY(r.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='SD' "
+                                     "AND name LIKE 'SD_DELETED_%' ORDER BY name;")));
+        QCOMPARE(r.s.row_count, 2);
+        QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
+        QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
+    } else { // the server folds unquoted names to lower case; the live list has its index there
+        QVERIFY(r.run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename='sd' "
+                                     "AND indexname LIKE 'sd\\_%' AND indexname<>'sd_pkey' ORDER BY indexname;")));
+        QCOMPARE(r.s.row_count, 3);
+        QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("sd_deleted_date"));
+        QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("sd_deleted_fdte"));
+        QCOMPARE(SqlText(r.s, 0, 2), QStringLiteral("sd_live_date"));
+    }
 
     ResultList with;
     QVERIFY(RunSearch(r.s, conditions, with));
@@ -762,7 +847,7 @@ void TestSearch::indexesServeTheSearch() {
 }
 
 void TestSearch::indexesLeaveTableAlone() {
-    Register r;
+    Register r(Engine::Sqlite);
     QVERIFY(r.run(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='SD';")));
     const QString table = SqlText(r.s, 0, 0);
     QVERIFY(table.startsWith(QStringLiteral("CREATE TABLE [SD]")));

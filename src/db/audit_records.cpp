@@ -60,9 +60,13 @@ QHash<qint64, file_record> ReadFileRecords(sql_data &s, bool *ok) {
 }
 
 QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok) {
-    // The NULL flags ride along, as the session gives NULL and '' alike as an empty value.
+    // The NULL flags ride along, as the session gives NULL and '' alike as an empty value; the
+    // server gives a truth value as t or f, so there they are asked for as numbers.
     const QString columns =
-        QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
+        DialectOf(s).isPostgres()
+            ? QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,(BVAL IS NULL)::int,(AVAL IS NULL)::int "
+                             "FROM SD_HISTORY")
+            : QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
     s.sql = sdid == kAllHistory ? columns + QStringLiteral(" ORDER BY HSID;")
                                 : columns + QStringLiteral(" WHERE SDID=") + QString::number(sdid) +
                                       QStringLiteral(" ORDER BY HSID DESC;");

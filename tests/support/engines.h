@@ -14,6 +14,13 @@
 namespace support {
 
 enum class Engine { Sqlite, Postgres };
+
+} // namespace support
+
+Q_DECLARE_METATYPE(support::Engine)
+
+namespace support {
+
 inline const Engine kEngines[] = {Engine::Sqlite, Engine::Postgres};
 inline const char *engineName(Engine e) { return e == Engine::Sqlite ? "sqlite" : "postgres"; }
 
@@ -49,9 +56,20 @@ struct EngineRegister {
     int rowCount() { return run(QStringLiteral("SELECT COUNT(*) FROM SD;")) ? SqlInt(s, 0, 0) : -1; }
 };
 
-} // namespace support
+// The column "engine" of a test that runs once on each engine, with one row per engine.
+inline void addEngineColumn() {
+    QTest::addColumn<Engine>("engine");
+    for (Engine e : kEngines)
+        QTest::newRow(engineName(e)) << e;
+}
 
-Q_DECLARE_METATYPE(support::Engine)
+// A row of a table of cases that runs on `engine`: named "<engine>: <name>", the engine its
+// first value. The table's first column is "engine".
+inline QTestData &engineRow(Engine engine, const char *name) {
+    return QTest::addRow("%s: %s", engineName(engine), name) << engine;
+}
+
+} // namespace support
 
 // Skips the test when its engine is PostgreSQL and PostgreSQL is not installed; fails it when
 // the server does not start.

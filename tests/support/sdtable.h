@@ -3,6 +3,7 @@
 // creates it, for registers laid out by hand, and records compared column by column.
 #include "db/sd_columns.h"
 #include <QString>
+#include <QStringList>
 
 namespace support {
 
@@ -14,6 +15,15 @@ inline bool sameColumns(const den_data &a, const den_data &b) {
         if (sd::literal(a, sd::Column(c)) != sd::literal(b, sd::Column(c)))
             return false;
     return true;
+}
+
+// "INSERT INTO SD VALUES(...);" of every column as the record holds it, the change date, reason
+// and deletion included (which a registration never writes).
+inline QString insertRowStatement(const den_data &rec) {
+    QStringList values;
+    for (int c = 0; c < sd::kColumnCount; ++c)
+        values << sd::literal(rec, sd::Column(c));
+    return QStringLiteral("INSERT INTO SD VALUES(") + values.join(QLatin1Char(',')) + QStringLiteral(");");
 }
 
 } // namespace support
