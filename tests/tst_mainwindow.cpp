@@ -134,6 +134,7 @@ void MainWindowTest::unreachableServerEndsStart() {
         const QStringList lines = ui_.messages[0].text.split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("データベースサーバーに接続できません"));
         QVERIFY2(lines.size() > 1 && !lines[1].trimmed().isEmpty(), qPrintable(ui_.messages[0].text));
+        QVERIFY(!ui_.messages[0].text.contains(QLatin1Char('\t')));
         QCOMPARE(ui_.messages[0].caption, QStringLiteral("データベース"));
         form.pbtCloseClick();
         QCOMPARE(ended.count(), 0);

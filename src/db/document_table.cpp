@@ -25,7 +25,9 @@ namespace {
 // on a new register file. It never asks, as there is no file to create.
 bool openServer(sql_data &s, Interaction &ui) {
     if (!SqlOpen(s)) {
-        ui.ShowMsg(QStringLiteral("データベースサーバーに接続できません\n") + s.error_text,
+        // libpq indents its hint lines with a tab, which a message box shows as a wide gap.
+        ui.ShowMsg(QStringLiteral("データベースサーバーに接続できません\n") +
+                       QString(s.error_text).remove(QLatin1Char('\t')),
                    QStringLiteral("データベース"));
         return false;
     }
