@@ -137,7 +137,7 @@ void TfmEnv::buildServer(int top) {
     newLabel(QStringLiteral("データベースサーバー"), this, QRect(10, top, 150, 24), look::kLabel);
     edDbServer = named(new QLineEdit(this), "edDbServer");
     edDbServer->setGeometry(164, top, kWidth - 164 - 10, 24);
-    edDbServer->setPlaceholderText(QStringLiteral("空欄: このPCの台帳ファイル (例 host=nas dbname=miltea user=keiri)"));
+    edDbServer->setPlaceholderText(QStringLiteral("例: host=nas dbname=miltea user=keiri  (空欄: DBPATH の台帳)"));
 }
 
 QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
