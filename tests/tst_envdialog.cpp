@@ -325,10 +325,14 @@ void EnvDialogTest::serverRow_data() {
     QTest::addColumn<QString>("refusal"); // the message's first line; empty when stored
     const QString password = QStringLiteral("データベースサーバーの設定にパスワードは書けません");
     const QString unreadable = QStringLiteral("データベースサーバーの設定を読めません");
-    QTest::newRow("a server") << "host=nas dbname=miltea user=keiri" << "";
-    QTest::newRow("empty: the register file") << "" << "";
-    QTest::newRow("a URI without password") << "postgresql://keiri@nas/miltea" << "";
-    QTest::newRow("a password file is no password") << "host=nas passfile=/home/keiri/.pgpass" << "";
+    QTest::newRow("a server") << "host=nas dbname=miltea user=keiri"
+                              << "";
+    QTest::newRow("empty: the register file") << ""
+                                              << "";
+    QTest::newRow("a URI without password") << "postgresql://keiri@nas/miltea"
+                                            << "";
+    QTest::newRow("a password file is no password") << "host=nas passfile=/home/keiri/.pgpass"
+                                                    << "";
     QTest::newRow("password keyword") << "host=nas password=secret" << password;
     QTest::newRow("password with blanks and quotes") << "host=nas password = 'a b'" << password;
     QTest::newRow("password in a URI") << "postgresql://keiri:secret@nas/miltea" << password;
@@ -361,8 +365,8 @@ void EnvDialogTest::serverRow() {
         QVERIFY(!env_->isVisible());
         QCOMPARE(ctx_->sys.db_server, typed);
         // Only the one key differs in the file.
-        QCOMPARE(settingsText(), QString(unchanged).replace(QStringLiteral("DBSERVER=") + old,
-                                                           QStringLiteral("DBSERVER=") + typed));
+        QCOMPARE(settingsText(),
+                 QString(unchanged).replace(QStringLiteral("DBSERVER=") + old, QStringLiteral("DBSERVER=") + typed));
         return;
     }
     QCOMPARE(ui_.messages.size(), 1);

@@ -201,12 +201,14 @@ RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored
     return WriteReadRow(s);
 }
 
-bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte) {
-    if (sdid == kNoSdid)
-        return SqlFail(s);
+RowWrite UpdateChangeStamp(sql_data &s, const den_data &read, const QString &ftsp, const QString &cdte) {
+    if (read.SDID == kNoSdid) {
+        SqlFail(s);
+        return RowWrite::Failed;
+    }
     s.sql = QStringLiteral("UPDATE SD SET FTSP=") + SqlQuote(ftsp) + QStringLiteral(",CDTE=") + SqlQuote(cdte) +
-            QStringLiteral(" WHERE SDID=") + number(sdid) + QLatin1Char(';');
-    return SqlExec(s);
+            QStringLiteral(" WHERE ") + RowAsRead(DialectOf(s), read) + QLatin1Char(';');
+    return WriteReadRow(s);
 }
 
 void CopyDocument(const den_data &src, den_data &dst) { dst = src; }

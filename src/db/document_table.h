@@ -47,8 +47,9 @@ RowWrite WriteReadRow(sql_data &s);
 // field of a row another program wrote changes nothing else. Nothing to write is Written
 // without a statement.
 RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored);
-// Writes only the file stamp FTSP and the change date CDTE of row `sdid`, so every other value
-// of the row stays exactly as stored (a change release). kNoSdid fails.
-bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte);
+// Writes only the file stamp FTSP and the change date CDTE of the row `read` was read from,
+// under RowAsRead(read), so every other value of the row stays exactly as stored (a change
+// release). kNoSdid fails.
+RowWrite UpdateChangeStamp(sql_data &s, const den_data &read, const QString &ftsp, const QString &cdte);
 // Copies every field, list flags included.
 void CopyDocument(const den_data &src, den_data &dst);
