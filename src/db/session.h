@@ -34,7 +34,7 @@ struct sql_data {
     bool ok = false;
     int row_count = 0;
     // Rows the last INSERT, UPDATE or DELETE of the last run changed (a trigger's own writes not
-    // counted); 0 when the run had none.
+    // counted); 0 when the run held none of them. Read it after a run that holds one.
     qint64 changes = 0;
     QList<QByteArray> rows;
     // Where "(SQL)" and "[R]" lines go when log_sql is on (the context wires the debug log).
