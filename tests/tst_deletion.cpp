@@ -143,7 +143,21 @@ void TestDeletion::deletion() {
 
     ui = FakeInteraction(); // forget the register's creation
     ui.confirmAnswers = {answer};
+    QStringList log;
+    ctx.sql.log_sql = true;
+    ctx.sql.log = [&log](const QString &line) { log << line; };
     QCOMPARE(int(DeleteDocument(ctx, rec, QStringLiteral("2023/04/01 10:00:00"))), outcome);
+    ctx.sql.log_sql = false;
+    // On SQLite the statement names only the key; on a server every value read too.
+    const QString update = QStringLiteral("(SQL)UPDATE SD SET FDEL=1,CDTE='2023/04/01' WHERE SDID=2");
+    if (outcome == int(DeleteOutcome::Deleted) && engine == Engine::Sqlite) {
+        QCOMPARE(log, (QStringList{QStringLiteral("(SQL)BEGIN IMMEDIATE;"), update + QLatin1Char(';'),
+                                   QStringLiteral("(SQL)COMMIT;")}));
+    } else if (outcome == int(DeleteOutcome::Deleted)) {
+        QCOMPARE(log.filter(QStringLiteral("UPDATE")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("UPDATE"))[0].startsWith(update + QStringLiteral(" AND ")),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+    }
 
     QCOMPARE(ui.confirms, QStringList{rec.SFNA + QStringLiteral("を削除しますか？")});
     QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);

@@ -326,9 +326,22 @@ void TestEditRules::saveStoredDocument() {
     f.aite = QStringLiteral("O'Brien & 100%_|😀");
     f.pric = QStringLiteral("-500");
     f.chmm = QStringLiteral("二重登録のため");
+    QStringList log;
+    ctx.sql.log_sql = true;
+    ctx.sql.log = [&log](const QString &line) { log << line; };
     QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+    ctx.sql.log_sql = false;
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(ctx.work_data.AITE, f.aite);
+    // The one statement: on SQLite only the key in its WHERE; on a server every value read too.
+    QCOMPARE(log.size(), 1);
+    const QString update =
+        QStringLiteral("(SQL)UPDATE SD SET AITE='O''Brien & 100%_|😀',PRIC=-500,CHMM='二重登録のため' "
+                       "WHERE SDID=1");
+    if (engine == Engine::Sqlite)
+        QCOMPARE(log[0], update + QLatin1Char(';'));
+    else
+        QVERIFY2(log[0].startsWith(update + QStringLiteral(" AND ")), qPrintable(log[0]));
 
     const den_data row = rowOf(ctx, rec.SDID);
     QCOMPARE(row.AITE, f.aite);
