@@ -70,6 +70,8 @@ private slots:
     void checkOfEmptyList();
     void progressText();
 
+    void releaseAfterAnotherSession_data();
+    void releaseAfterAnotherSession();
     void releaseChange_data();
     void releaseChange();
     void failedWriteKeepsRowChanged_data();
@@ -279,6 +281,67 @@ void TestChangeCheck::checkOfEmptyList() {
 }
 
 void TestChangeCheck::progressText() { QCOMPARE(CheckProgressText(3, 1200), QStringLiteral("ﾁｪｯｸ中 ( 3 / 1200 )")); }
+
+void TestChangeCheck::releaseAfterAnotherSession_data() {
+    using support::Engine;
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("between"); // written by another session after the row was read
+    QTest::addColumn<bool>("refusedOnServer");
+    for (Engine e : support::kEngines) {
+        const char *name = support::engineName(e);
+        QTest::addRow("%s: row deleted by another", name)
+            << e << "UPDATE SD SET FDEL=1,CDTE='2024/05/01' WHERE SDID=%1;" << true;
+        QTest::addRow("%s: released by another", name)
+            << e << "UPDATE SD SET FTSP='2024/05/01 9:00:00',CDTE='2024/05/01' WHERE SDID=%1;" << true;
+        QTest::addRow("%s: nothing", name) << e << "" << false;
+    }
+}
+
+// 変更解除 after another session (another PC) wrote the row: on a server register the row as
+// the other session left it stays, and the list row stays red.
+void TestChangeCheck::releaseAfterAnotherSession() {
+    using support::Engine;
+    QFETCH(Engine, engine);
+    QFETCH(QString, between);
+    QFETCH(bool, refusedOnServer);
+    ZEP_NEED_ENGINE(engine);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp.path() + QLatin1Char('/');
+    ctx.sys.data_path = saved;
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(makeFileAt(tmp.path() + QStringLiteral("/Data/保存/a.pdf"), at(14, 30, 11)));
+    den_data rec = document(QStringLiteral("a.pdf"), QStringLiteral("2024/04/30 10:15:02"));
+    QVERIFY(InsertDocument(ctx.sql, rec));
+    rec.changed = true;
+    ctx.result_list = {rec};
+
+    sql_data other;
+    QVERIFY(OpenDatabase(other, ctx.sys, ui));
+    other.sql = QString(between).replace(QLatin1String("%1"), QString::number(rec.SDID));
+    QVERIFY(between.isEmpty() || SqlExec(other));
+    ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE,FDEL FROM SD;");
+    QVERIFY(SqlExec(ctx.sql));
+    const QList<QByteArray> rowBefore = ctx.sql.rows;
+
+    ui = FakeInteraction();
+    QVERIFY(ReleaseChange(ctx, 0, false));
+    const bool refused = refusedOnServer && engine == Engine::Postgres;
+    QCOMPARE(ui.messages.size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(ui.messages[0].text, QStringLiteral("他の端末で変更されています"));
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("変更解除"));
+    }
+    QCOMPARE(ctx.result_list.changed(0), refused);
+    ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE,FDEL FROM SD;");
+    QVERIFY(SqlExec(ctx.sql));
+    if (refused)
+        QCOMPARE(ctx.sql.rows, rowBefore);
+    else
+        QCOMPARE(SqlText(ctx.sql, 0, 0), QStringLiteral("2024/04/30 14:30:10"));
+}
 
 void TestChangeCheck::releaseChange_data() {
     QTest::addColumn<Engine>("engine");

@@ -3,11 +3,14 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/engines.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+
+using support::Engine;
 
 // Deleting a stored document against a real register and real folders: the row and the file
 // always agree.
@@ -24,6 +27,8 @@ private slots:
     void statement();
     void deletion_data();
     void deletion();
+    void deletionAfterAnotherSession_data();
+    void deletionAfterAnotherSession();
 };
 
 void TestDeletion::init() {
@@ -45,41 +50,57 @@ void TestDeletion::statement() {
 }
 
 void TestDeletion::deletion_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("deleted") << "" << true << int(DeleteOutcome::Deleted) << "データ削除完了";
-    QTest::newRow("declined") << "" << false << int(DeleteOutcome::Declined) << "";
-    QTest::newRow("register locked by another program")
-        << "locked" << true << int(DeleteOutcome::UpdateFailed) << "削除できませんでした\ndatabase is locked (5)";
-    QTest::newRow("register not open") << "closed" << true << int(DeleteOutcome::UpdateFailed)
-                                       << "削除できませんでした";
-    QTest::newRow("same name in the deleted folder")
-        << "taken" << true << int(DeleteOutcome::MoveFailed)
-        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\n同じ名前のファイルがあります";
-    QTest::newRow("file missing")
-        << "missing" << true << int(DeleteOutcome::MoveFailed)
-        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nファイルがありません";
-    QTest::newRow("deleted folder missing")
-        << "no folder" << true << int(DeleteOutcome::MoveFailed)
-        << "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nフォルダがありません";
-    QTest::newRow("stored name reaching outside")
-        << "outside" << true << int(DeleteOutcome::MoveFailed)
-        << "データの移動に失敗しました\n..\\outside.pdf\nファイル名として使えない名前です (\\ や / を含む名前、. と "
-           "..)";
+    struct Case {
+        const char *name;
+        const char *fault;
+        bool answer;
+        DeleteOutcome outcome;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"deleted", "", true, DeleteOutcome::Deleted, "データ削除完了"},
+        {"declined", "", false, DeleteOutcome::Declined, ""},
+        {"register locked by another program", "locked", true, DeleteOutcome::UpdateFailed,
+         "削除できませんでした\ndatabase is locked (5)"},
+        {"register not open", "closed", true, DeleteOutcome::UpdateFailed, "削除できませんでした"},
+        {"same name in the deleted folder", "taken", true, DeleteOutcome::MoveFailed,
+         "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\n同じ名前のファイルがあります"},
+        {"file missing", "missing", true, DeleteOutcome::MoveFailed,
+         "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nファイルがありません"},
+        {"deleted folder missing", "no folder", true, DeleteOutcome::MoveFailed,
+         "データの移動に失敗しました\n20230401_1000_O'Brien商事_2_請求書.pdf\nフォルダがありません"},
+        {"stored name reaching outside", "outside", true, DeleteOutcome::MoveFailed,
+         "データの移動に失敗しました\n..\\outside.pdf\nファイル名として使えない名前です (\\ や / を含む名前、. と "
+         "..)"},
+    };
+    for (Engine e : support::kEngines)
+        for (const Case &c : cases) {
+            if (e == Engine::Postgres && qstrcmp(c.fault, "locked") == 0)
+                continue; // a lock of SQLite's file
+            QTest::addRow("%s: %s", support::engineName(e), c.name)
+                << e << QString::fromUtf8(c.fault) << c.answer << int(c.outcome) << QString::fromUtf8(c.message);
+        }
 }
 
 void TestDeletion::deletion() {
+    QFETCH(Engine, engine);
     QFETCH(QString, fault);
     QFETCH(bool, answer);
     QFETCH(int, outcome);
     QFETCH(QString, message);
+    ZEP_NEED_ENGINE(engine);
 
     FakeInteraction ui;
     ZepContext ctx(&ui);
     ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
     ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
     ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
     QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
@@ -122,7 +143,21 @@ void TestDeletion::deletion() {
 
     ui = FakeInteraction(); // forget the register's creation
     ui.confirmAnswers = {answer};
+    QStringList log;
+    ctx.sql.log_sql = true;
+    ctx.sql.log = [&log](const QString &line) { log << line; };
     QCOMPARE(int(DeleteDocument(ctx, rec, QStringLiteral("2023/04/01 10:00:00"))), outcome);
+    ctx.sql.log_sql = false;
+    // On SQLite the statement names only the key; on a server every value read too.
+    const QString update = QStringLiteral("(SQL)UPDATE SD SET FDEL=1,CDTE='2023/04/01' WHERE SDID=2");
+    if (outcome == int(DeleteOutcome::Deleted) && engine == Engine::Sqlite) {
+        QCOMPARE(log, (QStringList{QStringLiteral("(SQL)BEGIN IMMEDIATE;"), update + QLatin1Char(';'),
+                                   QStringLiteral("(SQL)COMMIT;")}));
+    } else if (outcome == int(DeleteOutcome::Deleted)) {
+        QCOMPARE(log.filter(QStringLiteral("UPDATE")).size(), 1);
+        QVERIFY2(log.filter(QStringLiteral("UPDATE"))[0].startsWith(update + QStringLiteral(" AND ")),
+                 qPrintable(log.join(QLatin1Char('\n'))));
+    }
 
     QCOMPARE(ui.confirms, QStringList{rec.SFNA + QStringLiteral("を削除しますか？")});
     QCOMPARE(ui.messages.size(), message.isEmpty() ? 0 : 1);
@@ -157,6 +192,93 @@ void TestDeletion::deletion() {
         QCOMPARE(older.readAll(), QByteArray("older"));
     } else if (fault != QLatin1String("no folder")) {
         QCOMPARE(QFile::exists(deleted), done);
+    }
+}
+
+void TestDeletion::deletionAfterAnotherSession_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("between"); // written by another session after the row was read
+    QTest::addColumn<bool>("refusedOnServer");
+    struct Case {
+        const char *name;
+        const char *between;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"row deleted by another", "UPDATE SD SET FDEL=1,CDTE='2024/05/01' WHERE SDID=%1;", true},
+        {"row edited by another", "UPDATE SD SET AITE='他の人' WHERE SDID=%1;", true},
+        {"deletion reason written by another", "UPDATE SD SET CHMM='理由' WHERE SDID=%1;", true},
+        {"another row edited", "UPDATE SD SET AITE='他の人' WHERE SDID=%2;", false},
+        {"nothing", "", false},
+    };
+    for (Engine e : support::kEngines)
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", support::engineName(e), c.name) << e << QString::fromUtf8(c.between) << c.refused;
+}
+
+// データの削除 on a row as the list read it, after another session (another PC) wrote to the
+// register: on a server register a row changed since it was read is left alone with its file.
+void TestDeletion::deletionAfterAnotherSession() {
+    QFETCH(Engine, engine);
+    QFETCH(QString, between);
+    QFETCH(bool, refusedOnServer);
+    ZEP_NEED_ENGINE(engine);
+
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
+    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    den_data rec;
+    rec.SFNA = QStringLiteral("20240301_500_甲_1_請求書.pdf");
+    rec.AITE = QStringLiteral("甲");
+    QVERIFY(InsertDocument(ctx.sql, rec));
+    den_data second = rec;
+    second.SFNA = QStringLiteral("second.pdf");
+    QVERIFY(InsertDocument(ctx.sql, second));
+    QFile file(savedFile(rec.SFNA));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("document");
+    file.close();
+
+    // The row as the list reads it.
+    ctx.sql.sql = QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlSelect(ctx.sql, [&ctx](const SqlRow &row) { ctx.result_list.appendRow(row); }));
+    QCOMPARE(ctx.result_list.size(), 1);
+    const den_data read = ctx.result_list.at(0);
+
+    sql_data other;
+    QVERIFY(OpenDatabase(other, ctx.sys, ui));
+    other.sql = QString(between)
+                    .replace(QLatin1String("%1"), QString::number(rec.SDID))
+                    .replace(QLatin1String("%2"), QString::number(second.SDID));
+    QVERIFY(between.isEmpty() || SqlExec(other));
+    ctx.sql.sql = QStringLiteral("SELECT FDEL,CDTE,AITE,CHMM FROM SD WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlExec(ctx.sql));
+    const QList<QByteArray> rowBefore = ctx.sql.rows;
+
+    ui = FakeInteraction();
+    const bool refused = refusedOnServer && engine == Engine::Postgres;
+    QCOMPARE(DeleteDocument(ctx, read, QStringLiteral("2024/06/01")),
+             refused ? DeleteOutcome::ChangedElsewhere : DeleteOutcome::Deleted);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].text,
+             refused ? QStringLiteral("他の端末で変更されています") : QStringLiteral("データ削除完了"));
+    QCOMPARE(ui.messages[0].caption, QStringLiteral("データの削除"));
+
+    // Refused: the row as the other session left it, the file where it was.
+    QCOMPARE(QFile::exists(savedFile(rec.SFNA)), refused);
+    QCOMPARE(QFile::exists(deletedFile(rec.SFNA)), !refused);
+    ctx.sql.sql = QStringLiteral("SELECT FDEL,CDTE,AITE,CHMM FROM SD WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlExec(ctx.sql));
+    if (refused) {
+        QCOMPARE(ctx.sql.rows, rowBefore);
+    } else {
+        QCOMPARE(SqlText(ctx.sql, 0, 0), QStringLiteral("1"));
+        QCOMPARE(SqlText(ctx.sql, 1, 0), QStringLiteral("2024/06/01"));
     }
 }
 

@@ -5,9 +5,14 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "support/engines.h"
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+
+using support::Engine;
 
 // The edit dialog's rules without a window: loading and storing, the checks of 設定 in their
 // order, and where the edited record goes.
@@ -17,7 +22,7 @@ class TestEditRules : public QObject {
 
     static den_data stored();
     static EditFields valid();
-    bool openWith(ZepContext &ctx, den_data &rec);
+    bool openWith(ZepContext &ctx, den_data &rec, Engine engine = Engine::Sqlite);
     static den_data rowOf(ZepContext &ctx, qint64 sdid);
 
 private slots:
@@ -29,7 +34,11 @@ private slots:
     void checks();
     void reasonLayout_data();
     void reasonLayout();
+    void saveStoredDocument_data();
     void saveStoredDocument();
+    void editAfterAnotherSession_data();
+    void editAfterAnotherSession();
+    void twoProcessesEditOneRow();
     void editKeepsWhatAnotherProgramWrote();
     void failedUpdateKeepsEverything_data();
     void failedUpdateKeepsEverything();
@@ -37,6 +46,7 @@ private slots:
     void savePendingFile();
     void storedDates_data();
     void storedDates();
+    void typedAmountAndDateReachTheRow_data();
     void typedAmountAndDateReachTheRow();
     void refusedAmountKeepsTheRow_data();
     void refusedAmountKeepsTheRow();
@@ -79,8 +89,16 @@ EditFields TestEditRules::valid() {
     return f;
 }
 
-bool TestEditRules::openWith(ZepContext &ctx, den_data &rec) {
+void addEngineColumn() {
+    QTest::addColumn<Engine>("engine");
+    for (Engine e : support::kEngines)
+        QTest::newRow(support::engineName(e)) << e;
+}
+
+bool TestEditRules::openWith(ZepContext &ctx, den_data &rec, Engine engine) {
     ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
     if (!OpenDatabase(ctx.sql, ctx.sys, *ctx.ui) || !InsertDocument(ctx.sql, rec))
         return false;
     const bool ok = UpdateDocument(ctx.sql, rec);             // CDTE, CHMM and FDEL as the record has them
@@ -293,20 +311,37 @@ void TestEditRules::reasonLayout() {
     QCOMPARE(UsesReasonLayout(rec, delList), reason);
 }
 
+void TestEditRules::saveStoredDocument_data() { addEngineColumn(); }
+
 void TestEditRules::saveStoredDocument() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
     den_data rec = stored();
-    QVERIFY(openWith(ctx, rec));
+    QVERIFY(openWith(ctx, rec, engine));
     ctx.work_data = rec;
 
     EditFields f = EditFieldsOf(rec);
     f.aite = QStringLiteral("O'Brien & 100%_|😀");
     f.pric = QStringLiteral("-500");
     f.chmm = QStringLiteral("二重登録のため");
+    QStringList log;
+    ctx.sql.log_sql = true;
+    ctx.sql.log = [&log](const QString &line) { log << line; };
     QCOMPARE(SaveEdit(ctx, f), EditSave::Saved);
+    ctx.sql.log_sql = false;
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(ctx.work_data.AITE, f.aite);
+    // The one statement: on SQLite only the key in its WHERE; on a server every value read too.
+    QCOMPARE(log.size(), 1);
+    const QString update =
+        QStringLiteral("(SQL)UPDATE SD SET AITE='O''Brien & 100%_|😀',PRIC=-500,CHMM='二重登録のため' "
+                       "WHERE SDID=1");
+    if (engine == Engine::Sqlite)
+        QCOMPARE(log[0], update + QLatin1Char(';'));
+    else
+        QVERIFY2(log[0].startsWith(update + QStringLiteral(" AND ")), qPrintable(log[0]));
 
     const den_data row = rowOf(ctx, rec.SDID);
     QCOMPARE(row.AITE, f.aite);
@@ -367,6 +402,186 @@ void TestEditRules::editKeepsWhatAnotherProgramWrote() {
     QVERIFY(SqlExec(ctx.sql));
     QCOMPARE(SaveEdit(ctx, EditFieldsOf(ctx.work_data)), EditSave::Saved);
     QCOMPARE(rowOf(ctx, rec.SDID).TITL, QStringLiteral("x"));
+}
+
+void TestEditRules::editAfterAnotherSession_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("before");  // written before the row is read: how it reads
+    QTest::addColumn<QString>("between"); // written by another session after the row was read
+    QTest::addColumn<bool>("refusedOnServer");
+
+    struct Case {
+        const char *name;
+        const char *before;
+        const char *between;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"same row, the field being edited", "", "UPDATE SD SET AITE='他の人' WHERE SDID=%1;", true},
+        {"same row, another field", "", "UPDATE SD SET TITL='他の人' WHERE SDID=%1;", true},
+        {"same row deleted", "", "UPDATE SD SET FDEL=1,CDTE='2024/05/01' WHERE SDID=%1;", true},
+        {"same row, released", "", "UPDATE SD SET FTSP='2024/05/01 9:00:00' WHERE SDID=%1;", true},
+        {"another row", "", "UPDATE SD SET AITE='他の人' WHERE SDID=%2;", false},
+        {"nothing", "", "", false},
+        // Values that read back as something else still count as the values read.
+        {"NULLs read as empty and 0", "UPDATE SD SET CHMM=NULL,CDTE=NULL,PRIC=NULL,INVO=NULL WHERE SDID=%1;", "",
+         false},
+        {"type beyond an int reads as 0", "UPDATE SD SET STAT=3000000000 WHERE SDID=%1;", "", false},
+        {"deleted flag 2 reads as deleted", "UPDATE SD SET FDEL=2 WHERE SDID=%1;", "", false},
+        {"quotes and backslashes", "UPDATE SD SET TITL='O''Brien \\ 100%_' WHERE SDID=%1;", "", false},
+    };
+    for (Engine e : support::kEngines)
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", support::engineName(e), c.name)
+                << e << QString::fromUtf8(c.before) << QString::fromUtf8(c.between) << c.refused;
+}
+
+// The edit dialog is opened on a row; another session (another PC) writes before 設定.
+void TestEditRules::editAfterAnotherSession() {
+    QFETCH(Engine, engine);
+    QFETCH(QString, before);
+    QFETCH(QString, between);
+    QFETCH(bool, refusedOnServer);
+    ZEP_NEED_ENGINE(engine);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    rec.FDEL = false;
+    QVERIFY(openWith(ctx, rec, engine));
+    den_data second = stored();
+    QVERIFY(InsertDocument(ctx.sql, second));
+    QCOMPARE(second.SDID, rec.SDID + 1);
+    // %1 stands for the edited row, %2 for the other one.
+    const auto statement = [&rec, &second](QString text) {
+        return text.replace(QLatin1String("%1"), QString::number(rec.SDID))
+            .replace(QLatin1String("%2"), QString::number(second.SDID));
+    };
+    ctx.sql.sql = statement(before);
+    QVERIFY(before.isEmpty() || SqlExec(ctx.sql));
+
+    // The row as the list reads it.
+    ctx.sql.sql = QStringLiteral("SELECT * FROM SD WHERE SDID=%1;").arg(rec.SDID);
+    QVERIFY(SqlSelect(ctx.sql, [&ctx](const SqlRow &row) { ctx.result_list.appendRow(row); }));
+    QCOMPARE(ctx.result_list.size(), 1);
+    ctx.work_data = ctx.result_list.at(0);
+
+    sql_data other;
+    QVERIFY(OpenDatabase(other, ctx.sys, ui));
+    other.sql = statement(between);
+    QVERIFY(between.isEmpty() || SqlExec(other));
+    const den_data afterOther = rowOf(ctx, rec.SDID);
+
+    const EditFields f = [&] {
+        EditFields fields = EditFieldsOf(ctx.work_data);
+        fields.aite = QStringLiteral("この端末");
+        return fields;
+    }();
+    const den_data read = ctx.work_data;
+    const bool refused = refusedOnServer && engine == Engine::Postgres;
+    ui.messages.clear();
+    QCOMPARE(SaveEdit(ctx, f), refused ? EditSave::ChangedElsewhere : EditSave::Saved);
+    if (refused) {
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].text, QStringLiteral("他の端末で変更されています"));
+        QCOMPARE(ui.messages[0].caption, QStringLiteral("データ編集"));
+        // The dialog keeps the record as read, and the row keeps what the other session wrote.
+        QCOMPARE(ctx.work_data.AITE, read.AITE);
+        const den_data row = rowOf(ctx, rec.SDID);
+        QCOMPARE(row.AITE, afterOther.AITE);
+        QCOMPARE(row.TITL, afterOther.TITL);
+        QCOMPARE(row.FDEL, afterOther.FDEL);
+        QCOMPARE(row.FTSP, afterOther.FTSP);
+    } else {
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(rowOf(ctx, rec.SDID).AITE, f.aite);
+    }
+    // The other row is never touched by this edit.
+    QCOMPARE(rowOf(ctx, second.SDID).AITE,
+             between.contains(QLatin1String("SDID=%2")) ? QStringLiteral("他の人") : second.AITE);
+}
+
+namespace {
+
+// One editor of the two-process test, run as a process of its own: reads row `sdid` of the
+// register on `server`, says "read" and waits for a line on its input, then saves its own
+// counterparty. Exit code 0 when saved, 3 when refused as changed elsewhere, 2 on any other fault.
+int editor(const QString &server, qint64 sdid, const QString &aite) {
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_server = server;
+    if (!OpenDatabase(ctx.sql, ctx.sys, ui))
+        return 2;
+    ctx.sql.sql = QStringLiteral("SELECT * FROM SD WHERE SDID=") + QString::number(sdid) + QLatin1Char(';');
+    SqlSelect(ctx.sql, [&ctx](const SqlRow &row) { ctx.result_list.appendRow(row); });
+    if (ctx.result_list.size() != 1)
+        return 2;
+    ctx.work_data = ctx.result_list.at(0);
+    QTextStream(stdout) << "read" << Qt::endl;
+    QTextStream(stdin).readLine();
+    EditFields f = EditFieldsOf(ctx.work_data);
+    f.aite = aite;
+    switch (SaveEdit(ctx, f)) {
+    case EditSave::Saved:
+        return 0;
+    case EditSave::ChangedElsewhere:
+        return f.aite == aite && ctx.work_data.AITE != aite ? 3 : 2;
+    default:
+        return 2;
+    }
+}
+
+} // namespace
+
+// Two PCs edit the same row at once: both have read it before either saves. One saves, the
+// other is refused, and the row holds the one saved edit whole.
+void TestEditRules::twoProcessesEditOneRow() {
+    ZEP_NEED_ENGINE(Engine::Postgres);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    den_data rec = stored();
+    QVERIFY(openWith(ctx, rec, Engine::Postgres));
+
+    const QStringList names = {QStringLiteral("端末A"), QStringLiteral("端末B")};
+    QList<QProcess *> editors;
+    for (const QString &name : names) {
+        auto *process = new QProcess(this);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->setReadChannel(QProcess::StandardOutput);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--editor"), ctx.sys.db_server, QString::number(rec.SDID), name});
+        editors << process;
+    }
+    // Both have read the row before either may save.
+    for (QProcess *process : std::as_const(editors)) {
+        while (!process->canReadLine() && process->state() != QProcess::NotRunning)
+            process->waitForReadyRead(60000);
+        QCOMPARE(process->readLine().trimmed(), QByteArray("read"));
+    }
+    for (QProcess *process : std::as_const(editors)) {
+        process->write("go\n");
+        process->closeWriteChannel();
+    }
+    QList<int> codes;
+    for (QProcess *process : std::as_const(editors)) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        codes << process->exitCode();
+    }
+    qDeleteAll(editors);
+    std::sort(codes.begin(), codes.end());
+    QCOMPARE(codes, (QList<int>{0, 3}));
+
+    const den_data row = rowOf(ctx, rec.SDID);
+    QVERIFY2(names.contains(row.AITE), qPrintable(row.AITE));
+    QCOMPARE(row.TITL, rec.TITL);
+    QCOMPARE(row.PRIC, rec.PRIC);
+    // One change of the counterparty in the history: from the value both read to the one saved.
+    ctx.sql.sql = QStringLiteral("SELECT BVAL,AVAL FROM SD_HISTORY WHERE SDID=") + QString::number(rec.SDID) +
+                  QStringLiteral(" AND COLN='AITE';");
+    QVERIFY(SqlExec(ctx.sql));
+    QCOMPARE(ctx.sql.row_count, 1);
+    QCOMPARE(SqlText(ctx.sql, 0, 0), rec.AITE);
+    QCOMPARE(SqlText(ctx.sql, 1, 0), row.AITE);
 }
 
 void TestEditRules::failedUpdateKeepsEverything_data() {
@@ -482,12 +697,16 @@ void TestEditRules::storedDates() {
     QCOMPARE(rec.DATE, stored);
 }
 
+void TestEditRules::typedAmountAndDateReachTheRow_data() { addEngineColumn(); }
+
 void TestEditRules::typedAmountAndDateReachTheRow() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
     FakeInteraction ui;
     ZepContext ctx(&ui);
     den_data rec = stored();
     rec.PRIC = 100;
-    QVERIFY(openWith(ctx, rec));
+    QVERIFY(openWith(ctx, rec, engine));
     ctx.work_data = rec;
     EditFields f = EditFieldsOf(rec);
     f.pric = QStringLiteral("￥１２，０００");
@@ -541,5 +760,13 @@ void TestEditRules::refusedAmountKeepsTheRow() {
     QCOMPARE(ctx.pending_list[0].PRIC, 100);
 }
 
-QTEST_GUILESS_MAIN(TestEditRules)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--editor") == 0)
+        return editor(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong(),
+                      QString::fromLocal8Bit(argv[4]));
+    TestEditRules test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_editrules.moc"

@@ -172,7 +172,7 @@ void TestEngines::textsRoundTrip() {
 
     den_data changed = rec;
     changed.CHMM = text + QStringLiteral("!");
-    QVERIFY(UpdateDocument(r.s, changed, rec));
+    QVERIFY(UpdateDocument(r.s, changed, rec) == RowWrite::Written);
     QVERIFY(support::sameColumns(readDocument(r, 1), changed));
 }
 
@@ -282,7 +282,7 @@ void TestEngines::editAndDeletionKeepHistory() {
     den_data changed = rec;
     changed.USER = QStringLiteral("別の担当");
     changed.PRIC = 2500;
-    QVERIFY(UpdateDocument(r.s, changed, rec));
+    QVERIFY(UpdateDocument(r.s, changed, rec) == RowWrite::Written);
     QVERIFY(r.run(DeleteStatement(1, QStringLiteral("2024/03/09"))));
     QVERIFY(r.run(QStringLiteral("SELECT ACTN,COLN,BVAL,AVAL FROM SD_HISTORY ORDER BY HSID;")));
     QStringList history;

@@ -34,6 +34,8 @@ private slots:
     void enterCycleAndKeys();
     void backupRow_data();
     void backupRow();
+    void serverRow_data();
+    void serverRow();
     void positionFromFile();
     void nameGridsShowAllRows_data();
     void nameGridsShowAllRows();
@@ -316,6 +318,67 @@ void EnvDialogTest::backupRow() {
     const IniFile ini(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
     QCOMPARE(ini.readString("SYS", "BACKUPPATH", QString()), QStringLiteral("/media/backup/zep/"));
     QCOMPARE(ini.readInteger("SYS", "BACKUPKEEP", -1), stored);
+}
+
+void EnvDialogTest::serverRow_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // the message's first line; empty when stored
+    const QString password = QStringLiteral("データベースサーバーの設定にパスワードは書けません");
+    const QString unreadable = QStringLiteral("データベースサーバーの設定を読めません");
+    QTest::newRow("a server") << "host=nas dbname=miltea user=keiri"
+                              << "";
+    QTest::newRow("empty: the register file") << ""
+                                              << "";
+    QTest::newRow("a URI without password") << "postgresql://keiri@nas/miltea"
+                                            << "";
+    QTest::newRow("a password file is no password") << "host=nas passfile=/home/keiri/.pgpass"
+                                                    << "";
+    QTest::newRow("password keyword") << "host=nas password=secret" << password;
+    QTest::newRow("password with blanks and quotes") << "host=nas password = 'a b'" << password;
+    QTest::newRow("password in a URI") << "postgresql://keiri:secret@nas/miltea" << password;
+    QTest::newRow("password as a URI parameter") << "postgresql://nas/miltea?password=secret" << password;
+    QTest::newRow("quote left open") << "host=nas dbname='miltea" << unreadable;
+    QTest::newRow("keyword libpq does not know") << "host=nas PASSWORD=secret" << unreadable;
+}
+
+void EnvDialogTest::serverRow() {
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    const QString old = QStringLiteral("host=old dbname=miltea");
+    ctx_->sys.db_server = old;
+    ctx_->sys.backup_path = QStringLiteral("E:\\バックアップ\\");
+    ui_ = FakeInteraction();
+    open();
+    QCOMPARE(env_->edDbServer->text(), old);
+    // Below everything else: the fields of the form keep their places.
+    QVERIFY(env_->edBackupPath->mapTo(env_, QPoint(0, env_->edBackupPath->height())).y() <= env_->edDbServer->y());
+    QVERIFY(env_->edDbServer->geometry().right() < env_->width());
+    env_->pbtSetClick();
+    const QString unchanged = settingsText();
+    QVERIFY(unchanged.contains(QStringLiteral("DBSERVER=") + old + QStringLiteral("\r\n")));
+
+    open();
+    env_->edDbServer->setText(typed);
+    QTest::keyClick(env_->edDbServer, Qt::Key_F9);
+    if (refusal.isEmpty()) {
+        QVERIFY(ui_.messages.isEmpty());
+        QVERIFY(!env_->isVisible());
+        QCOMPARE(ctx_->sys.db_server, typed);
+        // Only the one key differs in the file.
+        QCOMPARE(settingsText(),
+                 QString(unchanged).replace(QStringLiteral("DBSERVER=") + old, QStringLiteral("DBSERVER=") + typed));
+        return;
+    }
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].text.section(QLatin1Char('\n'), 0, 0), refusal);
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("環境設定"));
+    // Nothing stored, nothing written; the dialog stays open with what was typed.
+    QVERIFY(env_->isVisible());
+    QCOMPARE(env_->edDbServer->text(), typed);
+    QCOMPARE(ctx_->sys.db_server, old);
+    QCOMPARE(settingsText(), unchanged);
+    env_->pbtCancelClick();
+    QVERIFY(!settingsText().contains(QStringLiteral("secret")));
 }
 
 void EnvDialogTest::positionFromFile() {

@@ -27,6 +27,8 @@ private slots:
     void init();
     void cleanup();
     void startUp();
+    void unreachableServerEndsStart_data();
+    void unreachableServerEndsStart();
     void commandLineIntake();
     void noArgumentsNoMessage();
     void onlyCloseButtonEnds();
@@ -97,6 +99,54 @@ void MainWindowTest::startUp() {
     QTRY_VERIFY_WITH_TIMEOUT(form.lbDate->text() == today, 3000);
     QCOMPARE(form.lbTime->text(), QStringLiteral("23:59:58"));
     form.pbtCloseClick();
+}
+
+void MainWindowTest::unreachableServerEndsStart_data() {
+    QTest::addColumn<QByteArray>("server");
+    QTest::newRow("no server at the socket") << QByteArray("host=/nonexistent dbname=x");
+    QTest::newRow("connection string libpq cannot read") << QByteArray("host=/nonexistent dbname='x");
+}
+
+void MainWindowTest::unreachableServerEndsStart() {
+    QFETCH(QByteArray, server);
+    const QByteArray settings = "[SYS]\r\nDBSERVER=" + server + "\r\n[FORM]\r\nTOP=10\r\n";
+    {
+        QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(settings);
+    }
+    QTemporaryDir source;
+    const QString file = source.filePath(QStringLiteral("a.pdf"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    {
+        TMainForm form(ui_, {dir_->path(), {file}});
+        QSignalSpy failed(&form, &TMainForm::startFailed);
+        QSignalSpy ended(&form, &TMainForm::ended);
+        start(form);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(!form.isVisible());
+        // The reason, libpq's own words after the program's, and no question about a database.
+        QVERIFY(ui_.confirms.isEmpty());
+        QCOMPARE(ui_.messages.size(), 1);
+        const QStringList lines = ui_.messages[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("データベースサーバーに接続できません"));
+        QVERIFY2(lines.size() > 1 && !lines[1].trimmed().isEmpty(), qPrintable(ui_.messages[0].text));
+        QVERIFY(!ui_.messages[0].text.contains(QLatin1Char('\t')));
+        QCOMPARE(ui_.messages[0].caption, QStringLiteral("データベース"));
+        form.pbtCloseClick();
+        QCOMPARE(ended.count(), 0);
+    }
+    // Nothing written: the settings as they were, no folders, no register file, the file named
+    // on the command line where it was.
+    QFile f(dir_->filePath(QStringLiteral("ZEP_SET.ini")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), settings);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("Data")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("ZEP_DB.SDB")));
+    QVERIFY(QFileInfo::exists(file));
 }
 
 void MainWindowTest::commandLineIntake() {

@@ -777,7 +777,7 @@ void TestSearch::sixtyFourBitNumbers() {
     QCOMPARE(odd.SDID, kNoSdid);
     QCOMPARE(odd.PRIC, 0);
     QVERIFY(!UpdateDocument(r.s, odd));
-    QVERIFY(!UpdateChangeStamp(r.s, odd.SDID, QString(), QString()));
+    QVERIFY(UpdateChangeStamp(r.s, odd, QString(), QString()) == RowWrite::Failed);
 
     // The next number after the largest possible one does not exist: nothing is inserted.
     den_data next;

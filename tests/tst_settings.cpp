@@ -131,6 +131,7 @@ private slots:
         row("PRINT", "OFSY", false, true);
         row("SYS", "BACKUPPATH", false, true);
         row("SYS", "BACKUPKEEP", false, true);
+        row("SYS", "DBSERVER", false, true);
         row("STAT", "9", true, false);
         row("USER", "0", true, false);
     }

@@ -51,6 +51,8 @@ int main(int argc, char *argv[]) {
     // not quit(): quit() first asks every window to close, and the log window refuses.
     QObject::connect(
         &mainForm, &TMainForm::ended, &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+    QObject::connect(
+        &mainForm, &TMainForm::startFailed, &app, [&app] { app.exit(1); }, Qt::QueuedConnection);
     QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &mainForm, &TMainForm::fillTypeList);
     QObject::connect(&fmEnv, &TfmEnv::typeNamesChanged, &fmEdit, &TfmEdit::fillTypeList);
 

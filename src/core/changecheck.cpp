@@ -66,13 +66,19 @@ bool ReleaseChange(ZepContext &ctx, int index, bool deletedListTicked) {
         released.changed = false;
         // Only a stored release shows as one: when the write fails the row stays red, so the
         // list never claims what the register does not hold, and the user is told.
-        if (UpdateChangeStamp(ctx.sql, released.SDID, released.FTSP, released.CDTE)) {
+        switch (UpdateChangeStamp(ctx.sql, rec, released.FTSP, released.CDTE)) {
+        case RowWrite::Written:
             ctx.result_list.replace(index, released);
             // The release accepts the file as it now is: its content becomes the recorded one.
             RecordStoredFileHash(ctx.sql, released.SDID, ctx.sys.data_path, released.SFNA);
-        } else {
+            break;
+        case RowWrite::Changed:
+            ctx.ui->ShowMsg(ChangedElsewhereText(), QStringLiteral("変更解除"));
+            break;
+        case RowWrite::Failed:
             ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("変更を解除できませんでした"), ctx.sql),
                             QStringLiteral("変更解除"));
+            break;
         }
     }
     return true;

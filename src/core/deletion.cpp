@@ -1,14 +1,27 @@
 #include "core/deletion.h"
 #include "core/context.h"
 #include "core/storedfile.h"
+#include "db/document_table.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 
+namespace {
+
+QString deleteWhere(const QString &condition, const QString &day) {
+    return QStringLiteral("UPDATE SD SET FDEL=1,CDTE=") + SqlQuote(day.left(10)) + QStringLiteral(" WHERE ") +
+           condition + QLatin1Char(';');
+}
+
+} // namespace
+
 QString DeleteStatement(qint64 sdid, const QString &day) {
-    return QStringLiteral("UPDATE SD SET FDEL=1,CDTE=") + SqlQuote(day.left(10)) + QStringLiteral(" WHERE SDID=") +
-           QString::number(sdid) + QLatin1Char(';');
+    return deleteWhere(QStringLiteral("SDID=") + QString::number(sdid), day);
+}
+
+QString DeleteStatement(const SqlDialect &dialect, const den_data &read, const QString &day) {
+    return deleteWhere(RowAsRead(dialect, read), day);
 }
 
 DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString &day) {
@@ -17,12 +30,18 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
         return DeleteOutcome::Declined;
 
     SqlTransaction transaction(ctx.sql);
-    bool updated = transaction.active();
-    if (updated) {
-        ctx.sql.sql = DeleteStatement(rec.SDID, day);
-        updated = SqlExec(ctx.sql);
+    RowWrite write = RowWrite::Failed;
+    if (transaction.active()) {
+        ctx.sql.sql = DeleteStatement(DialectOf(ctx.sql), rec, day);
+        write = WriteReadRow(ctx.sql);
     }
-    if (!updated) {
+    if (write != RowWrite::Written)
+        transaction.rollback(); // before the message, so no other PC waits on it
+    if (write == RowWrite::Changed) {
+        ctx.ui->ShowMsg(ChangedElsewhereText(), caption);
+        return DeleteOutcome::ChangedElsewhere;
+    }
+    if (write == RowWrite::Failed) {
         ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql), caption);
         return DeleteOutcome::UpdateFailed;
     }

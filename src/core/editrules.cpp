@@ -90,7 +90,13 @@ EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
     CopyDocument(ctx.work_data, edited);
     StoreEditFields(fields, edited);
     if (edited.SDID != 0) {
-        if (!UpdateDocument(ctx.sql, edited, ctx.work_data)) {
+        switch (UpdateDocument(ctx.sql, edited, ctx.work_data)) {
+        case RowWrite::Written:
+            break;
+        case RowWrite::Changed:
+            ctx.ui->ShowMsg(ChangedElsewhereText(), kCaption);
+            return EditSave::ChangedElsewhere;
+        case RowWrite::Failed:
             ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("データを更新できませんでした"), ctx.sql), kCaption);
             return EditSave::UpdateFailed;
         }

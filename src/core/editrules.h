@@ -44,12 +44,13 @@ enum class EditCheck { Passed, Refused, AmountRefused };
 // was refused, so the dialog can put the focus on it.
 EditCheck CheckEditFields(const EditFields &fields, bool fnarule, Interaction &ui);
 
-enum class EditSave { Rejected, AmountRefused, Saved, UpdateFailed };
+enum class EditSave { Rejected, AmountRefused, Saved, UpdateFailed, ChangedElsewhere };
 
 // 設定 of the edit dialog on ctx.work_data: the checks, then the fields stored into the record
 // and the record written back. A stored document (SDID not 0) gets the columns the dialog
 // changed written to its row, so the others keep their stored values exactly; a failed
-// update is reported ("データを更新できませんでした") and leaves work_data as it was. A
+// update is reported ("データを更新できませんでした") and leaves work_data as it was, and so
+// does a row that another PC changed since it was read (ChangedElsewhereText). A
 // pending file (SDID 0) is copied into ctx.pending_list at ctx.pending_index and marked for
 // registration; an index outside the list is ignored. Saved when the dialog may close;
 // Rejected or AmountRefused when a check refused the data (see CheckEditFields).

@@ -13,6 +13,7 @@ struct EnvFields {
     bool fnarule = false, jita = false, seldir = false;
     QString backupPath;
     QString backupKeep; // a typed number, not yet checked
+    QString dbServer;   // a libpq connection string, not yet checked (ServerSettingRefusal)
 };
 
 // The fields as the settings in memory give them (numbers in decimal).
@@ -21,5 +22,12 @@ EnvFields EnvFieldsOf(const system_data &sys);
 // Stores the fields into the settings as typed; a number field that is no whole number
 // (ReadWholeNumber) in the range of int stores its default (KOLMT 100, OFSX and OFSY 0), and
 // the generations to keep 0 (every one) unless it is a whole number above 0.
-// Folders and names are not checked.
+// Folders and names are not checked. The register's server takes effect at the next start: the
+// session keeps the one it was opened on.
 void StoreEnvFields(system_data &sys, const EnvFields &fields);
+
+// Why `text` cannot be the register's server ([SYS] DBSERVER), or the empty text when it can:
+// a connection string that libpq cannot read, or one that holds a password. Passwords never go
+// into the settings file; libpq finds them in ~/.pgpass, a service file or PGPASSWORD. The
+// empty text (the register file of DBPATH) can always be.
+QString ServerSettingRefusal(const QString &text);

@@ -25,7 +25,9 @@ namespace {
 // on a new register file. It never asks, as there is no file to create.
 bool openServer(sql_data &s, Interaction &ui) {
     if (!SqlOpen(s)) {
-        ui.ShowMsg(QStringLiteral("データベースサーバーに接続できません\n") + s.error_text,
+        // libpq indents its hint lines with a tab, which a message box shows as a wide gap.
+        ui.ShowMsg(QStringLiteral("データベースサーバーに接続できません\n") +
+                       QString(s.error_text).remove(QLatin1Char('\t')),
                    QStringLiteral("データベース"));
         return false;
     }
@@ -122,8 +124,31 @@ bool InsertDocumentAs(sql_data &s, const den_data &rec) {
 
 namespace {
 
+// The reading of a number column that must fit an int: 0 for NULL and for a value outside the range.
+QString smallNumberAsRead(const QString &column) {
+    return QStringLiteral("CASE WHEN ") + column + QStringLiteral(" BETWEEN -2147483648 AND 2147483647 THEN ") +
+           column + QStringLiteral(" ELSE 0 END");
+}
+
+// "<column> as reading makes it = <value of the record>" on PostgreSQL.
+QString columnAsRead(const den_data &read, sd::Column c) {
+    const QString column = SqlDialect::postgres().column(sd::name(c));
+    switch (c) {
+    case sd::STAT:
+    case sd::JITA:
+    case sd::INVO:
+        return smallNumberAsRead(column) + QLatin1Char('=') + sd::literal(read, c);
+    case sd::FDEL:
+        return QStringLiteral("COALESCE(FDEL,0)") + (read.FDEL ? QStringLiteral("<>0") : QStringLiteral("=0"));
+    case sd::PRIC:
+        return QStringLiteral("COALESCE(PRIC,0)=") + sd::literal(read, c);
+    default:
+        return QStringLiteral("COALESCE(") + column + QStringLiteral(",'')=") + sd::literal(read, c);
+    }
+}
+
 // "UPDATE SD SET ..." of the columns but SDID, in SD's order; with `stored`, only of those whose
-// value differs from it. Empty when no column is to be written.
+// value differs from it, under RowAsRead(stored). Empty when no column is to be written.
 QString updateStatement(const SqlDialect &dialect, const den_data &rec, const den_data *stored) {
     QString set;
     for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c) {
@@ -136,11 +161,26 @@ QString updateStatement(const SqlDialect &dialect, const den_data &rec, const de
     }
     if (set.isEmpty())
         return QString();
-    return QStringLiteral("UPDATE SD SET ") + set + QStringLiteral(" WHERE SDID=") + number(rec.SDID) +
-           QLatin1Char(';');
+    const QString where = stored ? RowAsRead(dialect, *stored) : QStringLiteral("SDID=") + number(rec.SDID);
+    return QStringLiteral("UPDATE SD SET ") + set + QStringLiteral(" WHERE ") + where + QLatin1Char(';');
 }
 
 } // namespace
+
+QString RowAsRead(const SqlDialect &dialect, const den_data &read) {
+    QString condition = QStringLiteral("SDID=") + number(read.SDID);
+    if (!dialect.isPostgres())
+        return condition;
+    for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c)
+        condition += QStringLiteral(" AND ") + columnAsRead(read, sd::Column(c));
+    return condition;
+}
+
+RowWrite WriteReadRow(sql_data &s) {
+    if (!SqlExec(s))
+        return RowWrite::Failed;
+    return s.changes == 0 ? RowWrite::Changed : RowWrite::Written;
+}
 
 bool UpdateDocument(sql_data &s, const den_data &rec) {
     if (rec.SDID == kNoSdid)
@@ -149,22 +189,26 @@ bool UpdateDocument(sql_data &s, const den_data &rec) {
     return SqlExec(s);
 }
 
-bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
-    if (rec.SDID == kNoSdid || rec.SDID != stored.SDID)
-        return SqlFail(s);
+RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored) {
+    if (rec.SDID == kNoSdid || rec.SDID != stored.SDID) {
+        SqlFail(s);
+        return RowWrite::Failed;
+    }
     const QString statement = updateStatement(DialectOf(s), rec, &stored);
     if (statement.isEmpty())
-        return true; // nothing changed: the row stays exactly as stored
+        return RowWrite::Written; // nothing changed: the row stays exactly as stored
     s.sql = statement;
-    return SqlExec(s);
+    return WriteReadRow(s);
 }
 
-bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte) {
-    if (sdid == kNoSdid)
-        return SqlFail(s);
+RowWrite UpdateChangeStamp(sql_data &s, const den_data &read, const QString &ftsp, const QString &cdte) {
+    if (read.SDID == kNoSdid) {
+        SqlFail(s);
+        return RowWrite::Failed;
+    }
     s.sql = QStringLiteral("UPDATE SD SET FTSP=") + SqlQuote(ftsp) + QStringLiteral(",CDTE=") + SqlQuote(cdte) +
-            QStringLiteral(" WHERE SDID=") + number(sdid) + QLatin1Char(';');
-    return SqlExec(s);
+            QStringLiteral(" WHERE ") + RowAsRead(DialectOf(s), read) + QLatin1Char(';');
+    return WriteReadRow(s);
 }
 
 void CopyDocument(const den_data &src, den_data &dst) { dst = src; }

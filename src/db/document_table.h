@@ -5,6 +5,7 @@
 struct sql_data;
 struct system_data;
 class Interaction;
+class SqlDialect;
 
 // File name of the register inside the DBPATH folder.
 inline const QString kDatabaseFile = QStringLiteral("ZEP_DB.SDB");
@@ -24,13 +25,31 @@ bool InsertDocument(sql_data &s, den_data &rec);
 bool InsertDocumentAs(sql_data &s, const den_data &rec);
 // Writes every column but SDID from the record to its row; a record read with kNoSdid fails.
 bool UpdateDocument(sql_data &s, const den_data &rec);
+
+// How a write to a row that was read before went. Changed: the statement ran but the row no
+// longer holds the values read (another PC changed it since), so nothing was written.
+enum class RowWrite { Written, Changed, Failed };
+
+// The WHERE condition of a write to the row `read` was read from: "SDID=<n>" on SQLite, where
+// the register has one user. On PostgreSQL also every other column as the record holds it,
+// compared as reading makes it (NULL as the empty text or 0, a number outside an int's range
+// as 0), so a row another PC changed since it was read is left alone.
+QString RowAsRead(const SqlDialect &dialect, const den_data &read);
+// The message of a write refused because its row changed since it was read.
+inline QString ChangedElsewhereText() { return QStringLiteral("他の端末で変更されています"); }
+// Runs `sql`, a write of one row under RowAsRead: Written when it changed a row, Changed when
+// no row held the values read, Failed when the statement failed.
+RowWrite WriteReadRow(sql_data &s);
+
 // Writes only the columns whose value differs from `stored`, the record as it was read from
-// the row. Every other column keeps its stored value exactly, even one that reads back
-// differently (bytes that are no UTF-8, a number stored as text), so editing one field of a
-// row another program wrote changes nothing else. Nothing to write succeeds without a statement.
-bool UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored);
-// Writes only the file stamp FTSP and the change date CDTE of row `sdid`, so every other value
-// of the row stays exactly as stored (a change release). kNoSdid fails.
-bool UpdateChangeStamp(sql_data &s, qint64 sdid, const QString &ftsp, const QString &cdte);
+// the row, under RowAsRead(stored). Every other column keeps its stored value exactly, even one
+// that reads back differently (bytes that are no UTF-8, a number stored as text), so editing one
+// field of a row another program wrote changes nothing else. Nothing to write is Written
+// without a statement.
+RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored);
+// Writes only the file stamp FTSP and the change date CDTE of the row `read` was read from,
+// under RowAsRead(read), so every other value of the row stays exactly as stored (a change
+// release). kNoSdid fails.
+RowWrite UpdateChangeStamp(sql_data &s, const den_data &read, const QString &ftsp, const QString &cdte);
 // Copies every field, list flags included.
 void CopyDocument(const den_data &src, den_data &dst);

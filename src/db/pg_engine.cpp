@@ -1,6 +1,7 @@
 #include "db/engine.h"
 #include "db/session.h"
 #include <QTimeZone>
+#include <cstdlib>
 #include <libpq-fe.h>
 
 namespace {
@@ -110,8 +111,11 @@ public:
                 if (ok)
                     each(SqlRow(result, 0));
                 break;
-            case PGRES_TUPLES_OK:
             case PGRES_COMMAND_OK:
+                if (ok && *PQcmdTuples(result))
+                    s.changes = std::strtoll(PQcmdTuples(result), nullptr, 10);
+                break;
+            case PGRES_TUPLES_OK:
             case PGRES_EMPTY_QUERY:
                 break;
             default:

@@ -133,6 +133,7 @@ bool SqlRow::wholeNumber(int column, qint64 &value) const {
 bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) {
     s.ok = true;
     s.row_count = 0;
+    s.changes = 0;
     s.rows.clear();
     if (!s.opened) {
         s.ok = false;

@@ -33,6 +33,9 @@ struct sql_data {
     bool opened = false;
     bool ok = false;
     int row_count = 0;
+    // Rows the last INSERT, UPDATE or DELETE of the last run changed (a trigger's own writes not
+    // counted); 0 when the run held none of them. Read it after a run that holds one.
+    qint64 changes = 0;
     QList<QByteArray> rows;
     // Where "(SQL)" and "[R]" lines go when log_sql is on (the context wires the debug log).
     std::function<void(const QString &line)> log;

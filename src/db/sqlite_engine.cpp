@@ -58,6 +58,8 @@ public:
             int step = SQLITE_ROW;
             while ((step = sqlite3_step(statement)) == SQLITE_ROW)
                 each(row);
+            if (step == SQLITE_DONE && !sqlite3_stmt_readonly(statement))
+                s.changes = sqlite3_changes64(s.db);
             s.error_code = sqlite3_finalize(statement);
             if (step != SQLITE_DONE && s.error_code == SQLITE_OK)
                 s.error_code = step;

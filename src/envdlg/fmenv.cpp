@@ -3,6 +3,7 @@
 #include "core/envfields.h"
 #include "envdlg/namecelleditor.h"
 #include "envdlg/namegridmodel.h"
+#include "platform/interaction.h"
 #include "settings/settings.h"
 #include "ui/editbehaviour.h"
 #include "ui/look.h"
@@ -24,6 +25,7 @@ const int kNameRows = 10;
 const int kGridTop = 312;
 const int kBottomHeight = 40;
 const int kBackupHeight = 34;
+const int kServerHeight = 34;
 const QColor kTopBar{75, 75, 75};
 
 // The entry fields from top to bottom, each under its label; the first six are wide.
@@ -57,7 +59,8 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     const int bottomTop = sgS->geometry().bottom() + 8;
     buildBottom(bottomTop);
     buildBackup(bottomTop + kBottomHeight);
-    setFixedSize(kWidth, bottomTop + kBottomHeight + kBackupHeight);
+    buildServer(bottomTop + kBottomHeight + kBackupHeight);
+    setFixedSize(kWidth, bottomTop + kBottomHeight + kBackupHeight + kServerHeight);
 
     const auto keys = [this](QWidget *, int key) {
         if (key == Qt::Key_F9) {
@@ -70,7 +73,7 @@ TfmEnv::TfmEnv(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ctx_
     edits->setCycle({edNonPath, edDataPath, edDelPath, edCsvPath, edCopyPath, edCorp, edKolmt, edOfsx, edOfsy});
     edits->setKeyHandler(keys);
     backupEdits = new EditBehaviour(this);
-    backupEdits->setCycle({edBackupPath, edBackupKeep});
+    backupEdits->setCycle({edBackupPath, edBackupKeep, edDbServer});
     backupEdits->setKeyHandler(keys);
 
     connect(pbtSet, &PanelButton::clicked, this, &TfmEnv::pbtSetClick);
@@ -130,6 +133,13 @@ void TfmEnv::buildBackup(int top) {
     edBackupKeep->setGeometry(504, top, kWidth - 504 - 10, 24);
 }
 
+void TfmEnv::buildServer(int top) {
+    newLabel(QStringLiteral("データベースサーバー"), this, QRect(10, top, 150, 24), look::kLabel);
+    edDbServer = named(new QLineEdit(this), "edDbServer");
+    edDbServer->setGeometry(164, top, kWidth - 164 - 10, 24);
+    edDbServer->setPlaceholderText(QStringLiteral("例: host=nas dbname=miltea user=keiri  (空欄: DBPATH の台帳)"));
+}
+
 QTableView *TfmEnv::makeGrid(NameGridModel *model, int x, int y) {
     auto *grid = new QTableView(this);
     grid->setModel(model);
@@ -185,6 +195,7 @@ EnvFields TfmEnv::fields() const {
     f.seldir = chbSelDir->isChecked();
     f.backupPath = edBackupPath->text();
     f.backupKeep = edBackupKeep->text();
+    f.dbServer = edDbServer->text();
     return f;
 }
 
@@ -205,6 +216,7 @@ void TfmEnv::showFields(const EnvFields &f) {
     edOfsy->setText(f.ofsy);
     edBackupPath->setText(f.backupPath);
     edBackupKeep->setText(f.backupKeep);
+    edDbServer->setText(f.dbServer);
 }
 
 void TfmEnv::pbtSetClick() {
@@ -217,7 +229,14 @@ void TfmEnv::pbtSetClick() {
             }
         }
     }
-    StoreEnvFields(ctx_.sys, fields());
+    const EnvFields f = fields();
+    const QString refusal = ServerSettingRefusal(f.dbServer);
+    if (!refusal.isEmpty()) {
+        ctx_.ui->ShowMsg(refusal, QStringLiteral("環境設定"));
+        edDbServer->setFocus();
+        return; // nothing stored; the dialog stays open with what was typed
+    }
+    StoreEnvFields(ctx_.sys, f);
     emit typeNamesChanged();
     setCloseFlag(true);
     close();

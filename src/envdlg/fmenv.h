@@ -11,10 +11,12 @@ class QLineEdit;
 class QTableView;
 
 // The settings dialog (環境設定): folders, company name, candidate limit, print offsets, the
-// type and operator names, three switches, and the backup folder with the generations to keep
-// there (a row of their own at the bottom) of the settings in memory. 設定 (or F9) stores the
-// fields and grids; 閉じる (or Esc, or any other close) leaves them; the switches are stored
-// when clicked. Every close writes the dialog's part of the settings file.
+// type and operator names, three switches, the backup folder with the generations to keep
+// there (a row of their own at the bottom), and the register's database server (a row below it,
+// taking effect at the next start) of the settings in memory. 設定 (or F9) stores the fields and
+// grids, unless the server text is refused (ServerSettingRefusal): then nothing is stored and
+// the dialog stays open; 閉じる (or Esc, or any other close) leaves them; the switches are
+// stored when clicked. Every close writes the dialog's part of the settings file.
 class TfmEnv : public ZepWindow {
     Q_OBJECT
 public:
@@ -40,6 +42,7 @@ private:
     void buildEntries();
     void buildBottom(int top);
     void buildBackup(int top);
+    void buildServer(int top);
     QTableView *makeGrid(NameGridModel *model, int x, int y);
     EnvFields fields() const;
     void showFields(const EnvFields &fields);
@@ -56,6 +59,7 @@ public:
     NameGridModel *statNames, *userNames;
     QCheckBox *chbFnaRule, *chbSelDir, *chbJita;
     QLineEdit *edBackupPath, *edBackupKeep;
-    // The fields of the form's Enter cycle, and the backup row's two fields, a cycle of their own.
+    QLineEdit *edDbServer;
+    // The fields of the form's Enter cycle, and the fields of the rows below, a cycle of their own.
     EditBehaviour *edits, *backupEdits;
 };

@@ -307,8 +307,13 @@ void TMainForm::deferredShow(bool first) {
     cmbDate->setCurrentIndex(0);
 
     ctx_->sql.log_sql = sys.debug;
-    if (OpenDatabase(ctx_->sql, sys, *ctx_->ui))
+    if (OpenDatabase(ctx_->sql, sys, *ctx_->ui)) {
         EnsureSearchIndexes(ctx_->sql);
+    } else if (!sys.db_server.isEmpty()) {
+        // Without its server the program has nothing to work on; the reason has been shown.
+        endUnopened();
+        return;
+    }
     MakeFolders(sys, *ctx_->ui);
     RemoveLeftoverCopies(sys);
     RecoverRegistrations(*ctx_);
@@ -321,6 +326,13 @@ void TMainForm::deferredShow(bool first) {
     cmbDate->setFocus();
     if (preview->shownLastTime())
         preview->show();
+}
+
+void TMainForm::endUnopened() {
+    closed_ = true; // a later close saves nothing
+    clock_->stop();
+    hide();
+    emit startFailed();
 }
 
 void TMainForm::takeCommandLineFiles() {

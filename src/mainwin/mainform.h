@@ -80,6 +80,10 @@ signals:
     // backup, when one is made, has ended. The program ends on it, whatever other window is
     // still open.
     void ended();
+    // The register on the database server could not be reached at start: the reason has been
+    // shown, the window is hidden and nothing was written (no settings, no folders). The
+    // program ends on it with exit code 1.
+    void startFailed();
 
 public slots:
     void pbtCloseClick();
@@ -118,6 +122,8 @@ private:
     void buildGrid();
     void buildStatusBar();
     void takeCommandLineFiles();
+    // Ends the start when the register on the server cannot be reached (startFailed).
+    void endUnopened();
     // The buttons' guidance texts, set once at start-up.
     void setGuidanceTexts();
     // Copies dropped files into the unprocessed folder and tells how many.

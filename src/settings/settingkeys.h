@@ -37,7 +37,7 @@ template <class System, class Visit> void ForEachSettingKey(System &sys, Visit &
     visit(kSys, QStringLiteral("CORP"), sys.corp, QString(), W::Dialog);
     visit(kSys, QStringLiteral("KOLMT"), sys.kolmt, kDefaultKolmt, W::Dialog);
     visit(kSys, QStringLiteral("SELDIR"), sys.seldir, false, W::Both);
-    visit(kSys, QStringLiteral("DBSERVER"), sys.db_server, QString(), W::ByHand);
+    visit(kSys, QStringLiteral("DBSERVER"), sys.db_server, QString(), W::Dialog);
     visit(kSys, QStringLiteral("BACKUPPATH"), sys.backup_path, QString(), W::Dialog);
     visit(kSys, QStringLiteral("BACKUPKEEP"), sys.backup_keep, 0, W::Dialog);
     visit(kPrint, QStringLiteral("OFSX"), sys.ofsx, kDefaultPrintOffset, W::Dialog);
