@@ -2,7 +2,6 @@
 #include "db/session.h"
 #include "platform/cp932.h"
 #include "settings/settingkeys.h"
-#include <libpq-fe.h>
 
 EnvFields EnvFieldsOf(const system_data &sys) {
     EnvFields f;
@@ -44,24 +43,4 @@ void StoreEnvFields(system_data &sys, const EnvFields &fields) {
     sys.backup_path = fields.backupPath;
     sys.backup_keep = qMax(0, ReadWholeInt(platform::toCp932(fields.backupKeep), 0));
     sys.db_server = fields.dbServer;
-}
-
-QString ServerSettingRefusal(const QString &text) {
-    if (text.isEmpty())
-        return QString();
-    char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(text.toUtf8().constData(), &error);
-    if (!options) {
-        const QString reason = error ? QString::fromUtf8(error).trimmed() : QString();
-        PQfreemem(error);
-        return QStringLiteral("データベースサーバーの設定を読めません\n") + reason;
-    }
-    bool password = false;
-    for (const PQconninfoOption *o = options; o->keyword; ++o)
-        password = password || (qstrcmp(o->keyword, "password") == 0 && o->val);
-    PQconninfoFree(options);
-    if (!password)
-        return QString();
-    return QStringLiteral("データベースサーバーの設定にパスワードは書けません\n"
-                          "パスワードは ~/.pgpass、サービスファイル、環境変数 PGPASSWORD で指定してください");
 }

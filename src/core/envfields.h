@@ -1,4 +1,5 @@
 #pragma once
+#include "db/serversetting.h"
 #include "settings/system_data.h"
 #include <QString>
 #include <array>
@@ -25,9 +26,3 @@ EnvFields EnvFieldsOf(const system_data &sys);
 // Folders and names are not checked. The register's server takes effect at the next start: the
 // session keeps the one it was opened on.
 void StoreEnvFields(system_data &sys, const EnvFields &fields);
-
-// Why `text` cannot be the register's server ([SYS] DBSERVER), or the empty text when it can:
-// a connection string that libpq cannot read, or one that holds a password. Passwords never go
-// into the settings file; libpq finds them in ~/.pgpass, a service file or PGPASSWORD. The
-// empty text (the register file of DBPATH) can always be.
-QString ServerSettingRefusal(const QString &text);

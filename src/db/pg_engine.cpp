@@ -1,4 +1,5 @@
 #include "db/engine.h"
+#include "db/serversetting.h"
 #include "db/session.h"
 #include <QTimeZone>
 #include <cstdlib>
@@ -51,29 +52,14 @@ bool setUp(PGconn *conn, bool readOnly) {
     return !readOnly || command(conn, "SET default_transaction_read_only=on");
 }
 
-// True when the connection string carries a password (or cannot be read): a password never comes
-// from the settings file, which anyone who can read the program's folder can read, but from
-// libpq's own means.
-bool givesPassword(const QByteArray &conninfo) {
-    PQconninfoOption *options = PQconninfoParse(conninfo.constData(), nullptr);
-    if (!options)
-        return true;
-    bool given = false;
-    for (const PQconninfoOption *o = options; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            given = true;
-    PQconninfoFree(options);
-    return given;
-}
-
 class Postgres final : public SqlEngine {
 public:
     bool open(sql_data &s) const override {
-        if (givesPassword(s.server.toUtf8())) {
+        const QString refused = ServerSettingRefusal(s.server);
+        if (!refused.isEmpty()) {
             s.error_code = 1;
             s.error_state.clear();
-            s.error_text = QStringLiteral("DBSERVER にパスワードが書かれているか、接続文字列として読めません。"
-                                          "パスワードは ~/.pgpass、サービスファイルまたは PGPASSWORD で渡してください");
+            s.error_text = refused;
             return false;
         }
         PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
