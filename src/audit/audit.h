@@ -29,7 +29,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 // Opens the register named by the settings for the tool: read-only unless `write`, never
 // creating a missing file, waiting up to `busyMs` for a lock. False with `error` set when it
-// is missing, cannot be opened, holds no table SD or stays locked.
+// is missing, cannot be opened, holds no table SD or stays locked. With [SYS] DBSERVER set it
+// connects to the server instead: there readers never wait, and a writer waits up to `busyMs`
+// for the writers' lock (lock_timeout).
+
 bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs = kBusyTimeoutMs);
 
 // The message for a register that stayed locked.
@@ -107,6 +110,17 @@ int Retention(sql_data &s, int years, const Output &out);
 // record-hashes: records size and SHA-256 of every document that has none yet, marked as
 // recorded later. The register must be open for writing; the audit tables are created first.
 int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out);
+
+// migrate CONNINFO: copies the register file (open in `s`) into the empty PostgreSQL database
+// that the libpq connection string `conninfo` names, in one transaction there: see
+// CopyRegisterRows. Refused when the register is on a server already, when a registration was
+// cut off (its journal is not empty), or when the database holds tables of a register. Any
+// failure leaves the database as it was. The settings file is left alone: the summary tells
+// what to set.
+int Migrate(sql_data &s, const QString &conninfo, const Output &out);
+
+// The message for a server that cannot be reached, with libpq's reason.
+QString UnreachableMessage(const sql_data &s);
 
 // history SDID: the document's history, newest first, one line per row.
 int History(sql_data &s, qint64 sdid, const Output &out);

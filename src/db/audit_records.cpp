@@ -61,8 +61,12 @@ QHash<qint64, file_record> ReadFileRecords(sql_data &s, bool *ok) {
 
 QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok) {
     // The NULL flags ride along, as the session gives NULL and '' alike as an empty value.
+    // (PostgreSQL writes a truth value as t or f, so it is turned into a number there.)
     const QString columns =
-        QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
+        DialectOf(s).isPostgres()
+            ? QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,(BVAL IS NULL)::int,(AVAL IS NULL)::int "
+                             "FROM SD_HISTORY")
+            : QStringLiteral("SELECT HSID,SDID,HTIM,ACTN,COLN,BVAL,AVAL,BVAL IS NULL,AVAL IS NULL FROM SD_HISTORY");
     s.sql = sdid == kAllHistory ? columns + QStringLiteral(" ORDER BY HSID;")
                                 : columns + QStringLiteral(" WHERE SDID=") + QString::number(sdid) +
                                       QStringLiteral(" ORDER BY HSID DESC;");
@@ -89,6 +93,10 @@ QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok) {
 }
 
 qint64 MissingHistoryRows(sql_data &s) {
+    // A sequence on PostgreSQL also hands numbers to transactions that roll back, so a gap
+    // there tells nothing; its history is kept by the triggers and the role's rights alone.
+    if (DialectOf(s).isPostgres())
+        return 0;
     s.sql = QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name='SD_HISTORY'),"
                            "(SELECT COUNT(*) FROM SD_HISTORY);");
     if (!SqlExec(s))
