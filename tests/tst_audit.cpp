@@ -853,7 +853,6 @@ void TestAudit::exportFailureLeavesNothing() {
              (QStringList{"Data", "ZEP_DB.SDB"}));
 }
 
-
 namespace {
 
 // A register on `engine` with the folders of its own test folder: documents 1 and 2 registered
@@ -911,8 +910,9 @@ void TestAudit::commandsOnEitherEngine() {
     Collected verified;
     QCOMPARE(audit::Verify(s, f.sys, true, verified.output()), int(audit::kOk));
     QCOMPARE(verified.problems, QStringList());
-    QVERIFY2(verified.summary.startsWith(QStringLiteral("検査 3 件 (削除 1 件)、SHA-256 照合 2 件、ハッシュ未記録 1 件")),
-             qPrintable(verified.summary));
+    QVERIFY2(
+        verified.summary.startsWith(QStringLiteral("検査 3 件 (削除 1 件)、SHA-256 照合 2 件、ハッシュ未記録 1 件")),
+        qPrintable(verified.summary));
 
     // NULL shows as "-", an empty text as "".
     Collected history;
