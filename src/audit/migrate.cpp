@@ -47,6 +47,29 @@ QString settingAdvice(const QString &conninfo) {
     return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + conninfo + QStringLiteral(" を書いてください");
 }
 
+// Fills the empty database `to` in one transaction; empty, or why nothing was written.
+QString fillTarget(sql_data &s, sql_data &to, const Output &out, RowTransfer &copied) {
+    SqlTransaction writing(to);
+    const QStringList present = writing.active() ? registerTables(to) : QStringList();
+    if (!writing.active() || !to.ok)
+        return QStringLiteral("移行先を読めません: ") + OneLine(to.error_text);
+    if (!present.isEmpty())
+        return QStringLiteral("移行先のデータベースには既に台帳の表があります (") + present.join(QStringLiteral(", ")) +
+               QStringLiteral(")。空のデータベースを指定してください");
+    copied = CopyRegisterRows(s, to, out.progress);
+    for (const QString &line : std::as_const(copied.problems))
+        out.problem(line);
+    if (!copied.ok())
+        return copied.failure.isEmpty()
+                   ? QStringLiteral("問題 ") + QString::number(copied.problems.size()) + QStringLiteral(" 件")
+                   : OneLine(copied.failure);
+    // With the rows go the journal and the indexes the program would create at its first
+    // start, so that a role that may only read and write rows can start it.
+    if (!CreateMoveJournal(to) || !EnsureSearchIndexes(to) || !writing.commit())
+        return QStringLiteral("移行先に書き込めません: ") + OneLine(to.error_text);
+    return QString();
+}
+
 } // namespace
 
 int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
@@ -75,38 +98,16 @@ int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
     to.open_mode = sql_data::OpenMode::ReadWrite;
     if (!SqlOpen(to))
         return failed(UnreachableMessage(to));
-    int status = kFailed;
-    {
-        SqlTransaction writing(to);
-        const QStringList present = writing.active() ? registerTables(to) : QStringList();
-        if (!writing.active() || !to.ok) {
-            status = failed(QStringLiteral("移行先を読めません: ") + OneLine(to.error_text));
-        } else if (!present.isEmpty()) {
-            status =
-                failed(QStringLiteral("移行先のデータベースには既に台帳の表があります (") +
-                       present.join(QStringLiteral(", ")) + QStringLiteral(")。空のデータベースを指定してください"));
-        } else {
-            const RowTransfer copied = CopyRegisterRows(s, to, out.progress);
-            for (const QString &line : copied.problems)
-                out.problem(line);
-            if (!copied.ok())
-                status = failed(copied.failure.isEmpty()
-                                    ? QStringLiteral("問題 ") + QString::number(copied.problems.size()) +
-                                          QStringLiteral(" 件")
-                                    : OneLine(copied.failure));
-            else if (!EnsureSearchIndexes(to) || !writing.commit())
-                status = failed(QStringLiteral("移行先に書き込めません: ") + OneLine(to.error_text));
-            else {
-                out.summary(QStringLiteral("移行しました: SD ") + QString::number(copied.documents) +
-                            QStringLiteral(" 件、SD_FILE ") + QString::number(copied.files) +
-                            QStringLiteral(" 件、SD_HISTORY ") + QString::number(copied.history) +
-                            QStringLiteral(" 件 (件数と全行の値が両側で一致しました)。") + settingAdvice(conninfo));
-                status = kOk;
-            }
-        }
-    }
+    RowTransfer copied;
+    const QString why = fillTarget(s, to, out, copied);
     SqlClose(to);
-    return status;
+    if (!why.isEmpty())
+        return failed(why);
+    out.summary(QStringLiteral("移行しました: SD ") + QString::number(copied.documents) +
+                QStringLiteral(" 件、SD_FILE ") + QString::number(copied.files) + QStringLiteral(" 件、SD_HISTORY ") +
+                QString::number(copied.history) + QStringLiteral(" 件 (件数と全行の値が両側で一致しました)。") +
+                settingAdvice(conninfo));
+    return kOk;
 }
 
 } // namespace audit

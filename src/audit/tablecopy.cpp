@@ -5,6 +5,7 @@
 #include "db/session.h"
 #include <QCryptographicHash>
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace audit {
@@ -57,7 +58,7 @@ QString rowName(const CopiedTable &table, qint64 key) {
 // A row's key and the digest of its values as text in column order, NULL apart from ''.
 struct RowDigest {
     qint64 key = 0;
-    QByteArray digest;
+    std::array<char, 32> digest{};
 };
 
 RowDigest digestOf(const SqlRow &row) {
@@ -74,7 +75,8 @@ RowDigest digestOf(const SqlRow &row) {
     }
     RowDigest digest;
     row.wholeNumber(0, digest.key);
-    digest.digest = hash.result();
+    const QByteArrayView result = hash.resultView();
+    std::copy(result.begin(), result.end(), digest.digest.begin());
     return digest;
 }
 
