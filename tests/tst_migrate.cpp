@@ -102,6 +102,7 @@ private slots:
 
     void copiesTheRegister();
     void migratedRegisterWorks();
+    void numbersGoOnAfterRemovedHistory();
     void refusesTargetWithRegisterTables_data();
     void refusesTargetWithRegisterTables();
     void failedCopyLeavesTargetEmpty_data();
@@ -222,6 +223,25 @@ void TestMigrate::migratedRegisterWorks() {
     QCOMPARE(latest.first().HSID, lastNumber + 1);
     target.sql = QStringLiteral("DELETE FROM SD WHERE SDID=3;");
     QVERIFY(!SqlExec(target));
+    SqlClose(target);
+}
+
+void TestMigrate::numbersGoOnAfterRemovedHistory() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    // Someone took the newest history row out behind the triggers' back: its number stays given.
+    const qint64 given = ReadHistory(ctx->sql, kAllHistory).constLast().HSID;
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER SD_HISTORY_NO_DELETE; DELETE FROM SD_HISTORY WHERE HSID=") +
+                 QString::number(given) + QLatin1Char(';')));
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    sql_data target;
+    QVERIFY(openTarget(target, conninfo));
+    target.sql = QStringLiteral("UPDATE SD SET PRIC=1 WHERE SDID=3;");
+    QVERIFY(SqlExec(target));
+    QCOMPARE(ReadHistory(target, 3).first().HSID, given + 1);
     SqlClose(target);
 }
 

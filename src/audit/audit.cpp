@@ -71,7 +71,8 @@ QString LockedMessage() {
 }
 
 QString UnreachableMessage(const sql_data &s) {
-    return QStringLiteral("データベースサーバーに接続できません: ") + OneLine(s.error_text);
+    // libpq's reason spans lines ("…failed: …\n\tIs the server running…"): one line here.
+    return QStringLiteral("データベースサーバーに接続できません: ") + s.error_text.simplified();
 }
 
 bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs) {
