@@ -81,6 +81,8 @@ struct BackupOptions {
 
 // backup DIR: a new generation DIR/<yyyymmdd-hhmmss>/ (see generation.h and backup.cpp) of the
 // register, the settings file and the files of the saved and deleted folders, with SHA256SUMS.
+// A register on a server goes in as a register file (CopyRegisterRows), so the generation is
+// whole on its own and verify-backup and restore treat it as any other.
 // A file whose copy in the previous generation is the same is a hard link to it. Written under
 // an unfinished name and renamed when whole and on disk; a failure leaves no generation. With
 // `keep`, the oldest generations beyond it go afterwards.
@@ -93,7 +95,8 @@ int VerifyBackup(const QString &dir, const QString &generation, const Output &ou
 
 // restore GENERATION TARGET: lays the generation out as a working folder in TARGET, which must
 // not exist or be an empty folder: the register, the saved and deleted folders, and the settings
-// file with its register and stored folders pointing there. Every file is checked against
+// file with its register and stored folders pointing there (and its DBSERVER emptied, as the
+// register is the restored file). Every file is checked against
 // SHA256SUMS on the way; a file that differs is a problem. Built beside TARGET and renamed when
 // whole; a failure leaves nothing.
 int Restore(const QString &generation, const QString &target, const Output &out);
