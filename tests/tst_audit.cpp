@@ -5,12 +5,14 @@
 #include "core/registrationjournal.h"
 #include "db/audit_records.h"
 #include "db/audit_schema.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "fakeinteraction.h"
 #include "platform/cp932.h"
 #include "support/auditoutput.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "support/sdtable.h"
 #include "support/unprivileged.h"
@@ -105,6 +107,12 @@ private slots:
     void exportReportsRewrittenFiles();
     void exportRefusesNonEmptyFolder();
     void exportFailureLeavesNothing();
+
+    void commandsOnEitherEngine_data();
+    void commandsOnEitherEngine();
+    void serverRegisterFaults();
+    void serverWriterWaitIsBounded();
+    void serverTriggerDisabled();
 };
 
 void TestAudit::init() {
@@ -843,6 +851,154 @@ void TestAudit::exportFailureLeavesNothing() {
     QVERIFY(!QFileInfo::exists(dir));
     QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{"Data", "ZEP_DB.SDB"}));
+}
+
+namespace {
+
+// A register on `engine` with the folders of its own test folder: documents 1 and 2 registered
+// with their hashes (2 deleted), document 3 from before the hashes.
+struct EngineFixture {
+    support::EngineRegister reg;
+    system_data &sys = reg.ctx.sys;
+    explicit EngineFixture(support::Engine engine) : reg(engine) {
+        sys.data_path = reg.dir.path() + QStringLiteral("/保存/");
+        sys.del_path = reg.dir.path() + QStringLiteral("/削除/");
+        sys.stat_name[0] = QStringLiteral("請求書");
+    }
+    bool fill() {
+        if (!reg.opened || !QDir().mkpath(sys.data_path) || !QDir().mkpath(sys.del_path))
+            return false;
+        for (const auto &[name, content] : {std::pair{"1_a.pdf", "one"}, {"2_b.pdf", "two"}, {"3_c.pdf", "three"}}) {
+            const QString file = QString::fromUtf8(name);
+            den_data rec;
+            rec.FDTE = QStringLiteral("2024/05/01");
+            rec.DATE = QStringLiteral("2024/04/30");
+            rec.SFNA = file;
+            rec.AITE = QStringLiteral("テスト商事");
+            if (!writeFile(sys.data_path + file, content))
+                return false;
+            rec.FTSP = StoredFileStamp(sys.data_path, file);
+            if (!InsertDocument(reg.s, rec) ||
+                (rec.SDID < 3 && !RecordStoredFileHash(reg.s, rec.SDID, sys.data_path, file)))
+                return false;
+        }
+        return QFile::rename(sys.data_path + QStringLiteral("2_b.pdf"), sys.del_path + QStringLiteral("2_b.pdf")) &&
+               reg.run(QStringLiteral("UPDATE SD SET FDEL=1, TITL='a\nb' WHERE SDID=2;"));
+    }
+    bool open(sql_data &s, bool write, int busyMs = audit::kBusyTimeoutMs) {
+        QString error;
+        return audit::OpenRegister(s, sys, write, &error, busyMs);
+    }
+};
+
+} // namespace
+
+void TestAudit::commandsOnEitherEngine_data() {
+    QTest::addColumn<support::Engine>("engine");
+    for (const support::Engine engine : support::kEngines)
+        QTest::newRow(support::engineName(engine)) << engine;
+}
+
+void TestAudit::commandsOnEitherEngine() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    EngineFixture f(engine);
+    QVERIFY(f.fill());
+    sql_data s;
+    QVERIFY(f.open(s, false));
+
+    Collected verified;
+    QCOMPARE(audit::Verify(s, f.sys, true, verified.output()), int(audit::kOk));
+    QCOMPARE(verified.problems, QStringList());
+    QVERIFY2(
+        verified.summary.startsWith(QStringLiteral("検査 3 件 (削除 1 件)、SHA-256 照合 2 件、ハッシュ未記録 1 件")),
+        qPrintable(verified.summary));
+
+    // NULL shows as "-", an empty text as "".
+    Collected history;
+    QCOMPARE(audit::History(s, 2, history.output()), int(audit::kOk));
+    const auto titleChanged = [](const QString &line) {
+        return line.endsWith(QStringLiteral("\t削除\tTITL\t\"\" → \"a\\nb\""));
+    };
+    QVERIFY2(std::any_of(history.problems.cbegin(), history.problems.cend(), titleChanged),
+             qPrintable(history.problems.join(QLatin1Char('\n'))));
+    QVERIFY(history.problems.constLast().endsWith(QStringLiteral("\t登録\tSFNA\t- → \"2_b.pdf\"")));
+
+    const QString out = f.reg.dir.filePath(QStringLiteral("export"));
+    Collected exported;
+    QCOMPARE(audit::Export(s, f.sys, out, exported.output()), int(audit::kOk));
+    QVERIFY(platform::fromCp932(support::readFile(out + QStringLiteral("/register.csv")))
+                .contains(QStringLiteral(",2_b.pdf,1,,3,") + sha256("two")));
+
+    Collected kept;
+    QCOMPARE(audit::Retention(s, 7, kept.output()), int(audit::kOk));
+    SqlClose(s);
+
+    sql_data writer;
+    QVERIFY(f.open(writer, true));
+    Collected recorded;
+    QCOMPARE(audit::RecordMissingHashes(writer, f.sys, recorded.output()), int(audit::kOk));
+    QVERIFY2(recorded.summary.startsWith(QStringLiteral("ハッシュを記録しました: 1 件 (記録済み 2 件")),
+             qPrintable(recorded.summary));
+    QVERIFY(ReadFileRecords(writer).value(3).LATE);
+    SqlClose(writer);
+}
+
+void TestAudit::serverRegisterFaults() {
+    system_data sys;
+    sys.db_server = QStringLiteral("host=") + tmp->filePath(QStringLiteral("no-server")) + QStringLiteral(" dbname=x");
+    sql_data s;
+    QString error;
+    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    // libpq's reason follows.
+    QVERIFY2(error.startsWith(QStringLiteral("データベースサーバーに接続できません: ")) &&
+                 error.size() > QStringLiteral("データベースサーバーに接続できません: ").size() + 10,
+             qPrintable(error));
+    QVERIFY(!SqlIsOpen(s));
+
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    sys.db_server = support::sharedPgServer().freshDatabase();
+    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("データベースに表 SD がありません: ")), qPrintable(error));
+    QVERIFY(!SqlIsOpen(s));
+}
+
+void TestAudit::serverWriterWaitIsBounded() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    EngineFixture f(support::Engine::Postgres);
+    QVERIFY(f.fill());
+    // Another PC in the middle of a registration holds the writers' lock.
+    sql_data other;
+    other.server = f.sys.db_server;
+    QVERIFY(SqlOpen(other));
+    other.sql = SqlDialect::postgres().beginWrite();
+    QVERIFY(SqlExec(other));
+
+    sql_data s;
+    QVERIFY(f.open(s, true, 1));
+    // Readers never wait.
+    Collected verified;
+    QCOMPARE(audit::Verify(s, f.sys, false, verified.output()), int(audit::kOk));
+    Collected recorded;
+    QCOMPARE(audit::RecordMissingHashes(s, f.sys, recorded.output()), int(audit::kFailed));
+    QCOMPARE(recorded.summary, audit::LockedMessage());
+    QVERIFY(!ReadFileRecords(s).contains(3));
+    SqlClose(other);
+    SqlClose(s);
+}
+
+void TestAudit::serverTriggerDisabled() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    EngineFixture f(support::Engine::Postgres);
+    QVERIFY(f.fill());
+    // The owner can switch a refusal off; verify says so.
+    QVERIFY(f.reg.run(QStringLiteral("ALTER TABLE SD_HISTORY DISABLE TRIGGER SD_HISTORY_NO_DELETE;")));
+    sql_data s;
+    QVERIFY(f.open(s, false));
+    Collected c;
+    QCOMPARE(audit::Verify(s, f.sys, false, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems, QStringList{QStringLiteral("監査用の表・トリガーがありません: SD_HISTORY_NO_DELETE")});
+    SqlClose(s);
 }
 
 QTEST_GUILESS_MAIN(TestAudit)

@@ -4,6 +4,7 @@
 #include "core/context.h"
 #include "core/searchquery.h"
 #include "core/storedfile.h"
+#include "db/audit_records.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
@@ -12,6 +13,7 @@
 #include "settings/settings.h"
 #include "support/auditoutput.h"
 #include "support/clock.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
@@ -115,6 +117,8 @@ private slots:
 
     void restoreThenSearch();
     void restoreReportsRot();
+    void roundTripOnEitherEngine_data();
+    void roundTripOnEitherEngine();
 
     void retentionEnd_data();
     void retentionEnd();
@@ -680,6 +684,62 @@ void TestBackup::retentionReport() {
     Collected ten;
     QCOMPARE(audit::Retention(ctx->sql, 10, ten.output()), int(audit::kProblems));
     QVERIFY(ten.summary.contains(QStringLiteral("満了済み 0 件、削除済みで保存期間内 2 件")));
+}
+
+void TestBackup::roundTripOnEitherEngine_data() {
+    QTest::addColumn<support::Engine>("engine");
+    for (const support::Engine engine : support::kEngines)
+        QTest::newRow(support::engineName(engine)) << engine;
+}
+
+// A register on a server is backed up as a register file: the generation is whole on its own,
+// and restored it is a working folder on SQLite.
+void TestBackup::roundTripOnEitherEngine() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    if (engine == support::Engine::Postgres) {
+        SqlClose(ctx->sql);
+        ctx->sys.db_server = support::sharedPgServer().freshDatabase();
+        QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+        IniFile ini(settingsFile());
+        ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), ctx->sys.db_server);
+        QVERIFY(ini.save());
+    }
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two", true), 2);
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET TITL='O''Reilly' WHERE SDID=1;")));
+    QVERIFY(backupAt(kFirst));
+    Collected verified;
+    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(verified.summary,
+             QStringLiteral("世代 20240501-180000 を検査しました: ファイル 4 件、台帳 2 件、問題 0 件"));
+
+    const QString target = tmp->filePath(QStringLiteral("restored"));
+    Collected restoredOut;
+    QCOMPARE(audit::Restore(generation(kFirstName), target, restoredOut.output()), int(audit::kOk));
+    support::CurrentFolder here(target);
+    FakeInteraction answers;
+    ZepContext restored(&answers);
+    restored.sys.exe_dir = target + QLatin1Char('/');
+    LoadSettings(restored.sys);
+    QCOMPARE(restored.sys.db_server, QString());
+    QVERIFY(OpenDatabase(restored.sql, restored.sys, answers));
+    QCOMPARE(answers.confirms, QStringList());
+    SearchConditions wide;
+    wide.start = QStringLiteral("2000/01/01");
+    wide.end = QStringLiteral("2099/12/31");
+    QVERIFY(RunSearch(restored.sql, wide, restored.result_list));
+    QCOMPARE(restored.result_list.size(), 1);
+    QCOMPARE(restored.result_list.at(0).TITL, QStringLiteral("O'Reilly"));
+    // The history came along as it was, numbers and all.
+    const auto historyOf = [](sql_data &s) {
+        QStringList rows;
+        for (const history_row &h : ReadHistory(s, kAllHistory))
+            rows << QString::number(h.HSID) + h.ACTN + h.COLN + (h.beforeNull ? QStringLiteral("NULL") : h.BVAL) +
+                        h.AVAL;
+        return rows;
+    };
+    QCOMPARE(historyOf(restored.sql), historyOf(ctx->sql));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

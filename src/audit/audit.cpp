@@ -4,6 +4,7 @@
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/sd_columns.h"
 #include "db/session.h"
@@ -12,6 +13,7 @@
 #include "settings/system_data.h"
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace audit {
 
@@ -45,6 +47,22 @@ bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
     return transaction.commit();
 }
 
+// The register on a server: connected, its wait for the writers' lock bounded, table SD there.
+bool openServer(sql_data &s, int busyMs, QString *error) {
+    if (!SqlOpen(s)) {
+        *error = UnreachableMessage(s);
+        return false;
+    }
+    s.sql =
+        QStringLiteral("SET lock_timeout=") + number(std::max(busyMs, 1)) + QStringLiteral(";SELECT COUNT(*) FROM SD;");
+    if (!SqlExec(s)) {
+        *error = QStringLiteral("データベースに表 SD がありません: ") + OneLine(s.error_text);
+        SqlClose(s);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString LockedMessage() {
@@ -52,12 +70,20 @@ QString LockedMessage() {
            QStringLiteral(" 秒待ちました)。しばらくしてからもう一度実行してください");
 }
 
+QString UnreachableMessage(const sql_data &s) {
+    // libpq's reason spans lines ("…failed: …\n\tIs the server running…"): one line here.
+    return QStringLiteral("データベースサーバーに接続できません: ") + s.error_text.simplified();
+}
+
 bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs) {
     s.utf8 = true;
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
+    s.server = sys.db_server;
     s.open_mode = write ? sql_data::OpenMode::ReadWrite : sql_data::OpenMode::ReadOnly;
     s.busy_timeout_ms = busyMs;
+    if (!s.server.isEmpty())
+        return openServer(s, busyMs, error);
     const QString path = platform::osPath(s.db_dir, s.db_file);
     if (!QFileInfo(path).isFile()) {
         *error = QStringLiteral("台帳がありません: ") + path;
@@ -126,7 +152,7 @@ QString RefusedTarget(const QString &target) {
 bool ReadAllDocuments(sql_data &s, ResultList &rows) {
     QStringList columns;
     for (const sd::ColumnDecl &column : sd::kColumns)
-        columns << QLatin1String(column.name);
+        columns << DialectOf(s).column(QLatin1String(column.name));
     s.sql = QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + QStringLiteral(" FROM SD ORDER BY SDID;");
     ResultList read;
     if (!SqlSelect(s, [&read](const SqlRow &row) { read.appendRow(row); }))

@@ -29,7 +29,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 // Opens the register named by the settings for the tool: read-only unless `write`, never
 // creating a missing file, waiting up to `busyMs` for a lock. False with `error` set when it
-// is missing, cannot be opened, holds no table SD or stays locked.
+// is missing, cannot be opened, holds no table SD or stays locked. With [SYS] DBSERVER set it
+// connects to the server instead: there readers never wait, and a writer waits up to `busyMs`
+// for the writers' lock (lock_timeout).
+
 bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *error, int busyMs = kBusyTimeoutMs);
 
 // The message for a register that stayed locked.
@@ -78,6 +81,8 @@ struct BackupOptions {
 
 // backup DIR: a new generation DIR/<yyyymmdd-hhmmss>/ (see generation.h and backup.cpp) of the
 // register, the settings file and the files of the saved and deleted folders, with SHA256SUMS.
+// A register on a server goes in as a register file (CopyRegisterRows), so the generation is
+// whole on its own and verify-backup and restore treat it as any other.
 // A file whose copy in the previous generation is the same is a hard link to it. Written under
 // an unfinished name and renamed when whole and on disk; a failure leaves no generation. With
 // `keep`, the oldest generations beyond it go afterwards.
@@ -90,7 +95,8 @@ int VerifyBackup(const QString &dir, const QString &generation, const Output &ou
 
 // restore GENERATION TARGET: lays the generation out as a working folder in TARGET, which must
 // not exist or be an empty folder: the register, the saved and deleted folders, and the settings
-// file with its register and stored folders pointing there. Every file is checked against
+// file with its register and stored folders pointing there (and its DBSERVER emptied, as the
+// register is the restored file). Every file is checked against
 // SHA256SUMS on the way; a file that differs is a problem. Built beside TARGET and renamed when
 // whole; a failure leaves nothing.
 int Restore(const QString &generation, const QString &target, const Output &out);
@@ -107,6 +113,17 @@ int Retention(sql_data &s, int years, const Output &out);
 // record-hashes: records size and SHA-256 of every document that has none yet, marked as
 // recorded later. The register must be open for writing; the audit tables are created first.
 int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out);
+
+// migrate CONNINFO: copies the register file (open in `s`) into the empty PostgreSQL database
+// that the libpq connection string `conninfo` names, in one transaction there: see
+// CopyRegisterRows. Refused when the register is on a server already, when a registration was
+// cut off (its journal is not empty), or when the database holds tables of a register. Any
+// failure leaves the database as it was. The settings file is left alone: the summary tells
+// what to set.
+int Migrate(sql_data &s, const QString &conninfo, const Output &out);
+
+// The message for a server that cannot be reached, with libpq's reason.
+QString UnreachableMessage(const sql_data &s);
 
 // history SDID: the document's history, newest first, one line per row.
 int History(sql_data &s, qint64 sdid, const Output &out);

@@ -16,8 +16,10 @@
 #include "audit/audit.h"
 #include "audit/generation.h"
 #include "audit/sums.h"
+#include "audit/tablecopy.h"
 #include "core/contenthash.h"
 #include "core/datetext.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/register_copy.h"
 #include "db/session.h"
@@ -153,8 +155,32 @@ QString GenerationWriter::write(sql_data &s, const system_data &sys) {
     return QString();
 }
 
-// The register as one read transaction sees it, through SQLite's backup. When its content is the
-// previous generation's copy, that copy is linked instead.
+// A register on a server written as a register file of the generation, row by row and checked
+// against the server's rows; empty, or why it could not be.
+QString copyServerRegister(sql_data &s, const QString &folder) {
+    sql_data copy;
+    copy.utf8 = true;
+    copy.db_dir = folder + QLatin1Char('/');
+    copy.db_file = kDatabaseFile;
+    if (!SqlOpen(copy))
+        return QStringLiteral("台帳の写しを作れません: ") + OneLine(copy.error_text);
+    RowTransfer copied;
+    {
+        SqlTransaction writing(copy);
+        copied = CopyRegisterRows(s, copy, nullptr);
+        if (copied.ok() && !writing.commit())
+            copied.failure = QStringLiteral("台帳の写しを書けません: ") + copy.error_text;
+    }
+    SqlClose(copy);
+    if (copied.ok())
+        return QString();
+    return QStringLiteral("台帳を写せません: ") +
+           OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
+}
+
+// The register as one read transaction sees it, through SQLite's backup; a register on a server
+// becomes a register file too, so the generation is whole on its own (verify-backup, restore).
+// When its content is the previous generation's copy, that copy is linked instead.
 QString GenerationWriter::takeRegister(sql_data &s) {
     const QString copy = path_ + QLatin1Char('/') + kDatabaseFile;
     {
@@ -162,7 +188,14 @@ QString GenerationWriter::takeRegister(sql_data &s) {
         s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
         const bool counted = SqlExec(s);
         documents_ = SqlInt64(s, 0, 0);
-        if (!counted || !CopyRegister(s, copy) || !reading.commit())
+        if (counted && DialectOf(s).isPostgres()) {
+            const QString why = copyServerRegister(s, path_);
+            if (!why.isEmpty())
+                return SqlLocked(s) ? LockedMessage() : why;
+        } else if (!counted || !CopyRegister(s, copy)) {
+            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+        }
+        if (!reading.commit())
             return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
     }
     step();

@@ -1,8 +1,9 @@
 // zep-audit: checks and hands out the register for an audit, and keeps backups of it, from the
 // command line (the commands in kUsage).
 // It reads the same settings file as the program (default: ZEP_SET.ini beside this program)
-// and resolves relative folders against the current folder, as the program does; verify-backup
-// and restore work on a backup alone.
+// and resolves relative folders against the current folder, as the program does; with
+// [SYS] DBSERVER set the register is the one on that PostgreSQL server. verify-backup and
+// restore work on a backup alone; migrate copies a register file onto a server.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
 #include "db/session.h"
@@ -24,7 +25,8 @@ const char kUsage[] = "usage: zep-audit [--settings FILE] verify [--hash]\n"
                       "       zep-audit [--settings FILE] backup DIR [--hash] [--keep N]\n"
                       "       zep-audit verify-backup DIR [GENERATION]\n"
                       "       zep-audit restore GENERATION TARGET\n"
-                      "       zep-audit [--settings FILE] retention [--years 7|10]\n";
+                      "       zep-audit [--settings FILE] retention [--years 7|10]\n"
+                      "       zep-audit [--settings FILE] migrate CONNINFO\n";
 
 // A command line as read: the command, its arguments and its options.
 struct Command {
@@ -78,7 +80,8 @@ bool readCommand(QStringList args, Command &c) {
         {QStringLiteral("verify"), {0, 0}},        {QStringLiteral("export"), {1, 1}},
         {QStringLiteral("record-hashes"), {0, 0}}, {QStringLiteral("history"), {1, 1}},
         {QStringLiteral("backup"), {1, 1}},        {QStringLiteral("verify-backup"), {1, 2}},
-        {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}}};
+        {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}},
+        {QStringLiteral("migrate"), {1, 1}}};
     const auto count = counts.constFind(c.name);
     if (count == counts.cend() || args.size() < count->first || args.size() > count->second)
         return false;
@@ -106,6 +109,8 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
     }
     if (c.is("retention"))
         return audit::Retention(s, c.years, out);
+    if (c.is("migrate"))
+        return audit::Migrate(s, c.args[0], out);
     return audit::History(s, c.sdid, out);
 }
 

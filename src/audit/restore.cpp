@@ -74,9 +74,12 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
     return QString();
 }
 
-// The restored settings file names the restored register and stored folders.
+// The restored settings file names the restored register and stored folders; a register that
+// was on a server is the restored file now.
 bool pointSettingsHere(const QString &path) {
     IniFile ini(path);
+    if (!ini.readString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), QString()).isEmpty())
+        ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), QString());
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), RegisterFolderSetting());
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), StoredPartOf(false).setting);
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DELPATH"), StoredPartOf(true).setting);

@@ -13,6 +13,7 @@
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
 #include "db/den_data.h"
+#include "db/dialect.h"
 #include "db/result_list.h"
 #include "db/session.h"
 #include "db/transaction.h"
@@ -280,8 +281,10 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
 
     // Every page is read once, in order: a small page cache keeps reusing the same memory where
     // the default one would take fresh memory for every page of the register.
-    s.sql = QStringLiteral("PRAGMA cache_size=-256;");
-    SqlExec(s);
+    if (!DialectOf(s).isPostgres()) {
+        s.sql = QStringLiteral("PRAGMA cache_size=-256;");
+        SqlExec(s);
+    }
     // Everything below is read in one read transaction, so that a document registered meanwhile
     // is seen whole (row, record and history) or not at all. It ends once the rows are read;
     // the files are checked without holding the register.

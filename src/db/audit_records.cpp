@@ -93,6 +93,10 @@ QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok) {
 }
 
 qint64 MissingHistoryRows(sql_data &s) {
+    // A sequence on PostgreSQL also hands numbers to transactions that roll back, so a gap
+    // there tells nothing; its history is kept by the triggers and the role's rights alone.
+    if (DialectOf(s).isPostgres())
+        return 0;
     s.sql = QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name='SD_HISTORY'),"
                            "(SELECT COUNT(*) FROM SD_HISTORY);");
     if (!SqlExec(s))

@@ -48,5 +48,6 @@ inline constexpr qint64 kAllHistory = std::numeric_limits<qint64>::min();
 QList<history_row> ReadHistory(sql_data &s, qint64 sdid, bool *ok = nullptr);
 
 // Rows taken out of SD_HISTORY: the numbers given out so far (sqlite_sequence) less the rows
-// still there. 0 for an intact table; -1 when it cannot be read.
+// still there. 0 for an intact table; -1 when it cannot be read. Always 0 on PostgreSQL, whose
+// identity leaves gaps of its own (numbers taken by transactions that rolled back).
 qint64 MissingHistoryRows(sql_data &s);

@@ -95,6 +95,23 @@ QStringList AuditSchemaStatements() {
     };
 }
 
+namespace {
+
+// Both lists begin with SD_FILE, SD_HISTORY and the history's index.
+constexpr int kTableStatements = 3;
+
+QStringList auditStatements(const SqlDialect &dialect) {
+    return dialect.isPostgres() ? PostgresAuditSchemaStatements() : AuditSchemaStatements();
+}
+
+} // namespace
+
+QStringList AuditTableStatements(const SqlDialect &dialect) {
+    return auditStatements(dialect).mid(0, kTableStatements);
+}
+
+QStringList AuditTriggerStatements(const SqlDialect &dialect) { return auditStatements(dialect).mid(kTableStatements); }
+
 bool CreateAuditObjects(sql_data &s) {
     const bool postgres = DialectOf(s).isPostgres();
     // A server's role that may only read and write rows finds the objects there already.
@@ -103,15 +120,16 @@ bool CreateAuditObjects(sql_data &s) {
     SqlTransaction transaction(s);
     if (!transaction.active())
         return false;
-    s.sql = (postgres ? PostgresAuditSchemaStatements() : AuditSchemaStatements()).join(QString());
+    s.sql = auditStatements(DialectOf(s)).join(QString());
     return SqlExec(s) && transaction.commit();
 }
 
 QStringList MissingAuditObjects(sql_data &s, bool *ok) {
     const SqlDialect &dialect = DialectOf(s);
     s.sql = dialect.isPostgres()
-                ? QStringLiteral("SELECT upper(tablename) FROM pg_tables WHERE schemaname=current_schema()"
-                                 " UNION ALL SELECT upper(tgname) FROM pg_trigger WHERE NOT tgisinternal;")
+                ? QStringLiteral(
+                      "SELECT upper(tablename) FROM pg_tables WHERE schemaname=current_schema()"
+                      " UNION ALL SELECT upper(tgname) FROM pg_trigger WHERE NOT tgisinternal AND tgenabled<>'D';")
                 : QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','trigger');");
     const bool read = SqlExec(s);
     if (ok)

@@ -41,11 +41,18 @@ QStringList AuditSchemaStatements();
 // The same objects on PostgreSQL, as PL/pgSQL functions and triggers (created or replaced).
 QStringList PostgresAuditSchemaStatements();
 
+// The statements of either list above split in two: the tables and their index, then the
+// triggers with their functions. A copy of a register lays the tables out, fills them and adds
+// the triggers last, so that none fires for a copied row.
+QStringList AuditTableStatements(const SqlDialect &dialect);
+QStringList AuditTriggerStatements(const SqlDialect &dialect);
+
 // Creates the missing audit objects in one write transaction; true when all exist afterwards.
 // A failure (a read-only file, a locked register) rolls back and leaves the register as it was;
 // SqlLocked then tells a locked register.
 bool CreateAuditObjects(sql_data &s);
 
 // The audit objects missing from the register (tables first, then triggers); empty when the
-// register has them all. `ok` is false when the register could not be read.
+// register has them all. On PostgreSQL a trigger its owner has disabled counts as missing. `ok` is false when the
+// register could not be read.
 QStringList MissingAuditObjects(sql_data &s, bool *ok = nullptr);

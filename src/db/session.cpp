@@ -130,6 +130,10 @@ bool SqlRow::wholeNumber(int column, qint64 &value) const {
     return ReadWholeNumber(bytes(column), value);
 }
 
+bool SqlRow::isNull(int column) const {
+    return st_ ? sqlite3_column_type(st_, column) == SQLITE_NULL : PQgetisnull(pg_, row_, column) != 0;
+}
+
 bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) {
     s.ok = true;
     s.row_count = 0;

@@ -78,6 +78,8 @@ public:
     // The value read as a whole number by ReadWholeNumber; a stored integer is taken as it is.
     // False for anything else (NULL, a real, a text that is no whole number).
     bool wholeNumber(int column, qint64 &value) const;
+    // True when the value is NULL (which bytes() gives as empty, like '').
+    bool isNull(int column) const;
 
 private:
     sqlite3_stmt *st_ = nullptr;

@@ -1,0 +1,113 @@
+// `zep-audit migrate CONNINFO`: moves an office's register file onto a PostgreSQL server. The
+// stored files stay where the settings put them; only the register moves.
+#include "audit/audit.h"
+#include "audit/tablecopy.h"
+#include "core/registrationjournal.h"
+#include "core/searchquery.h"
+#include "db/dialect.h"
+#include "db/session.h"
+#include "db/transaction.h"
+#include <libpq-fe.h>
+#include <memory>
+
+namespace audit {
+
+namespace {
+
+// The tables of a register the database holds already (lower case, as PostgreSQL names them).
+QStringList registerTables(sql_data &to) {
+    to.sql = QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname=current_schema() AND tablename IN "
+                            "('sd','sd_file','sd_history','sd_move') ORDER BY tablename;");
+    QStringList names;
+    if (SqlExec(to))
+        for (int r = 0; r < to.row_count; ++r)
+            names << SqlText(to, 0, r);
+    SqlClear(to);
+    return names;
+}
+
+// Whether the connection string carries a password, which the settings file must never hold.
+bool holdsPassword(const QString &conninfo) {
+    char *error = nullptr;
+    const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
+        PQconninfoParse(conninfo.toUtf8().constData(), &error), PQconninfoFree);
+    PQfreemem(error);
+    if (!options)
+        return false;
+    for (const PQconninfoOption *option = options.get(); option->keyword; ++option)
+        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
+            return true;
+    return false;
+}
+
+QString settingAdvice(const QString &conninfo) {
+    if (holdsPassword(conninfo))
+        return QStringLiteral("各 PC の設定ファイルの [SYS] DBSERVER に接続文字列をパスワードを除いて書いてください "
+                              "(パスワードは ~/.pgpass などに)");
+    return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + conninfo + QStringLiteral(" を書いてください");
+}
+
+// Fills the empty database `to` in one transaction; empty, or why nothing was written.
+QString fillTarget(sql_data &s, sql_data &to, const Output &out, RowTransfer &copied) {
+    SqlTransaction writing(to);
+    const QStringList present = writing.active() ? registerTables(to) : QStringList();
+    if (!writing.active() || !to.ok)
+        return QStringLiteral("移行先を読めません: ") + OneLine(to.error_text);
+    if (!present.isEmpty())
+        return QStringLiteral("移行先のデータベースには既に台帳の表があります (") + present.join(QStringLiteral(", ")) +
+               QStringLiteral(")。空のデータベースを指定してください");
+    copied = CopyRegisterRows(s, to, out.progress);
+    for (const QString &line : std::as_const(copied.problems))
+        out.problem(line);
+    if (!copied.ok())
+        return copied.failure.isEmpty()
+                   ? QStringLiteral("問題 ") + QString::number(copied.problems.size()) + QStringLiteral(" 件")
+                   : OneLine(copied.failure);
+    // With the rows go the journal and the indexes the program would create at its first
+    // start, so that a role that may only read and write rows can start it.
+    if (!CreateMoveJournal(to) || !EnsureSearchIndexes(to) || !writing.commit())
+        return QStringLiteral("移行先に書き込めません: ") + OneLine(to.error_text);
+    return QString();
+}
+
+} // namespace
+
+int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
+    const auto failed = [&out](const QString &why) {
+        out.summary(QStringLiteral("移行しませんでした (移行先は元のままです): ") + why);
+        return kFailed;
+    };
+    if (DialectOf(s).isPostgres())
+        return failed(QStringLiteral("台帳は既にデータベースサーバーにあります"));
+    if (conninfo.trimmed().isEmpty())
+        return failed(QStringLiteral("移行先の接続文字列が空です"));
+
+    // The register as one moment shows it, also if the program writes meanwhile.
+    SqlTransaction reading(s, SqlTransaction::Mode::Read);
+    bool journalRead = false;
+    const qsizetype cutOff = JournalledMoves(s, &journalRead).size();
+    if (!journalRead)
+        return failed(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+    if (cutOff > 0)
+        return failed(QStringLiteral("登録の途中で終了したファイルが ") + QString::number(cutOff) +
+                      QStringLiteral(" 件あります。プログラムを一度起動して片付けてから移行してください"));
+
+    sql_data to;
+    to.server = conninfo;
+    to.utf8 = true;
+    to.open_mode = sql_data::OpenMode::ReadWrite;
+    if (!SqlOpen(to))
+        return failed(UnreachableMessage(to));
+    RowTransfer copied;
+    const QString why = fillTarget(s, to, out, copied);
+    SqlClose(to);
+    if (!why.isEmpty())
+        return failed(why);
+    out.summary(QStringLiteral("移行しました: SD ") + QString::number(copied.documents) +
+                QStringLiteral(" 件、SD_FILE ") + QString::number(copied.files) + QStringLiteral(" 件、SD_HISTORY ") +
+                QString::number(copied.history) + QStringLiteral(" 件 (件数と全行の値が両側で一致しました)。") +
+                settingAdvice(conninfo));
+    return kOk;
+}
+
+} // namespace audit

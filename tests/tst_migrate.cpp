@@ -1,0 +1,356 @@
+#include "audit/audit.h"
+#include "core/contenthash.h"
+#include "core/context.h"
+#include "core/filestamp.h"
+#include "core/registrationjournal.h"
+#include "core/searchquery.h"
+#include "db/audit_records.h"
+#include "db/audit_schema.h"
+#include "db/document_table.h"
+#include "db/sd_columns.h"
+#include "db/session.h"
+#include "fakeinteraction.h"
+#include "support/auditoutput.h"
+#include "support/engines.h"
+#include "support/files.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+// `zep-audit migrate`: a register file copied into an empty PostgreSQL database.
+namespace {
+
+using Collected = support::CollectedOutput;
+
+// Every column of every row, as statements write the values.
+QStringList documentTexts(sql_data &s) {
+    ResultList rows;
+    if (!audit::ReadAllDocuments(s, rows))
+        return {QStringLiteral("unreadable")};
+    QStringList texts;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const den_data rec = rows.at(i);
+        for (int c = 0; c < sd::kColumnCount; ++c)
+            texts << sd::literal(rec, sd::Column(c));
+    }
+    return texts;
+}
+
+QStringList historyTexts(sql_data &s) {
+    QStringList texts;
+    for (const history_row &h : ReadHistory(s, kAllHistory))
+        texts << QString::number(h.HSID) + QLatin1Char('|') + QString::number(h.SDID) + QLatin1Char('|') + h.HTIM +
+                     QLatin1Char('|') + h.ACTN + QLatin1Char('|') + h.COLN + QLatin1Char('|') +
+                     (h.beforeNull ? QStringLiteral("NULL") : h.BVAL) + QLatin1Char('|') +
+                     (h.afterNull ? QStringLiteral("NULL") : h.AVAL);
+    return texts;
+}
+
+QStringList fileRecordTexts(sql_data &s) {
+    QStringList texts;
+    for (const file_record &f : ReadFileRecords(s))
+        texts << QString::number(f.SDID) + QLatin1Char('|') + QString::number(f.FSIZ) + QLatin1Char('|') + f.HASH +
+                     QLatin1Char('|') + f.RTIM + QLatin1Char('|') + QString::number(f.LATE);
+    texts.sort();
+    return texts;
+}
+
+// The register's objects in a database: tables and our trigger functions.
+int objectCount(const QString &conninfo) {
+    sql_data s;
+    s.server = conninfo;
+    s.sql = QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema())+"
+                           "(SELECT COUNT(*) FROM pg_proc WHERE proname LIKE 'zep%');");
+    const int count = SqlOpen(s) && SqlExec(s) ? SqlInt(s, 0, 0) : -1;
+    SqlClose(s);
+    return count;
+}
+
+} // namespace
+
+class TestMigrate : public QObject {
+    Q_OBJECT
+    QTemporaryDir *tmp = nullptr;
+    FakeInteraction ui;
+    ZepContext *ctx = nullptr;
+    sql_data source; // the register as the tool opens it (read-only)
+
+    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
+    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
+    bool exec(const QString &sql) {
+        ctx->sql.sql = sql;
+        return SqlExec(ctx->sql);
+    }
+    qint64 addDocument(const QString &name, const QByteArray &content, bool recordHash = true);
+    // A register with live, deleted and older (unhashed) documents, edits and texts that need quoting.
+    void fillRegister();
+    bool openSource() {
+        QString error;
+        return audit::OpenRegister(source, ctx->sys, false, &error);
+    }
+    // The register as the tool opens it with DBSERVER set to `conninfo`.
+    bool openTarget(sql_data &s, const QString &conninfo) {
+        system_data sys = ctx->sys;
+        sys.db_server = conninfo;
+        QString error;
+        return audit::OpenRegister(s, sys, true, &error);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copiesTheRegister();
+    void migratedRegisterWorks();
+    void numbersGoOnAfterRemovedHistory();
+    void refusesTargetWithRegisterTables_data();
+    void refusesTargetWithRegisterTables();
+    void failedCopyLeavesTargetEmpty_data();
+    void failedCopyLeavesTargetEmpty();
+    void refusedBeforeTouchingTarget_data();
+    void refusedBeforeTouchingTarget();
+};
+
+void TestMigrate::init() {
+    tmp = new QTemporaryDir;
+    QVERIFY(tmp->isValid());
+    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
+    ctx = new ZepContext(&ui);
+    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
+    ctx->sys.data_path = saved();
+    ctx->sys.del_path = deleted();
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+}
+
+void TestMigrate::cleanup() {
+    SqlClose(source);
+    source = sql_data();
+    SqlClose(ctx->sql);
+    delete ctx;
+    delete tmp;
+}
+
+qint64 TestMigrate::addDocument(const QString &name, const QByteArray &content, bool recordHash) {
+    if (!support::writeFile(saved() + name, content))
+        return -1;
+    den_data rec;
+    rec.FDTE = QStringLiteral("2024/05/01");
+    rec.DATE = QStringLiteral("2024/04/30");
+    rec.SFNA = name;
+    rec.AITE = QStringLiteral("テスト商事");
+    rec.PRIC = 5500;
+    rec.FTSP = StoredFileStamp(saved(), name);
+    if (!InsertDocument(ctx->sql, rec) || (recordHash && !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name)))
+        return -1;
+    return rec.SDID;
+}
+
+void TestMigrate::fillRegister() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "three", false), 3);
+    // Quotes, "|", a line break, full-width letters and an empty text that is not NULL.
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET TITL='O''Reilly|線\n2', AITE='ＡＢＣ商店', CHMM='' WHERE SDID=1;")));
+    QVERIFY(QFile::rename(saved() + QStringLiteral("2_b.pdf"), deleted() + QStringLiteral("2_b.pdf")));
+    QVERIFY(exec(QStringLiteral("UPDATE SD SET FDEL=1, CHMM='重複' WHERE SDID=2;")));
+}
+
+void TestMigrate::copiesTheRegister() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(c.problems, QStringList());
+    const QStringList history = historyTexts(source);
+    QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件、SD_FILE 2 件、SD_HISTORY ") +
+                                  QString::number(history.size()) + QStringLiteral(" 件")),
+             qPrintable(c.summary));
+    QVERIFY(c.summary.endsWith(QStringLiteral("DBSERVER=") + conninfo + QStringLiteral(" を書いてください")));
+
+    sql_data target;
+    QVERIFY(openTarget(target, conninfo));
+    QCOMPARE(documentTexts(target), documentTexts(source));
+    QCOMPARE(fileRecordTexts(target), fileRecordTexts(source));
+    // The same history rows under the same numbers, and no more: the target's triggers did not
+    // write rows of their own for the copied documents and records.
+    QCOMPARE(historyTexts(target), history);
+    QVERIFY(MissingAuditObjects(target).isEmpty());
+    SqlClose(target);
+}
+
+void TestMigrate::migratedRegisterWorks() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    const qint64 lastNumber = ReadHistory(source, kAllHistory).constLast().HSID;
+
+    sql_data target;
+    QVERIFY(openTarget(target, conninfo));
+    // The program's search lists the live and the deleted documents.
+    SearchConditions live;
+    live.start = QStringLiteral("2024/01/01");
+    live.end = QStringLiteral("2024/12/31");
+    ResultList found;
+    QVERIFY(RunSearch(target, live, found));
+    QCOMPARE(found.size(), 2);
+    SearchConditions gone = live;
+    gone.incDel = true;
+    QVERIFY(RunSearch(target, gone, found));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.at(0).CHMM, QStringLiteral("重複"));
+    // The files still lie where the settings say; verify finds them all on the server register.
+    Collected verified;
+    QCOMPARE(audit::Verify(
+                 target,
+                 [&] {
+                     system_data sys = ctx->sys;
+                     sys.db_server = conninfo;
+                     return sys;
+                 }(),
+                 true, verified.output()),
+             int(audit::kOk));
+    QCOMPARE(verified.problems, QStringList());
+    // The triggers work from here on, and the history numbers go on after the copied ones.
+    target.sql = QStringLiteral("UPDATE SD SET PRIC=6600 WHERE SDID=1;");
+    QVERIFY(SqlExec(target));
+    const QList<history_row> latest = ReadHistory(target, 1);
+    QCOMPARE(latest.first().COLN, QStringLiteral("PRIC"));
+    QCOMPARE(latest.first().HSID, lastNumber + 1);
+    target.sql = QStringLiteral("DELETE FROM SD WHERE SDID=3;");
+    QVERIFY(!SqlExec(target));
+    SqlClose(target);
+}
+
+void TestMigrate::numbersGoOnAfterRemovedHistory() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    // Someone took the newest history row out behind the triggers' back: its number stays given.
+    const qint64 given = ReadHistory(ctx->sql, kAllHistory).constLast().HSID;
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER SD_HISTORY_NO_DELETE; DELETE FROM SD_HISTORY WHERE HSID=") +
+                 QString::number(given) + QLatin1Char(';')));
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    sql_data target;
+    QVERIFY(openTarget(target, conninfo));
+    target.sql = QStringLiteral("UPDATE SD SET PRIC=1 WHERE SDID=3;");
+    QVERIFY(SqlExec(target));
+    QCOMPARE(ReadHistory(target, 3).first().HSID, given + 1);
+    SqlClose(target);
+}
+
+void TestMigrate::refusesTargetWithRegisterTables_data() {
+    QTest::addColumn<bool>("programStarted");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("program started there") << true << QString() << true;
+    QTest::newRow("journal table") << false << QStringLiteral("CREATE TABLE sd_move (id INT);") << true;
+    QTest::newRow("history table") << false << QStringLiteral("CREATE TABLE SD_HISTORY (x INT);") << true;
+    QTest::newRow("a table of something else") << false << QStringLiteral("CREATE TABLE notes (x INT);") << false;
+}
+
+void TestMigrate::refusesTargetWithRegisterTables() {
+    QFETCH(bool, programStarted);
+    QFETCH(QString, statement);
+    QFETCH(bool, refused);
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    sql_data before;
+    if (programStarted) {
+        system_data sys = ctx->sys;
+        sys.db_server = conninfo;
+        QVERIFY(OpenDatabase(before, sys, ui));
+        SqlClose(before);
+    } else {
+        before.server = conninfo;
+        before.sql = statement;
+        QVERIFY(SqlOpen(before) && SqlExec(before));
+        SqlClose(before);
+    }
+    const int objects = objectCount(conninfo);
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), refused ? int(audit::kFailed) : int(audit::kOk));
+    if (!refused)
+        return;
+    QVERIFY2(c.summary.contains(QStringLiteral("既に台帳の表があります")), qPrintable(c.summary));
+    QCOMPARE(objectCount(conninfo), objects);
+}
+
+void TestMigrate::failedCopyLeavesTargetEmpty_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("expected"); // a problem line, or a part of the summary
+    // Values another program may have left in the register file, each met in a different table.
+    QTest::newRow("text not UTF-8") << QStringLiteral("UPDATE SD SET AITE=CAST(X'8140' AS TEXT) WHERE SDID=2;")
+                                    << QStringLiteral("SD SDID 2: AITE が UTF-8 の文字列ではありません");
+    QTest::newRow("history text not UTF-8, after SD is copied")
+        << QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) "
+                          "VALUES(1,'2024/05/02 10:00:00','更新','AITE',CAST(X'FF' AS TEXT),'a');")
+        << QStringLiteral("SD_HISTORY HSID %1: BVAL が UTF-8 の文字列ではありません");
+    QTest::newRow("text with a NUL byte") << QStringLiteral("UPDATE SD SET CHMM=CAST(X'610062' AS TEXT) WHERE SDID=1;")
+                                          << QStringLiteral("SD SDID 1: CHMM に NUL 文字があります");
+    QTest::newRow("size that is no number")
+        << QStringLiteral("INSERT INTO SD_FILE(SDID,FSIZ,HASH,RTIM) VALUES(3,'big','h','2024/05/02 10:00:00');")
+        << QStringLiteral("SD_FILE を書き込めません");
+    // "+5" kept as bytes: the server reads the number 5, which reads back as "5".
+    QTest::newRow("amount the server reads otherwise")
+        << QStringLiteral("UPDATE SD SET PRIC=X'2B35' WHERE SDID=1;") << QStringLiteral("SD SDID 1: 値が一致しません");
+}
+
+void TestMigrate::failedCopyLeavesTargetEmpty() {
+    QFETCH(QString, statement);
+    QFETCH(QString, expected);
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    QVERIFY(exec(statement));
+    if (expected.contains(QLatin1String("%1")))
+        expected = expected.arg(ReadHistory(ctx->sql, kAllHistory).constLast().HSID);
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kFailed));
+    QVERIFY2(c.problems.contains(expected) || c.summary.contains(expected),
+             qPrintable(c.problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.summary));
+    QVERIFY(c.summary.startsWith(QStringLiteral("移行しませんでした (移行先は元のままです): ")));
+    QCOMPARE(objectCount(conninfo), 0);
+}
+
+void TestMigrate::refusedBeforeTouchingTarget_data() {
+    QTest::addColumn<bool>("cutOff");
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("expected");
+    const QString nowhere = QStringLiteral("host=") + QDir::tempPath() + QStringLiteral("/no-such-server dbname=x");
+    QTest::newRow("server not reachable")
+        << false << nowhere << QStringLiteral("データベースサーバーに接続できません: ");
+    QTest::newRow("registration cut off")
+        << true << nowhere << QStringLiteral("登録の途中で終了したファイルが 1 件あります");
+    QTest::newRow("no connection string") << false << QStringLiteral(" ") << QStringLiteral("接続文字列が空です");
+}
+
+void TestMigrate::refusedBeforeTouchingTarget() {
+    QFETCH(bool, cutOff);
+    QFETCH(QString, conninfo);
+    QFETCH(QString, expected);
+    fillRegister();
+    if (cutOff) {
+        JournalledMove move{0, 4, QStringLiteral("d.pdf"), QStringLiteral("4_d.pdf")};
+        QVERIFY(CreateMoveJournal(ctx->sql) && JournalMove(ctx->sql, move));
+    }
+    QVERIFY(openSource());
+    Collected c;
+    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kFailed));
+    QVERIFY2(c.summary.contains(expected), qPrintable(c.summary));
+    // libpq's reason follows the message.
+    if (expected.startsWith(QLatin1String("データベース")))
+        QVERIFY(c.summary.size() > c.summary.indexOf(expected) + expected.size() + 10);
+}
+
+QTEST_GUILESS_MAIN(TestMigrate)
+#include "tst_migrate.moc"
