@@ -48,13 +48,12 @@ bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
 }
 
 // The register on a server: connected, its wait for the writers' lock bounded, table SD there.
-bool openServer(sql_data &s, int busyMs, QString *error) {
+bool openServer(sql_data &s, QString *error) {
     if (!SqlOpen(s)) {
         *error = UnreachableMessage(s);
         return false;
     }
-    s.sql =
-        QStringLiteral("SET lock_timeout=") + number(std::max(busyMs, 1)) + QStringLiteral(";SELECT COUNT(*) FROM SD;");
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
     if (!SqlExec(s)) {
         *error = QStringLiteral("データベースに表 SD がありません: ") + OneLine(s.error_text);
         SqlClose(s);
@@ -82,8 +81,10 @@ bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *erro
     s.server = sys.db_server;
     s.open_mode = write ? sql_data::OpenMode::ReadWrite : sql_data::OpenMode::ReadOnly;
     s.busy_timeout_ms = busyMs;
-    if (!s.server.isEmpty())
-        return openServer(s, busyMs, error);
+    if (!s.server.isEmpty()) {
+        s.busy_timeout_ms = std::max(busyMs, 1); // no wait at all is 1 ms there: 0 waits for ever
+        return openServer(s, error);
+    }
     const QString path = platform::osPath(s.db_dir, s.db_file);
     if (!QFileInfo(path).isFile()) {
         *error = QStringLiteral("台帳がありません: ") + path;

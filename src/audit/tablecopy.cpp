@@ -3,7 +3,7 @@
 #include "db/dialect.h"
 #include "db/sd_columns.h"
 #include "db/session.h"
-#include <QCryptographicHash>
+#include "platform/sha256.h"
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -58,11 +58,11 @@ QString rowName(const CopiedTable &table, qint64 key) {
 // A row's key and the digest of its values as text in column order, NULL apart from ''.
 struct RowDigest {
     qint64 key = 0;
-    std::array<char, 32> digest{};
+    Sha256::Digest digest{};
 };
 
 RowDigest digestOf(const SqlRow &row) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     for (int c = 0; c < row.columns(); ++c) {
         if (row.isNull(c)) {
             hash.addData(QByteArrayView("N", 1));
@@ -75,8 +75,7 @@ RowDigest digestOf(const SqlRow &row) {
     }
     RowDigest digest;
     row.wholeNumber(0, digest.key);
-    const QByteArrayView result = hash.resultView();
-    std::copy(result.begin(), result.end(), digest.digest.begin());
+    digest.digest = hash.result();
     return digest;
 }
 

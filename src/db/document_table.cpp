@@ -49,8 +49,13 @@ bool openServer(sql_data &s, Interaction &ui) {
 bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     s.utf8 = true;
     s.server = sys.db_server;
-    if (!s.server.isEmpty())
+    if (!s.server.isEmpty()) {
+        // Writers on the server take turns, each for one short transaction; one that waits this
+        // long means a PC holds the register (a transaction cut off mid-way), and the action in
+        // hand reports the register as used by another program.
+        s.busy_timeout_ms = kServerLockWaitMs;
         return openServer(s, ui);
+    }
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
     const QString path = platform::osPath(s.db_dir, s.db_file);

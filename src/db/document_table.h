@@ -9,6 +9,8 @@ class SqlDialect;
 
 // File name of the register inside the DBPATH folder.
 inline const QString kDatabaseFile = QStringLiteral("ZEP_DB.SDB");
+// How long a write on a server register waits for another PC's write, in milliseconds.
+inline constexpr int kServerLockWaitMs = 10000;
 
 // Opens the register, asking before it creates a missing one; true when it is open. With
 // [SYS] DBSERVER set, connects to that PostgreSQL database instead (a failure is shown with

@@ -35,8 +35,9 @@ bool command(PGconn *conn, const QByteArray &statement) {
 }
 
 // Sets a new connection up as the statements expect it: UTF-8, a backslash in a literal as
-// a plain character, the times of the audit tables in this computer's zone.
-bool setUp(PGconn *conn, bool readOnly) {
+// a plain character, the times of the audit tables in this computer's zone, and a
+// bounded wait for another writer (busy_timeout_ms; 0 waits as long as it takes).
+bool setUp(PGconn *conn, const sql_data &s) {
     // The server's notices ("there is no transaction in progress") are no failures.
     PQsetNoticeProcessor(
         conn, [](void *, const char *) {}, nullptr);
@@ -49,7 +50,9 @@ bool setUp(PGconn *conn, bool readOnly) {
         return false;
     // A zone the server does not know leaves the server's own.
     command(conn, "SET TIME ZONE '" + QTimeZone::systemTimeZoneId().replace('\'', "") + '\'');
-    return !readOnly || command(conn, "SET default_transaction_read_only=on");
+    if (s.busy_timeout_ms > 0 && !command(conn, "SET lock_timeout=" + QByteArray::number(s.busy_timeout_ms)))
+        return false;
+    return s.open_mode != sql_data::OpenMode::ReadOnly || command(conn, "SET default_transaction_read_only=on");
 }
 
 class Postgres final : public SqlEngine {
@@ -63,7 +66,7 @@ public:
             return false;
         }
         PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
-        if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s.open_mode == sql_data::OpenMode::ReadOnly)) {
+        if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s)) {
             noteConnectionFailure(s, conn);
             if (s.error_text.isEmpty())
                 s.error_text = QStringLiteral("standard_conforming_strings");
@@ -129,7 +132,7 @@ private:
         const bool lostWork = s.pg_transaction;
         const QString lost = connectionMessage(s.pg);
         PQreset(s.pg);
-        if (PQstatus(s.pg) != CONNECTION_OK || !setUp(s.pg, s.open_mode == sql_data::OpenMode::ReadOnly)) {
+        if (PQstatus(s.pg) != CONNECTION_OK || !setUp(s.pg, s)) {
             noteConnectionFailure(s, s.pg);
             return false;
         }
