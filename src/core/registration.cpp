@@ -5,6 +5,7 @@
 #include "core/pendingscan.h"
 #include "core/registrationjournal.h"
 #include "core/storedfile.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "db/transaction.h"
@@ -68,6 +69,8 @@ private:
     bool announceAlone(int index, FileResult &result);
     std::optional<FileResult> moveAndInsert(int index);
     void announceNext(int after, qint64 n);
+    qint64 nextNumber(qint64 taken);
+    bool clearStaleOnServer();
     void takeNext();
     int nextSelected(int after) const;
     void reached(RegistrationPoint point, const JournalledMove &move) const {
@@ -112,10 +115,10 @@ bool Run::describe(int index, qint64 n, JournalledMove &move) const {
 
 bool Run::announceAlone(int index, FileResult &result) {
     SqlTransaction transaction(sql_);
-    // The journal table is made with the first announcement that commits (and again after one
-    // that was rolled back): it then costs nothing more.
-    const bool journal = transaction.active() && CreateMoveJournal(sql_);
-    const qint64 max = journal ? MaxSdid(sql_) : 0;
+    // The journal table is made (or given its PC column) with the first announcement that
+    // commits, and again after one that was rolled back.
+    const bool journal = transaction.active() && CreateMoveJournal(sql_) && clearStaleOnServer();
+    const qint64 max = journal ? LastTakenNumber(sql_) : 0;
     if (!journal || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
         result.reason = RegisterProblem(sql_); // register locked or read-only: leave the file alone
         return false;
@@ -132,6 +135,8 @@ bool Run::announceAlone(int index, FileResult &result) {
         result.reason = RegisterProblem(sql_);
         return false;
     }
+    if (DialectOf(sql_).isPostgres())
+        stale_.clear(); // cleared with this commit
     announced_ = move;
     announcedIndex_ = index;
     return true;
@@ -143,13 +148,13 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     FileResult result;
     result.stored = move.stored;
     SqlTransaction transaction(sql_);
-    const qint64 max = transaction.active() ? MaxSdid(sql_) : 0;
+    const bool free = transaction.active() && NumberStillFree(sql_, move);
     if (!transaction.active() || !sql_.ok) {
         stale_ << move.id;
         result.reason = RegisterProblem(sql_);
         return result;
     }
-    if (max + 1 != move.sdid) {
+    if (!free) {
         stale_ << move.id;
         return std::nullopt;
     }
@@ -185,7 +190,7 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
         RecordFileDigest(sql_, row.SDID, digest);
     written = written && ClearJournalledMove(sql_, move.id);
     if (written)
-        announceNext(index, row.SDID + 1);
+        announceNext(index, nextNumber(row.SDID));
     reached(RegistrationPoint::BeforeCommit, move);
     if (written && transaction.commit()) {
         takeNext();
@@ -206,6 +211,28 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     return result;
 }
 
+// The number after `taken`, just inserted under the write lock. On a server other PCs may have
+// announced the numbers after it.
+qint64 Run::nextNumber(qint64 taken) {
+    if (!DialectOf(sql_).isPostgres())
+        return taken + 1;
+    const qint64 last = LastTakenNumber(sql_);
+    return sql_.ok && last < std::numeric_limits<qint64>::max() ? last + 1 : 0;
+}
+
+// On a server a journal row reserves its number for every PC: the moves of this run that never
+// happened go before the next number is read, so that number can be taken again (they are gone
+// once the transaction commits; until then finish() still has them). True unless a statement
+// failed.
+bool Run::clearStaleOnServer() {
+    if (!DialectOf(sql_).isPostgres())
+        return true;
+    for (const qint64 id : std::as_const(stale_))
+        if (!ClearJournalledMove(sql_, id))
+            return false;
+    return true;
+}
+
 int Run::nextSelected(int after) const {
     for (int i = after + 1; i < list_.size(); ++i)
         if (list_[i].mark && DatesValid(list_[i]))
@@ -216,7 +243,7 @@ int Run::nextSelected(int after) const {
 void Run::announceNext(int after, qint64 n) {
     nextIndex_ = -1;
     const int index = nextSelected(after);
-    if (index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
+    if (n <= 0 || index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
         return; // that file announces its move itself
     nextIndex_ = index;
     reached(RegistrationPoint::MoveJournalled, next_);
