@@ -2,10 +2,10 @@
 #include "core/contenthash.h"
 #include "core/storedfile.h"
 #include "db/dialect.h"
+#include "db/document_table.h"
 #include "db/session.h"
 #include "platform/fileops.h"
 #include "settings/system_data.h"
-#include "db/document_table.h"
 #include <QFile>
 #include <QSysInfo>
 #include <sys/stat.h>
@@ -31,10 +31,9 @@ qint64 LargestRead(sql_data &s) {
 
 // The journal table's column names in capitals; none when there is no such table.
 QStringList JournalColumns(sql_data &s, bool &ok) {
-    ok = Exec(s, DialectOf(s).isPostgres()
-                     ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                      "table_schema=current_schema() AND table_name='sd_move';")
-                     : QStringLiteral("SELECT name FROM pragma_table_info('SD_MOVE');"));
+    ok = Exec(s, DialectOf(s).isPostgres() ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                            "table_schema=current_schema() AND table_name='sd_move';")
+                                           : QStringLiteral("SELECT name FROM pragma_table_info('SD_MOVE');"));
     QStringList columns;
     for (int r = 0; ok && r < s.row_count; ++r)
         columns << SqlText(s, 0, r).toUpper();
