@@ -6,6 +6,7 @@
 #include "core/registrationjournal.h"
 #include "db/document_table.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "fakeinteraction.h"
 #include "platform/fileops.h"
 #include "support/clock.h"
@@ -111,6 +112,7 @@ private slots:
     void numberTakenByAnotherProgram();
     void numbersAnnouncedByAnotherPcAreTheirs_data() { addEngineColumn(); }
     void numbersAnnouncedByAnotherPcAreTheirs();
+    void releasedNumberIsNotSkippedOnTheServer();
     void journalFromBeforePcsGainsTheColumn_data() { addEngineColumn(); }
     void journalFromBeforePcsGainsTheColumn();
 
@@ -696,6 +698,54 @@ void TestRegistration::numbersAnnouncedByAnotherPcAreTheirs() {
     }
 }
 
+// On a server the number that a refused move gives back goes to the next announcement, also
+// after another PC has taken the number after it: no number is skipped.
+void TestRegistration::releasedNumberIsNotSkippedOnTheServer() {
+    ZEP_NEED_ENGINE(Engine::Postgres);
+    QVERIFY(openOn(Engine::Postgres));
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/2_b.pdf"), "theirs")); // refuses b's move
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+    FakeInteraction quiet;
+    sql_data other; // the other PC's session
+    QVERIFY(OpenDatabase(other, ctx->sys, quiet));
+    JournalledMove theirs{0, 0, QStringLiteral("x.pdf"), QString(), QStringLiteral("other-pc")};
+    RegistrationHooks hooks;
+    hooks.reached = [&](RegistrationPoint point, const QString &name) {
+        if (point != RegistrationPoint::Committed || name != QLatin1String("a.pdf"))
+            return;
+        SqlTransaction announce(other);
+        theirs.sdid = NumberToAnnounce(other);
+        theirs.stored = QString::number(theirs.sdid) + QLatin1Char('_') + theirs.source;
+        QVERIFY(JournalMove(other, theirs));
+        QVERIFY(announce.commit());
+    };
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx, hooks);
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(theirs.sdid, 3); // b's 2 was announced with a's commit
+    {
+        SqlTransaction registered(other);
+        den_data row;
+        row.SDID = theirs.sdid;
+        row.SFNA = theirs.stored;
+        QVERIFY(InsertDocumentAs(other, row) && ClearJournalledMove(other, theirs.id) && registered.commit());
+    }
+    SqlClose(other);
+
+    QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/c.pdf"), "c.pdf"));
+    prepare({});
+    pending(QStringLiteral("b.pdf")).mark = false;
+    QCOMPARE(RegisterPending(*ctx).registered, 1);
+    QStringList numbered;
+    for (const QString &row : rows())
+        numbered << row.section(QLatin1Char('|'), 0, 1);
+    QCOMPARE(numbered, (QStringList{"1|1_a.pdf", "2|2_c.pdf", "3|3_x.pdf"}));
+    QVERIFY(run(QStringLiteral("SELECT COUNT(*) FROM SD_MOVE;")));
+    QCOMPARE(SqlInt(ctx->sql, 0, 0), 0); // the free number is used up
+}
+
 // A journal made before moves named their PC: its rows count as this PC's, and the next run
 // adds the column.
 void TestRegistration::journalFromBeforePcsGainsTheColumn() {
@@ -718,7 +768,7 @@ void TestRegistration::journalFromBeforePcsGainsTheColumn() {
     QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "2_b.pdf"}));
     JournalledMove move{0, 3, QStringLiteral("c.pdf"), QStringLiteral("3_c.pdf"), QString()};
     QVERIFY(JournalMove(ctx->sql, move));
-    QVERIFY(run(QStringLiteral("SELECT PC FROM SD_MOVE;")));
+    QVERIFY(run(QStringLiteral("SELECT PC FROM SD_MOVE WHERE SRC='c.pdf';")));
     QCOMPARE(SqlText(ctx->sql, 0, 0), JournalPc());
 }
 

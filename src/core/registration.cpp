@@ -11,7 +11,6 @@
 #include "db/transaction.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
-#include <limits>
 #include <optional>
 
 namespace {
@@ -69,8 +68,8 @@ private:
     bool announceAlone(int index, FileResult &result);
     std::optional<FileResult> moveAndInsert(int index);
     void announceNext(int after, qint64 n);
-    qint64 nextNumber(qint64 taken);
-    bool clearStaleOnServer();
+    qint64 nextNumber(qint64 single);
+    bool releaseStaleOnServer();
     void takeNext();
     int nextSelected(int after) const;
     void reached(RegistrationPoint point, const JournalledMove &move) const {
@@ -117,14 +116,14 @@ bool Run::announceAlone(int index, FileResult &result) {
     SqlTransaction transaction(sql_);
     // The journal table is made (or given its PC column) with the first announcement that
     // commits, and again after one that was rolled back.
-    const bool journal = transaction.active() && CreateMoveJournal(sql_) && clearStaleOnServer();
-    const qint64 max = journal ? LastTakenNumber(sql_) : 0;
-    if (!journal || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
+    const bool journal = transaction.active() && CreateMoveJournal(sql_) && releaseStaleOnServer();
+    const qint64 n = journal ? NumberToAnnounce(sql_) : 0;
+    if (n <= 0) {
         result.reason = RegisterProblem(sql_); // register locked or read-only: leave the file alone
         return false;
     }
     JournalledMove move;
-    if (!describe(index, max + 1, move)) {
+    if (!describe(index, n, move)) {
         result = {Step::NotMoved, platform::fileErrorText(platform::kNameRefused), move.stored};
         return false;
     }
@@ -166,8 +165,9 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     const QString target = StoredFilePath(sys_.data_path, move.stored);
     int error = 0;
     if (!platform::moveNoReplace(source, target, &error)) {
-        const bool cleared = ClearJournalledMove(sql_, move.id);
-        announceNext(index, move.sdid);
+        // Its number goes to the next file.
+        const bool cleared = ReleaseJournalledMove(sql_, move.id);
+        announceNext(index, nextNumber(move.sdid));
         if (cleared && transaction.commit())
             takeNext();
         else
@@ -190,7 +190,7 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
         RecordFileDigest(sql_, row.SDID, digest);
     written = written && ClearJournalledMove(sql_, move.id);
     if (written)
-        announceNext(index, nextNumber(row.SDID));
+        announceNext(index, nextNumber(row.SDID + 1));
     reached(RegistrationPoint::BeforeCommit, move);
     if (written && transaction.commit()) {
         takeNext();
@@ -211,24 +211,20 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     return result;
 }
 
-// The number after `taken`, just inserted under the write lock. On a server other PCs may have
-// announced the numbers after it.
-qint64 Run::nextNumber(qint64 taken) {
-    if (!DialectOf(sql_).isPostgres())
-        return taken + 1;
-    const qint64 last = LastTakenNumber(sql_);
-    return sql_.ok && last < std::numeric_limits<qint64>::max() ? last + 1 : 0;
-}
+// The number of the next file's move, in the transaction that finishes this one: `single` on
+// SQLite, where the write lock keeps the register's next number as it was read; on a server
+// the number to announce, as other PCs may have announced the numbers after this file's.
+qint64 Run::nextNumber(qint64 single) { return DialectOf(sql_).isPostgres() ? NumberToAnnounce(sql_) : single; }
 
 // On a server a journal row reserves its number for every PC: the moves of this run that never
-// happened go before the next number is read, so that number can be taken again (they are gone
-// once the transaction commits; until then finish() still has them). True unless a statement
-// failed.
-bool Run::clearStaleOnServer() {
+// happened free their numbers before the next number is read, so it can be that number (they are
+// gone once the transaction commits; until then finish() still has them). True unless a
+// statement failed.
+bool Run::releaseStaleOnServer() {
     if (!DialectOf(sql_).isPostgres())
         return true;
     for (const qint64 id : std::as_const(stale_))
-        if (!ClearJournalledMove(sql_, id))
+        if (!ReleaseJournalledMove(sql_, id))
             return false;
     return true;
 }
@@ -268,7 +264,7 @@ void Run::finish() {
     if (!transaction.active())
         return;
     for (const qint64 id : std::as_const(stale_))
-        ClearJournalledMove(sql_, id);
+        ReleaseJournalledMove(sql_, id);
     if (transaction.commit())
         stale_.clear();
 }

@@ -8,6 +8,7 @@
 #include "settings/system_data.h"
 #include <QFile>
 #include <QSysInfo>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -17,12 +18,12 @@ bool Exec(sql_data &s, const QString &statement) {
     return SqlExec(s);
 }
 
-// The largest number of the one-value result: 0 for none (an empty table).
-qint64 LargestRead(sql_data &s) {
+// The number in `column` of the result: 0 for none (an empty table).
+qint64 NumberRead(sql_data &s, int column) {
     qint64 value = 0;
-    if (!s.ok || SqlText(s, 0, 0).isEmpty())
+    if (!s.ok || SqlText(s, column, 0).isEmpty())
         return 0;
-    if (!SqlWholeNumber(s, 0, 0, value)) {
+    if (!SqlWholeNumber(s, column, 0, value)) {
         SqlFail(s); // a number that cannot be read must not become another row's number
         return 0;
     }
@@ -116,11 +117,22 @@ bool CreateMoveJournal(sql_data &s) {
                                   "SRC TEXT NOT NULL, DST TEXT NOT NULL, PC TEXT);"));
 }
 
-qint64 LastTakenNumber(sql_data &s) {
-    if (!DialectOf(s).isPostgres())
-        return MaxSdid(s);
-    Exec(s, QStringLiteral("SELECT GREATEST((SELECT MAX(SDID) FROM SD),(SELECT MAX(SDID) FROM SD_MOVE));"));
-    return LargestRead(s);
+qint64 NumberToAnnounce(sql_data &s) {
+    if (!DialectOf(s).isPostgres()) {
+        const qint64 max = MaxSdid(s);
+        return s.ok && max < std::numeric_limits<qint64>::max() ? max + 1 : 0;
+    }
+    // A free number is a row without a source.
+    if (!Exec(s, QStringLiteral("SELECT (SELECT MIN(SDID) FROM SD_MOVE WHERE SRC='' AND NOT EXISTS (SELECT 1 FROM SD "
+                                "WHERE SD.SDID=SD_MOVE.SDID)),GREATEST((SELECT MAX(SDID) FROM SD),"
+                                "(SELECT MAX(SDID) FROM SD_MOVE WHERE SRC<>''));")))
+        return 0;
+    const qint64 free = NumberRead(s, 0);
+    const qint64 last = NumberRead(s, 1);
+    if (!s.ok || last == std::numeric_limits<qint64>::max())
+        return 0;
+    // A free number above the last one taken fills no gap.
+    return free > 0 && free <= last ? free : last + 1;
 }
 
 bool NumberStillFree(sql_data &s, const JournalledMove &move) {
@@ -137,9 +149,13 @@ bool NumberStillFree(sql_data &s, const JournalledMove &move) {
 bool JournalMove(sql_data &s, JournalledMove &move) {
     if (move.pc.isEmpty())
         move.pc = JournalPc();
-    if (!Exec(s, QStringLiteral("INSERT INTO SD_MOVE (SDID, SRC, DST, PC) VALUES (") + QString::number(move.sdid) +
-                     QLatin1Char(',') + SqlQuote(move.source) + QLatin1Char(',') + SqlQuote(move.stored) +
-                     QLatin1Char(',') + SqlQuote(move.pc) + QStringLiteral(") RETURNING ID;")))
+    // On a server the move takes the place of its number's free row, if it has one.
+    const QString freed = DialectOf(s).isPostgres() ? QStringLiteral("DELETE FROM SD_MOVE WHERE SRC='' AND SDID=") +
+                                                          QString::number(move.sdid) + QLatin1Char(';')
+                                                    : QString();
+    if (!Exec(s, freed + QStringLiteral("INSERT INTO SD_MOVE (SDID, SRC, DST, PC) VALUES (") +
+                     QString::number(move.sdid) + QLatin1Char(',') + SqlQuote(move.source) + QLatin1Char(',') +
+                     SqlQuote(move.stored) + QLatin1Char(',') + SqlQuote(move.pc) + QStringLiteral(") RETURNING ID;")))
         return false;
     move.id = SqlInt64(s, 0, 0);
     return true;
@@ -147,6 +163,16 @@ bool JournalMove(sql_data &s, JournalledMove &move) {
 
 bool ClearJournalledMove(sql_data &s, qint64 id) {
     return Exec(s, QStringLiteral("DELETE FROM SD_MOVE WHERE ID=") + QString::number(id) + QLatin1Char(';'));
+}
+
+bool ReleaseJournalledMove(sql_data &s, qint64 id) {
+    if (!DialectOf(s).isPostgres())
+        return ClearJournalledMove(s, id);
+    const QString row = QStringLiteral(" WHERE ID=") + QString::number(id);
+    return Exec(s, QStringLiteral("DELETE FROM SD_MOVE") + row +
+                       QStringLiteral(" AND EXISTS (SELECT 1 FROM SD WHERE SD.SDID=SD_MOVE.SDID);UPDATE SD_MOVE SET "
+                                      "SRC='',DST=''") +
+                       row + QLatin1Char(';'));
 }
 
 QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok) {
@@ -158,7 +184,9 @@ QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok) {
                            ? QStringLiteral("SELECT ID, SDID, SRC, DST, PC FROM SD_MOVE ORDER BY ID;")
                            : QStringLiteral("SELECT ID, SDID, SRC, DST FROM SD_MOVE ORDER BY ID;"));
         for (int r = 0; read && r < s.row_count; ++r)
-            moves.append({SqlInt64(s, 0, r), SqlInt64(s, 1, r), SqlText(s, 2, r), SqlText(s, 3, r), SqlText(s, 4, r)});
+            if (!SqlText(s, 2, r).isEmpty())
+                moves.append(
+                    {SqlInt64(s, 0, r), SqlInt64(s, 1, r), SqlText(s, 2, r), SqlText(s, 3, r), SqlText(s, 4, r)});
     }
     SqlClear(s);
     if (ok)
@@ -189,7 +217,8 @@ RecoveryOutcome RecoverCutOffRegistrations(sql_data &s, const system_data &sys) 
             break;
         }
         // The file is where it belongs now; a cut here leaves a row that the next run finds done.
-        ClearJournalledMove(s, move.id);
+        // A number that no row took is free again.
+        ReleaseJournalledMove(s, move.id);
     }
     return outcome;
 }

@@ -31,21 +31,28 @@ QString JournalPc();
 // Creates the journal table when it is missing, and adds the PC column to a table made before
 // it; true when the table is complete afterwards.
 bool CreateMoveJournal(sql_data &s);
-// The highest number in use or announced: the register's largest SDID on SQLite (one PC
-// registers at a time there); on a server also the numbers that any PC has announced on the
-// journal, so that every PC announces a number of its own. Read under the write lock; 0 on
-// failure with `ok` false.
-qint64 LastTakenNumber(sql_data &s);
+// The number the next move is announced under, read under the write lock; 0 when there is
+// none (a failed read: `ok` false; or no number left). On SQLite the register's largest SDID + 1
+// (one PC registers at a time there). On a server every number on the journal is reserved, so
+// that every PC announces a number of its own: the smallest free number below the largest in SD
+// or announced (a released move's, whose row JournalMove replaces), else the one after that
+// largest.
+qint64 NumberToAnnounce(sql_data &s);
 // Whether `move` may still take its number, read under the write lock: on SQLite it must be
 // the register's next number; on a server no row may hold it and its journal row must still
 // be there. False with `ok` false when that could not be read.
 bool NumberStillFree(sql_data &s, const JournalledMove &move);
-// Writes the row of an announced move (sets move.id); true when it was written.
+// Writes the row of an announced move (sets move.id, and move.pc when empty); true when it was
+// written.
 bool JournalMove(sql_data &s, JournalledMove &move);
 // Takes a move off the journal; true when the statement succeeded.
 bool ClearJournalledMove(sql_data &s, qint64 id);
-// The moves on the journal of every PC, oldest first. Empty when the register has no journal
-// table; `ok` is false when the journal could not be read.
+// Takes a move that never happened (or was undone) off the journal. On a server its number
+// stays there as a free number, unless a row of SD holds it by now: another PC may have taken
+// the numbers after it, and no number may be skipped. On SQLite the same as ClearJournalledMove.
+bool ReleaseJournalledMove(sql_data &s, qint64 id);
+// The moves on the journal of every PC, oldest first (free numbers are no moves). Empty when the register has no
+// journal table; `ok` is false when the journal could not be read.
 QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok = nullptr);
 
 // What RecoverCutOffRegistrations did, names as in the folders.
