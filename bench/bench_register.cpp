@@ -7,13 +7,9 @@
 // reference: `sqlite3 <copy> < inserts.sql` with the same INSERT statements, one transaction
 // each, then one `mv` of the same files into the saved folder.
 #include "core/changecheck.h"
-#include "core/context.h"
-#include "core/pendingscan.h"
-#include "core/registration.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
-#include "measure.h"
-#include "sampledata.h"
+#include "registerwork.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,45 +32,11 @@ Layout layoutOf(const QString &scratch) {
             root + QLatin1Char('/') + kDatabaseFile};
 }
 
-QString waitingName(int i) { return QStringLiteral("scan_%1.pdf").arg(i, 4, 10, QLatin1Char('0')); }
-
 // A fresh copy of the register and the waiting files.
 bool lay(const Layout &l, const QString &base, int files) {
     QDir(l.root).removeRecursively();
-    if (!QDir().mkpath(l.unprocessed) || !QDir().mkpath(l.saved) || !QFile::copy(base, l.database))
-        return false;
-    const QByteArray content = QByteArray("%PDF-1.4\n") + QByteArray(4096, 'x');
-    for (int i = 0; i < files; ++i) {
-        QFile file(l.unprocessed + QLatin1Char('/') + waitingName(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            return false;
-    }
-    return true;
-}
-
-// The data typed for waiting file i: a sample document's.
-den_data typed(int i, int rows, int files) {
-    den_data rec = bench::SampleDocument(rows + 1 + i, rows + files);
-    rec.SDID = 0;
-    rec.SFNA = waitingName(i);
-    rec.FTSP.clear();
-    rec.CDTE.clear();
-    rec.CHMM.clear();
-    rec.FDEL = false;
-    rec.mark = true;
-    return rec;
-}
-
-QString quote(const QString &text) { return SqlQuote(text); }
-
-// The statement InsertDocument writes for the record.
-QString insertStatement(const den_data &r) {
-    const QChar c = QLatin1Char(',');
-    return QStringLiteral("INSERT INTO SD VALUES(") + QString::number(r.SDID) + c + QString::number(r.STAT) + c +
-           quote(r.FDTE) + c + quote(r.SFNA) + c + quote(r.DATE) + c + quote(r.AITE) + c + quote(r.TITL) + c +
-           quote(r.USER) + c + QString::number(qint64(r.PRIC)) + c + QString::number(r.JITA) + c + quote(QString()) +
-           c + quote(r.FTSP) + c + QString::number(r.INVO) + c + quote(QString()) + c + QLatin1Char('0') +
-           QStringLiteral(");");
+    return QDir().mkpath(l.unprocessed) && QDir().mkpath(l.saved) && QFile::copy(base, l.database) &&
+           bench::WriteWaitingFiles(l.unprocessed, 0, files);
 }
 
 // Our run, timed from the button's press to the end of the rescan; -1 when not every file
@@ -82,22 +44,8 @@ QString insertStatement(const den_data &r) {
 bench::Timing ours(const Layout &l, int rows, int files) {
     bench::AnswerOk ui;
     ZepContext ctx(&ui);
-    ctx.sys.non_path = bench::FolderSetting(l.unprocessed);
-    ctx.sys.data_path = bench::FolderSetting(l.saved);
-    ctx.sys.db_path = bench::FolderSetting(l.root);
-    ctx.sys.fnarule = true;
-    if (!OpenDatabase(ctx.sql, ctx.sys, ui))
-        return {};
-    ScanUnprocessed(ctx.pending_list, ctx.sys.non_path);
-    for (den_data &rec : ctx.pending_list)
-        rec = typed(rec.SFNA.mid(5, 4).toInt(), rows, files);
-
-    const double start = bench::NowMs();
-    const double startCpu = bench::CpuMs();
-    const RegistrationOutcome outcome = RegisterPending(ctx);
-    const bench::Timing t{bench::NowMs() - start, bench::CpuMs() - startCpu};
-    SqlClose(ctx.sql);
-    return outcome.registered == files ? t : bench::Timing{};
+    bench::SetUpRun(ctx, l.unprocessed, l.saved, l.root);
+    return bench::PrepareRun(ctx, rows, files) ? bench::TimedRun(ctx) : bench::Timing{};
 }
 
 // The shell's run of the same statements and moves.
@@ -106,11 +54,11 @@ bench::Timing theirs(const Layout &l, int rows, int files) {
     if (!sql.open(QIODevice::WriteOnly))
         return {};
     for (int i = 0; i < files; ++i) {
-        den_data rec = typed(i, rows, files);
+        den_data rec = bench::TypedFor(i, rows, files);
         rec.SDID = rows + 1 + i;
         rec.FTSP = FileTimeStamp(l.unprocessed + QLatin1Char('/') + rec.SFNA);
         rec.SFNA = StoredName(rec, rec.SDID, true);
-        sql.write(insertStatement(rec).toUtf8() + '\n');
+        sql.write(bench::InsertStatement(rec).toUtf8() + '\n');
     }
     sql.close();
     const QString script = QStringLiteral("sqlite3 -bail \"$1\" < \"$2\" && cd \"$3\" && exec mv -t \"$4\" -- *");

@@ -388,11 +388,6 @@ void TestEngines::fourRegistrarsAtOnce() {
     for (QProcess *process : registrars) {
         QVERIFY(process->waitForFinished(240000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-        if (process->exitCode() != 0) {
-            // The run announces a file's number in one transaction and takes it in the next;
-            // a registrar on another PC that takes it in between makes the run give the file up.
-            QEXPECT_FAIL("", "the run gives a file up when another PC takes its announced number", Abort);
-        }
         QCOMPARE(process->exitCode(), 0);
         delete process;
     }

@@ -6,9 +6,11 @@
 #include "core/registrationjournal.h"
 #include "db/document_table.h"
 #include "db/session.h"
+#include "db/transaction.h"
 #include "fakeinteraction.h"
 #include "platform/fileops.h"
 #include "support/clock.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,6 +23,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using support::Engine;
+
+// The test's register on the engine of the data row: init() opened an SQLite file.
+#define OPEN_ON_ENGINE()                                                                                               \
+    QFETCH(Engine, engine);                                                                                            \
+    ZEP_NEED_ENGINE(engine);                                                                                           \
+    QVERIFY(openOn(engine))
 
 namespace {
 
@@ -45,6 +55,12 @@ QStringList sortedNames(const QList<den_data> &list) {
 // name order.
 void sortByName(QList<den_data> &list) {
     std::sort(list.begin(), list.end(), [](const den_data &x, const den_data &y) { return x.SFNA < y.SFNA; });
+}
+
+void addEngineColumn() {
+    QTest::addColumn<Engine>("engine");
+    for (Engine e : support::kEngines)
+        QTest::newRow(support::engineName(e)) << e;
 }
 
 QStringList entriesOf(const QString &folder) {
@@ -75,7 +91,9 @@ private slots:
     void storedName_data();
     void storedName();
 
+    void registersSelectedFiles_data() { addEngineColumn(); }
     void registersSelectedFiles();
+    void numbersFollowTheRegister_data() { addEngineColumn(); }
     void numbersFollowTheRegister();
     void fileNameRule();
     void preCheckStopsEverything_data();
@@ -84,16 +102,25 @@ private slots:
     void nothingSelected();
     void refusedMoveLeavesFile_data();
     void refusedMoveLeavesFile();
+    void failedInsertMovesFileBack_data() { addEngineColumn(); }
     void failedInsertMovesFileBack();
+    void refusedFirstFileLeavesTheRestToRun_data() { addEngineColumn(); }
     void refusedFirstFileLeavesTheRestToRun();
     void unavailableRegisterMovesNothing_data();
     void unavailableRegisterMovesNothing();
+    void numberTakenByAnotherProgram_data() { addEngineColumn(); }
     void numberTakenByAnotherProgram();
+    void numbersAnnouncedByAnotherPcAreTheirs_data() { addEngineColumn(); }
+    void numbersAnnouncedByAnotherPcAreTheirs();
+    void releasedNumberIsNotSkippedOnTheServer();
+    void journalFromBeforePcsGainsTheColumn_data() { addEngineColumn(); }
+    void journalFromBeforePcsGainsTheColumn();
 
     void killedRunIsPutRightAtNextStart_data();
     void killedRunIsPutRightAtNextStart();
     void recovery_data();
     void recovery();
+    void recoveryAtStartUp_data() { addEngineColumn(); }
     void recoveryAtStartUp();
 
     void rescanKeepsWhatWasEntered_data();
@@ -109,6 +136,11 @@ private:
     QStringList rows();
     // "SDID|SRC|DST" of every move on the registration journal, oldest first.
     QStringList journal();
+    // Opens the test's register on `engine` instead of the SQLite file init() opened: a fresh
+    // database on the shared server for PostgreSQL.
+    bool openOn(Engine engine);
+    // Runs `statement` on the register.
+    bool run(const QString &statement);
     // Runs a registration of the prepared files in a child process that is killed at `point` of
     // the file `name`; the register is closed meanwhile and open again afterwards.
     void registerUntilKilled(RegistrationPoint point, const QString &name);
@@ -136,6 +168,21 @@ void TestRegistration::cleanup() {
     delete ctx;
     delete tmp;
     delete now;
+}
+
+bool TestRegistration::openOn(Engine engine) {
+    if (engine == Engine::Sqlite)
+        return true;
+    SqlClose(ctx->sql);
+    ctx->sys.db_server = support::sharedPgServer().freshDatabase();
+    const bool opened = !ctx->sys.db_server.isEmpty() && OpenDatabase(ctx->sql, ctx->sys, ui);
+    ui.messages.clear();
+    return opened;
+}
+
+bool TestRegistration::run(const QString &statement) {
+    ctx->sql.sql = statement;
+    return SqlExec(ctx->sql);
 }
 
 void TestRegistration::prepare(const QStringList &names) {
@@ -276,6 +323,7 @@ void TestRegistration::storedName() {
 }
 
 void TestRegistration::registersSelectedFiles() {
+    OPEN_ON_ENGINE();
     prepare({"a.pdf", "b.pdf", "c.pdf"});
     pending(QStringLiteral("b.pdf")).mark = false;
     // Registration keeps the order of the list, whatever order the folder gave.
@@ -316,6 +364,7 @@ void TestRegistration::registersSelectedFiles() {
 }
 
 void TestRegistration::numbersFollowTheRegister() {
+    OPEN_ON_ENGINE();
     ctx->sql.sql = QStringLiteral("INSERT INTO SD (SDID, SFNA) VALUES (41, 'old.pdf');");
     QVERIFY(SqlExec(ctx->sql));
     prepare({"a.pdf", "b.pdf"});
@@ -502,10 +551,16 @@ void TestRegistration::refusedMoveLeavesFile() {
 }
 
 void TestRegistration::failedInsertMovesFileBack() {
+    OPEN_ON_ENGINE();
     // The register refuses rows of one counterparty, as a full disk or a damaged file would.
-    ctx->sql.sql = QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-    QVERIFY(SqlExec(ctx->sql));
+    if (engine == Engine::Sqlite)
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    else
+        QVERIFY(
+            run(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                               "IF NEW.AITE = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
+                               "CREATE TRIGGER refuse BEFORE INSERT ON SD FOR EACH ROW EXECUTE FUNCTION refuse();")));
     prepare({"a.pdf", "b.pdf"});
     sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("refused");
@@ -515,8 +570,8 @@ void TestRegistration::failedInsertMovesFileBack() {
     QCOMPARE(outcome.registered, 1);
     QCOMPARE(outcome.failed, 1);
     QCOMPARE(messages(),
-             (QStringList{ctx->sys.non_path +
-                              "a.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused (19)/取込実行",
+             (QStringList{ctx->sys.non_path + "a.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused " +
+                              (engine == Engine::Sqlite ? "(19)" : "(P0001)") + "/取込実行",
                           "1件取込完了/取込実行"}));
     QCOMPARE(journal(), QStringList());
     // Back under its own name, unchanged, with its time; the next file takes number 1.
@@ -530,6 +585,7 @@ void TestRegistration::failedInsertMovesFileBack() {
 // The first file's move is refused before anything is written (a counterparty with a slash):
 // the files after it still register, with the first numbers.
 void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
+    OPEN_ON_ENGINE();
     ctx->sys.fnarule = true;
     prepare({"a.pdf", "b.pdf"});
     sortByName(ctx->pending_list);
@@ -545,18 +601,25 @@ void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
 }
 
 void TestRegistration::unavailableRegisterMovesNothing_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason"); // ours, then SQLite's
-    QTest::newRow("register closed") << "closed"
-                                     << "台帳が開かれていません";
-    QTest::newRow("register locked by another program")
-        << "locked"
+    QTest::addColumn<QString>("reason"); // ours, then the engine's
+    for (Engine e : support::kEngines) {
+        const char *engine = support::engineName(e);
+        QTest::addRow("%s: register closed", engine) << e << "closed"
+                                                     << "台帳が開かれていません";
+        QTest::addRow("%s: table gone", engine)
+            << e << "dropped"
+            << (e == Engine::Sqlite ? "台帳に書き込めませんでした\nno such table: SD (1)"
+                                    : "台帳に書き込めませんでした\nrelation \"sd\" does not exist (42P01)");
+    }
+    QTest::newRow("sqlite: register locked by another program")
+        << Engine::Sqlite << "locked"
         << "台帳が他のプログラムに使われています\ndatabase is locked (5)";
-    QTest::newRow("table gone") << "dropped"
-                                << "台帳に書き込めませんでした\nno such table: SD (1)";
 }
 
 void TestRegistration::unavailableRegisterMovesNothing() {
+    OPEN_ON_ENGINE();
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     prepare({"a.pdf"});
@@ -586,18 +649,20 @@ void TestRegistration::unavailableRegisterMovesNothing() {
 // Another program inserts the number the next file was announced under: that file is
 // announced again and takes the next free number; number in the name and SDID still agree.
 void TestRegistration::numberTakenByAnotherProgram() {
+    OPEN_ON_ENGINE();
     prepare({"a.pdf", "b.pdf"});
     sortByName(ctx->pending_list);
-    const QByteArray file = QFile::encodeName(tmp->filePath(QStringLiteral("ZEP_DB.SDB")));
     RegistrationHooks hooks;
     hooks.reached = [&](RegistrationPoint point, const QString &name) {
         if (point != RegistrationPoint::Committed || name != QLatin1String("a.pdf"))
             return;
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open(file.constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "INSERT INTO SD (SDID, SFNA) VALUES (2, 'shell.pdf');", nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(other);
+        // A program that knows nothing of the journal, on a connection of its own.
+        FakeInteraction quiet;
+        sql_data other;
+        QVERIFY(OpenDatabase(other, ctx->sys, quiet));
+        other.sql = QStringLiteral("INSERT INTO SD (SDID, SFNA) VALUES (2, 'shell.pdf');");
+        QVERIFY(SqlExec(other));
+        SqlClose(other);
     };
 
     QCOMPARE(RegisterPending(*ctx, hooks).registered, 2);
@@ -606,6 +671,105 @@ void TestRegistration::numberTakenByAnotherProgram() {
     QCOMPARE(rows().size(), 3);
     QCOMPARE(rows().value(2).section(QLatin1Char('|'), 0, 1), QStringLiteral("3|3_b.pdf"));
     QCOMPARE(journal(), QStringList());
+}
+
+// Another PC has announced number 1 and moved its file, its row not yet written. On a server that
+// number is theirs (one PC registers into an SQLite file, which counts only its rows), and
+// this PC's start-up recovery leaves their move and file alone.
+void TestRegistration::numbersAnnouncedByAnotherPcAreTheirs() {
+    OPEN_ON_ENGINE();
+    QVERIFY(CreateMoveJournal(ctx->sql));
+    JournalledMove theirs{0, 1, QStringLiteral("x.pdf"), QStringLiteral("1_x.pdf"), QStringLiteral("other-pc")};
+    QVERIFY(JournalMove(ctx->sql, theirs));
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/1_x.pdf"), "x"));
+    prepare({"a.pdf"});
+
+    QCOMPARE(RegisterPending(*ctx).registered, 1);
+    const QString mine = engine == Engine::Postgres ? QStringLiteral("2_a.pdf") : QStringLiteral("1_a.pdf");
+    QCOMPARE(rows().value(0).section(QLatin1Char('|'), 1, 1), mine);
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(!RecoverCutOffRegistrations(ctx->sql, ctx->sys).any());
+        QCOMPARE(journal(), QStringList{"1|x.pdf|1_x.pdf"});
+        QCOMPARE(readFile(saved + QStringLiteral("/1_x.pdf")), QByteArray("x"));
+        QVERIFY(entriesOf(unprocessed).isEmpty());
+        RecoverRegistrations(*ctx);
+        QCOMPARE(messages(), QStringList{"1件取込完了/取込実行"});
+    }
+}
+
+// On a server the number that a refused move gives back goes to the next announcement, also
+// after another PC has taken the number after it: no number is skipped.
+void TestRegistration::releasedNumberIsNotSkippedOnTheServer() {
+    ZEP_NEED_ENGINE(Engine::Postgres);
+    QVERIFY(openOn(Engine::Postgres));
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/2_b.pdf"), "theirs")); // refuses b's move
+    prepare({"a.pdf", "b.pdf"});
+    sortByName(ctx->pending_list);
+    FakeInteraction quiet;
+    sql_data other; // the other PC's session
+    QVERIFY(OpenDatabase(other, ctx->sys, quiet));
+    JournalledMove theirs{0, 0, QStringLiteral("x.pdf"), QString(), QStringLiteral("other-pc")};
+    RegistrationHooks hooks;
+    hooks.reached = [&](RegistrationPoint point, const QString &name) {
+        if (point != RegistrationPoint::Committed || name != QLatin1String("a.pdf"))
+            return;
+        SqlTransaction announce(other);
+        theirs.sdid = NumberToAnnounce(other);
+        theirs.stored = QString::number(theirs.sdid) + QLatin1Char('_') + theirs.source;
+        QVERIFY(JournalMove(other, theirs));
+        QVERIFY(announce.commit());
+    };
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx, hooks);
+    QCOMPARE(outcome.registered, 1);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(theirs.sdid, 3); // b's 2 was announced with a's commit
+    {
+        SqlTransaction registered(other);
+        den_data row;
+        row.SDID = theirs.sdid;
+        row.SFNA = theirs.stored;
+        QVERIFY(InsertDocumentAs(other, row) && ClearJournalledMove(other, theirs.id) && registered.commit());
+    }
+    SqlClose(other);
+
+    QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/c.pdf"), "c.pdf"));
+    prepare({});
+    pending(QStringLiteral("b.pdf")).mark = false;
+    QCOMPARE(RegisterPending(*ctx).registered, 1);
+    QStringList numbered;
+    for (const QString &row : rows())
+        numbered << row.section(QLatin1Char('|'), 0, 1);
+    QCOMPARE(numbered, (QStringList{"1|1_a.pdf", "2|2_c.pdf", "3|3_x.pdf"}));
+    QVERIFY(run(QStringLiteral("SELECT COUNT(*) FROM SD_MOVE;")));
+    QCOMPARE(SqlInt(ctx->sql, 0, 0), 0); // the free number is used up
+}
+
+// A journal made before moves named their PC: its rows count as this PC's, and the next run
+// adds the column.
+void TestRegistration::journalFromBeforePcsGainsTheColumn() {
+    OPEN_ON_ENGINE();
+    QVERIFY(run(engine == Engine::Sqlite
+                    ? QStringLiteral("CREATE TABLE SD_MOVE (ID INTEGER PRIMARY KEY, SDID INTEGER NOT NULL, "
+                                     "SRC TEXT NOT NULL, DST TEXT NOT NULL);")
+                    : QStringLiteral("CREATE TABLE SD_MOVE (ID BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                                     "SDID BIGINT NOT NULL, SRC TEXT NOT NULL, DST TEXT NOT NULL);")));
+    QVERIFY(run(QStringLiteral("INSERT INTO SD_MOVE (SDID, SRC, DST) VALUES (7, 'a.pdf', '7_a.pdf');")));
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/7_a.pdf"), "a.pdf"));
+
+    QCOMPARE(RecoverCutOffRegistrations(ctx->sql, ctx->sys).returned, QStringList{"a.pdf"});
+    QCOMPARE(journal(), QStringList());
+    QVERIFY(!run(QStringLiteral("SELECT PC FROM SD_MOVE;")));
+
+    prepare({"b.pdf"});
+    sortByName(ctx->pending_list);
+    QCOMPARE(RegisterPending(*ctx).registered, 2);
+    QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "2_b.pdf"}));
+    JournalledMove move{0, 3, QStringLiteral("c.pdf"), QStringLiteral("3_c.pdf"), QString()};
+    QVERIFY(JournalMove(ctx->sql, move));
+    QVERIFY(run(QStringLiteral("SELECT PC FROM SD_MOVE WHERE SRC='c.pdf';")));
+    QCOMPARE(SqlText(ctx->sql, 0, 0), JournalPc());
 }
 
 void TestRegistration::registerUntilKilled(RegistrationPoint point, const QString &name) {
@@ -637,6 +801,7 @@ void TestRegistration::registerUntilKilled(RegistrationPoint point, const QStrin
 // start finds, and what it leaves: every file is either registered (its row committed, its file
 // stored) or waiting under its own name, and nothing else lies in the saved folder.
 void TestRegistration::killedRunIsPutRightAtNextStart_data() {
+    QTest::addColumn<Engine>("engine");
     QTest::addColumn<int>("point");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("savedAtKill");
@@ -648,24 +813,30 @@ void TestRegistration::killedRunIsPutRightAtNextStart_data() {
     const QStringList none;
     const QStringList both{"a.pdf", "b.pdf"};
     using P = RegistrationPoint;
-    QTest::newRow("a: before its journal row commits")
-        << int(P::MoveJournalled) << "a.pdf" << none << 0 << none << both << none;
-    QTest::newRow("a: journalled, not moved") << int(P::BeforeMove) << "a.pdf" << none << 1 << none << both << none;
-    QTest::newRow("a: moved, no row") << int(P::Moved) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both
-                                      << QStringList{"a.pdf"};
-    QTest::newRow("a: row written, not committed")
-        << int(P::BeforeCommit) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
-    QTest::newRow("b: journalled with a's commit, not committed")
-        << int(P::MoveJournalled) << "b.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
-    QTest::newRow("a: committed") << int(P::Committed) << "a.pdf" << QStringList{"1_a.pdf"} << 1
-                                  << QStringList{"1_a.pdf"} << QStringList{"b.pdf"} << none;
-    QTest::newRow("b: moved, no row") << int(P::Moved) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 1
-                                      << QStringList{"1_a.pdf"} << QStringList{"b.pdf"} << QStringList{"b.pdf"};
-    QTest::newRow("b: committed") << int(P::Committed) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 0
-                                  << QStringList{"1_a.pdf", "2_b.pdf"} << none << none;
+    for (Engine e : support::kEngines) {
+        auto row = [e](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", support::engineName(e), name) << e;
+        };
+        row("a: before its journal row commits")
+            << int(P::MoveJournalled) << "a.pdf" << none << 0 << none << both << none;
+        row("a: journalled, not moved") << int(P::BeforeMove) << "a.pdf" << none << 1 << none << both << none;
+        row("a: moved, no row") << int(P::Moved) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both
+                                << QStringList{"a.pdf"};
+        row("a: row written, not committed")
+            << int(P::BeforeCommit) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
+        row("b: journalled with a's commit, not committed")
+            << int(P::MoveJournalled) << "b.pdf" << QStringList{"1_a.pdf"} << 1 << none << both << QStringList{"a.pdf"};
+        row("a: committed") << int(P::Committed) << "a.pdf" << QStringList{"1_a.pdf"} << 1 << QStringList{"1_a.pdf"}
+                            << QStringList{"b.pdf"} << none;
+        row("b: moved, no row") << int(P::Moved) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 1
+                                << QStringList{"1_a.pdf"} << QStringList{"b.pdf"} << QStringList{"b.pdf"};
+        row("b: committed") << int(P::Committed) << "b.pdf" << QStringList{"1_a.pdf", "2_b.pdf"} << 0
+                            << QStringList{"1_a.pdf", "2_b.pdf"} << none << none;
+    }
 }
 
 void TestRegistration::killedRunIsPutRightAtNextStart() {
+    OPEN_ON_ENGINE();
     QFETCH(int, point);
     QFETCH(QString, file);
     QFETCH(QStringList, savedAtKill);
@@ -753,7 +924,7 @@ void TestRegistration::recovery() {
     if (fault == QLatin1String("taken"))
         QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/7_a.pdf"), "mine"));
     QVERIFY(CreateMoveJournal(ctx->sql));
-    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
+    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf"), QString()};
     QVERIFY(JournalMove(ctx->sql, move));
     if (fault == QLatin1String("row")) {
         ctx->sql.sql = QStringLiteral("INSERT INTO SD (SDID, SFNA) VALUES (7, '7_a.pdf');");
@@ -790,9 +961,10 @@ void TestRegistration::recovery() {
 
 // The start-up step: the files put back are named to the user and in the debug log.
 void TestRegistration::recoveryAtStartUp() {
+    OPEN_ON_ENGINE();
     QVERIFY(makeWrittenFile(saved + QStringLiteral("/7_a.pdf"), "doc"));
     QVERIFY(CreateMoveJournal(ctx->sql));
-    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf")};
+    JournalledMove move{0, 7, QStringLiteral("a.pdf"), QStringLiteral("7_a.pdf"), QString()};
     QVERIFY(JournalMove(ctx->sql, move));
 
     RecoverRegistrations(*ctx);

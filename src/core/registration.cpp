@@ -5,12 +5,12 @@
 #include "core/pendingscan.h"
 #include "core/registrationjournal.h"
 #include "core/storedfile.h"
+#include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
-#include <limits>
 #include <optional>
 
 namespace {
@@ -68,6 +68,8 @@ private:
     bool announceAlone(int index, FileResult &result);
     std::optional<FileResult> moveAndInsert(int index);
     void announceNext(int after, qint64 n);
+    qint64 nextNumber(qint64 single);
+    bool releaseStaleOnServer();
     void takeNext();
     int nextSelected(int after) const;
     void reached(RegistrationPoint point, const JournalledMove &move) const {
@@ -112,16 +114,16 @@ bool Run::describe(int index, qint64 n, JournalledMove &move) const {
 
 bool Run::announceAlone(int index, FileResult &result) {
     SqlTransaction transaction(sql_);
-    // The journal table is made with the first announcement that commits (and again after one
-    // that was rolled back): it then costs nothing more.
-    const bool journal = transaction.active() && CreateMoveJournal(sql_);
-    const qint64 max = journal ? MaxSdid(sql_) : 0;
-    if (!journal || !sql_.ok || max == std::numeric_limits<qint64>::max()) {
+    // The journal table is made (or given its PC column) with the first announcement that
+    // commits, and again after one that was rolled back.
+    const bool journal = transaction.active() && CreateMoveJournal(sql_) && releaseStaleOnServer();
+    const qint64 n = journal ? NumberToAnnounce(sql_) : 0;
+    if (n <= 0) {
         result.reason = RegisterProblem(sql_); // register locked or read-only: leave the file alone
         return false;
     }
     JournalledMove move;
-    if (!describe(index, max + 1, move)) {
+    if (!describe(index, n, move)) {
         result = {Step::NotMoved, platform::fileErrorText(platform::kNameRefused), move.stored};
         return false;
     }
@@ -132,6 +134,8 @@ bool Run::announceAlone(int index, FileResult &result) {
         result.reason = RegisterProblem(sql_);
         return false;
     }
+    if (DialectOf(sql_).isPostgres())
+        stale_.clear(); // cleared with this commit
     announced_ = move;
     announcedIndex_ = index;
     return true;
@@ -143,13 +147,13 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     FileResult result;
     result.stored = move.stored;
     SqlTransaction transaction(sql_);
-    const qint64 max = transaction.active() ? MaxSdid(sql_) : 0;
+    const bool free = transaction.active() && NumberStillFree(sql_, move);
     if (!transaction.active() || !sql_.ok) {
         stale_ << move.id;
         result.reason = RegisterProblem(sql_);
         return result;
     }
-    if (max + 1 != move.sdid) {
+    if (!free) {
         stale_ << move.id;
         return std::nullopt;
     }
@@ -161,8 +165,9 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     const QString target = StoredFilePath(sys_.data_path, move.stored);
     int error = 0;
     if (!platform::moveNoReplace(source, target, &error)) {
-        const bool cleared = ClearJournalledMove(sql_, move.id);
-        announceNext(index, move.sdid);
+        // Its number goes to the next file.
+        const bool cleared = ReleaseJournalledMove(sql_, move.id);
+        announceNext(index, nextNumber(move.sdid));
         if (cleared && transaction.commit())
             takeNext();
         else
@@ -185,7 +190,7 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
         RecordFileDigest(sql_, row.SDID, digest);
     written = written && ClearJournalledMove(sql_, move.id);
     if (written)
-        announceNext(index, row.SDID + 1);
+        announceNext(index, nextNumber(row.SDID + 1));
     reached(RegistrationPoint::BeforeCommit, move);
     if (written && transaction.commit()) {
         takeNext();
@@ -206,6 +211,24 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     return result;
 }
 
+// The number of the next file's move, in the transaction that finishes this one: `single` on
+// SQLite, where the write lock keeps the register's next number as it was read; on a server
+// the number to announce, as other PCs may have announced the numbers after this file's.
+qint64 Run::nextNumber(qint64 single) { return DialectOf(sql_).isPostgres() ? NumberToAnnounce(sql_) : single; }
+
+// On a server a journal row reserves its number for every PC: the moves of this run that never
+// happened free their numbers before the next number is read, so it can be that number (they are
+// gone once the transaction commits; until then finish() still has them). True unless a
+// statement failed.
+bool Run::releaseStaleOnServer() {
+    if (!DialectOf(sql_).isPostgres())
+        return true;
+    for (const qint64 id : std::as_const(stale_))
+        if (!ReleaseJournalledMove(sql_, id))
+            return false;
+    return true;
+}
+
 int Run::nextSelected(int after) const {
     for (int i = after + 1; i < list_.size(); ++i)
         if (list_[i].mark && DatesValid(list_[i]))
@@ -216,7 +239,7 @@ int Run::nextSelected(int after) const {
 void Run::announceNext(int after, qint64 n) {
     nextIndex_ = -1;
     const int index = nextSelected(after);
-    if (index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
+    if (n <= 0 || index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
         return; // that file announces its move itself
     nextIndex_ = index;
     reached(RegistrationPoint::MoveJournalled, next_);
@@ -241,7 +264,7 @@ void Run::finish() {
     if (!transaction.active())
         return;
     for (const qint64 id : std::as_const(stale_))
-        ClearJournalledMove(sql_, id);
+        ReleaseJournalledMove(sql_, id);
     if (transaction.commit())
         stale_.clear();
 }

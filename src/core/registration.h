@@ -40,10 +40,11 @@ struct RegistrationHooks {
 };
 
 // Registers every selected record of ctx.pending_list in list order. Per file: the dates are
-// checked, the next number is taken (read once, under the write lock), the move is written to
-// the registration journal and committed, then, in one write transaction, the file is moved to
-// its stored name in the saved folder (never replacing a file), its time stamp and content hash
-// are read from the one open file, its row is inserted, and its journal row goes. When the row
+// checked, the next number is taken (read once, under the write lock; on a server one that no
+// other PC has announced, NumberToAnnounce), the move is written to the registration journal
+// and committed, then, in one write transaction, the file is moved to its stored name in the
+// saved folder (never replacing a file), its time stamp and content hash are read from the one
+// open file, its row is inserted, and its journal row goes. When the row
 // cannot be written the file is moved back to the unprocessed folder under its own name, and
 // a run cut off in between leaves the journal for the next start (registrationjournal.h), so a
 // file never stays in the saved folder without its row. A name that is not one plain file

@@ -1,8 +1,9 @@
 #pragma once
 // A throwaway PostgreSQL server for the tests: initdb and pg_ctl run as an unprivileged user
 // (nobody, through setpriv, when the tests run as root), data, socket and log in a temporary
-// folder that user owns, no TCP, no fsync. The server is stopped and its folder removed when the
-// object goes, also when a test failed. Each test asks for a fresh, empty database of its own.
+// folder that user owns, no TCP, no fsync (unless made durable, for the benchmarks). The server
+// is stopped and its folder removed when the object goes, also when a test failed. Each test
+// asks for a fresh, empty database of its own.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -22,7 +23,9 @@ public:
                QFileInfo(binDir() + QStringLiteral("/pg_ctl")).isExecutable();
     }
 
-    PgServer() {
+    // `durable`: the server syncs its writes as an office's server does (the benchmarks); the
+    // tests' server does not.
+    explicit PgServer(bool durable = false) {
         if (!available() || !dir_.isValid())
             return;
         if (::geteuid() == 0 && ::chown(QFile::encodeName(dir_.path()).constData(), kNobody, kNobody) != 0)
@@ -33,8 +36,9 @@ public:
                   QStringLiteral("zep"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                   QStringLiteral("--no-sync")}))
             return;
-        const QString options = QStringLiteral("-c listen_addresses='' -k ") + dir_.path() +
-                                QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
+        QString options = QStringLiteral("-c listen_addresses='' -k ") + dir_.path();
+        if (!durable)
+            options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
         started_ = run(QStringLiteral("pg_ctl"),
                        {QStringLiteral("-D"), data, QStringLiteral("-l"), dir_.filePath(QStringLiteral("log")),
                         QStringLiteral("-w"), QStringLiteral("-o"), options, QStringLiteral("start")});
