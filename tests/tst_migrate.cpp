@@ -340,7 +340,7 @@ void TestMigrate::refusedBeforeTouchingTarget() {
     QFETCH(QString, expected);
     fillRegister();
     if (cutOff) {
-        JournalledMove move{0, 4, QStringLiteral("d.pdf"), QStringLiteral("4_d.pdf")};
+        JournalledMove move{0, 4, QStringLiteral("d.pdf"), QStringLiteral("4_d.pdf"), QString()};
         QVERIFY(CreateMoveJournal(ctx->sql) && JournalMove(ctx->sql, move));
     }
     QVERIFY(openSource());

@@ -341,6 +341,13 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
 void RecoverRegistrations(ZepContext &ctx) {
     if (!SqlIsOpen(ctx.sql))
         return;
+    // A server's journal is laid out at the first start, by the role that lays out the register,
+    // so the role of every PC, which may only read and write rows, finds it there.
+    if (DialectOf(ctx.sql).isPostgres()) {
+        SqlTransaction transaction(ctx.sql);
+        if (transaction.active() && CreateMoveJournal(ctx.sql))
+            transaction.commit();
+    }
     const RecoveryOutcome outcome = RecoverCutOffRegistrations(ctx.sql, ctx.sys);
     const QString recover = QStringLiteral("Recover ");
     for (const QString &name : outcome.returned)
