@@ -7,7 +7,6 @@
 #include "db/dialect.h"
 #include "db/session.h"
 #include "db/transaction.h"
-#include <libpq-fe.h>
 #include <memory>
 
 namespace audit {
@@ -26,24 +25,9 @@ QStringList registerTables(sql_data &to) {
     return names;
 }
 
-// Whether the connection string carries a password, which the settings file must never hold.
-bool holdsPassword(const QString &conninfo) {
-    char *error = nullptr;
-    const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
-        PQconninfoParse(conninfo.toUtf8().constData(), &error), PQconninfoFree);
-    PQfreemem(error);
-    if (!options)
-        return false;
-    for (const PQconninfoOption *option = options.get(); option->keyword; ++option)
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
-            return true;
-    return false;
-}
-
+// A connection string that carries a password never connects (ServerSettingRefusal), so the one
+// that did can go into the settings as it is.
 QString settingAdvice(const QString &conninfo) {
-    if (holdsPassword(conninfo))
-        return QStringLiteral("各 PC の設定ファイルの [SYS] DBSERVER に接続文字列をパスワードを除いて書いてください "
-                              "(パスワードは ~/.pgpass などに)");
     return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + conninfo + QStringLiteral(" を書いてください");
 }
 
