@@ -1,11 +1,14 @@
 #include "core/context.h"
 #include "core/pendingscan.h"
+#include "db/document_table.h"
 #include "db/session.h"
 #include "document/documentfile.h"
 #include "document/documenttext.h"
 #include "edit/fieldsuggestions.h"
 #include "edit/fmedit.h"
 #include "fakeinteraction.h"
+#include "mainwin/mainform.h"
+#include "mainwin/resultmodel.h"
 #include "preview/fmpreview.h"
 #include "preview/pageview.h"
 #include "preview/previewpane.h"
@@ -17,6 +20,7 @@
 #include "support/docdraw.h"
 #include "support/files.h"
 #include "ui/panelbutton.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -94,6 +98,7 @@ private slots:
     void nonDocumentShowsNote();
     void paneTurnsPages();
     void previewWindowFollowsCurrentRow();
+    void mainPreviewFollowsFoundRow();
 
 private:
     support::FixedNow *now_ = nullptr;
@@ -305,6 +310,45 @@ void PreviewTest::previewWindowFollowsCurrentRow() {
     form.pbtPreviewClick();
     QVERIFY(!form.preview->isVisible());
     QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("ADDPREVIEW"), QStringLiteral("SHOW"), 1), 0);
+}
+
+// The main window's preview follows the grid's current row: the stored file of a live row, the
+// deleted folder's file in the deleted list; its shown state is kept in [PREVIEW].
+void PreviewTest::mainPreviewFollowsFoundRow() {
+    Fixture f;
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1_a.pdf"), {invoicePage()}));
+    QVERIFY(support::writeFile(QStringLiteral("Data/削除/2_b.txt"), "text"));
+    for (const char *name : {"1_a.pdf", "2_b.txt"}) {
+        den_data rec;
+        rec.FDTE = rec.DATE = QStringLiteral("2024/03/01");
+        rec.SFNA = QString::fromUtf8(name);
+        rec.AITE = QStringLiteral("A");
+        QVERIFY(InsertDocument(f.ctx.sql, rec));
+    }
+    f.ctx.sql.sql = QStringLiteral("UPDATE SD SET FDEL=1 WHERE SDID=2;");
+    QVERIFY(SqlExec(f.ctx.sql));
+    SqlClose(f.ctx.sql);
+    FakeInteraction ui;
+    TMainForm form(ui, {f.dir.path(), {}});
+    showAndWait(form);
+    QVERIFY(!form.preview->isVisible());
+    form.pbtPreviewClick();
+    QVERIFY(form.preview->isVisible());
+
+    form.pbtPdfListClick();
+    QCOMPARE(form.context().result_list.size(), 1);
+    form.sgL->setCurrentIndex(form.model->index(0, 1));
+    QCOMPARE(form.preview->followed(), QStringLiteral("./Data/保存/1_a.pdf"));
+    QTRY_COMPARE(form.preview->pane->pageCount(), 1);
+
+    form.chbIncDel->setChecked(true);
+    form.pbtPdfListClick();
+    form.sgL->setCurrentIndex(form.model->index(0, 1));
+    QCOMPARE(form.preview->followed(), QStringLiteral("./Data/削除/2_b.txt"));
+    QTRY_VERIFY(form.preview->pane->note().endsWith(QStringLiteral("プレビューできません")));
+
+    form.pbtCloseClick();
+    QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("PREVIEW"), QStringLiteral("SHOW"), 0), 1);
 }
 
 QTEST_MAIN(PreviewTest)
