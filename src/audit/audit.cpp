@@ -47,21 +47,6 @@ bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
     return transaction.commit();
 }
 
-// The register on a server: connected, its wait for the writers' lock bounded, table SD there.
-bool openServer(sql_data &s, QString *error) {
-    if (!SqlOpen(s)) {
-        *error = UnreachableMessage(s);
-        return false;
-    }
-    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
-    if (!SqlExec(s)) {
-        *error = QStringLiteral("データベースに表 SD がありません: ") + OneLine(s.error_text);
-        SqlClose(s);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString LockedMessage() {
@@ -80,23 +65,23 @@ bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *erro
     s.db_file = kDatabaseFile;
     s.server = sys.db_server;
     s.open_mode = write ? sql_data::OpenMode::ReadWrite : sql_data::OpenMode::ReadOnly;
-    s.busy_timeout_ms = busyMs;
-    if (!s.server.isEmpty()) {
-        s.busy_timeout_ms = std::max(busyMs, 1); // no wait at all is 1 ms there: 0 waits for ever
-        return openServer(s, error);
-    }
+    const bool server = !s.server.isEmpty();
+    // On a server the wait bounds the writers' lock; no wait at all is 1 ms there, as 0 waits for ever.
+    s.busy_timeout_ms = server ? std::max(busyMs, 1) : busyMs;
     const QString path = platform::osPath(s.db_dir, s.db_file);
-    if (!QFileInfo(path).isFile()) {
+    if (!server && !QFileInfo(path).isFile()) {
         *error = QStringLiteral("台帳がありません: ") + path;
         return false;
     }
     if (!SqlOpen(s)) {
-        *error = QStringLiteral("台帳を開けません: ") + path;
+        *error = server ? UnreachableMessage(s) : QStringLiteral("台帳を開けません: ") + path;
         return false;
     }
     s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
     if (!SqlExec(s)) {
-        *error = SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳に表 SD がありません: ") + path;
+        *error = SqlLocked(s) ? LockedMessage()
+                 : server ? QStringLiteral("データベースに表 SD がありません: ") + OneLine(s.error_text)
+                          : QStringLiteral("台帳に表 SD がありません: ") + path;
         SqlClose(s);
         return false;
     }
