@@ -11,6 +11,7 @@
 #include "support/unprivileged.h"
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -318,7 +319,8 @@ void TestChangeCheck::releaseAfterAnotherSession() {
     rec.changed = true;
     ctx.result_list = {rec};
 
-    sql_data other;
+    sql_data other; // another PC
+    const auto closeOther = qScopeGuard([&other] { SqlClose(other); });
     QVERIFY(OpenDatabase(other, ctx.sys, ui));
     other.sql = QString(between).replace(QLatin1String("%1"), QString::number(rec.SDID));
     QVERIFY(between.isEmpty() || SqlExec(other));

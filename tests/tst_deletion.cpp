@@ -6,6 +6,7 @@
 #include "support/engines.h"
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -250,7 +251,8 @@ void TestDeletion::deletionAfterAnotherSession() {
     QCOMPARE(ctx.result_list.size(), 1);
     const den_data read = ctx.result_list.at(0);
 
-    sql_data other;
+    sql_data other; // another PC
+    const auto closeOther = qScopeGuard([&other] { SqlClose(other); });
     QVERIFY(OpenDatabase(other, ctx.sys, ui));
     other.sql = QString(between)
                     .replace(QLatin1String("%1"), QString::number(rec.SDID))

@@ -8,6 +8,7 @@
 #include "support/engines.h"
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -465,7 +466,8 @@ void TestEditRules::editAfterAnotherSession() {
     QCOMPARE(ctx.result_list.size(), 1);
     ctx.work_data = ctx.result_list.at(0);
 
-    sql_data other;
+    sql_data other; // another PC
+    const auto closeOther = qScopeGuard([&other] { SqlClose(other); });
     QVERIFY(OpenDatabase(other, ctx.sys, ui));
     other.sql = statement(between);
     QVERIFY(between.isEmpty() || SqlExec(other));
