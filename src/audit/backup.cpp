@@ -28,12 +28,15 @@
 #include "platform/filetime.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/sha256.h"
 #include "settings/system_data.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace audit {
@@ -65,6 +68,78 @@ bool listFiles(SourceFolder &folder) {
     return listed || !QFileInfo::exists(folder.path);
 }
 
+// The SHA-256 of the copies a generation takes, worked out on a thread of its own while the next
+// file is copied (hashing takes about as long as copying, and the machine has a core for each).
+// It reads the copy just written, still in the page cache, so SHA256SUMS says what the
+// generation holds.
+class CopyHasher {
+public:
+    CopyHasher() : thread_([this] { run(); }) {}
+    ~CopyHasher() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    CopyHasher(const CopyHasher &) = delete;
+    CopyHasher &operator=(const CopyHasher &) = delete;
+
+    // Hashes the file `name` of the open folder `folder`, which stays open until wait() returns,
+    // into `*hex` (left empty when the copy cannot be read).
+    void add(int folder, const QByteArray &name, QByteArray *hex) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back({folder, name, hex});
+        }
+        changed_.notify_all();
+    }
+    // Returns when every file added is hashed.
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    }
+
+private:
+    struct Job {
+        int folder;
+        QByteArray name;
+        QByteArray *hex;
+    };
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            const Job job = jobs_.front();
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            const FileDigest digest = DigestFileAt(job.folder, job.name.constData());
+            *job.hex = digest.sha256();
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job> jobs_;
+    bool busy_ = false;
+    bool ending_ = false;
+    std::thread thread_;
+};
+
+// One line of SHA256SUMS: ready, or the copy's digest still being worked out.
+struct SumsEntry {
+    QByteArray line;
+    QByteArray part;
+    QByteArray hex; // filled by the hasher when `line` is empty
+};
+
 // Writes one generation into its unfinished folder.
 class GenerationWriter {
 public:
@@ -87,6 +162,8 @@ private:
     bool sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
                         const QByteArray &part) const;
     QString copyFile(int from, int to, const QByteArray &name, const QByteArray &part);
+    // Waits for the hasher and writes the lines of the copies it hashed; empty, or why not.
+    QString settleSums();
     void problem(const QString &line) {
         ++problems_;
         out_.problem(line);
@@ -101,7 +178,8 @@ private:
     const BackupOptions &options_;
     const Output &out_;
     SumsList previousSums_;
-    QByteArray sums_;
+    std::deque<SumsEntry> sums_; // in the order of the files; a deque keeps each entry in place
+    CopyHasher hasher_;
     qint64 documents_ = 0;
     qint64 copied_ = 0;
     qint64 copiedBytes_ = 0;
@@ -147,8 +225,11 @@ QString GenerationWriter::write(sql_data &s, const system_data &sys) {
     if (!why.isEmpty())
         return why;
 
+    QByteArray lines;
+    for (const SumsEntry &entry : sums_)
+        lines += entry.line;
     platform::NewFile list(path_);
-    if (!list.write(sums_) || !list.commit(path_ + QLatin1Char('/') + kSumsFile))
+    if (!list.write(lines) || !list.commit(path_ + QLatin1Char('/') + kSumsFile))
         return platform::fileErrorText(list.error()) + QStringLiteral(": ") + kSumsFile;
     if (const int err = platform::syncFileSystem(path_))
         return QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
@@ -211,16 +292,17 @@ QString GenerationWriter::takeRegister(sql_data &s) {
         if (previous.ok() && previous.size == made.size && previous.sha256() == made.sha256() && QFile::remove(copy)) {
             if (platform::linkFileAt(from.handle(), name.constData(), to.handle()) == 0) {
                 ++linked_;
-                sums_ += before->line;
+                sums_.push_back({before->line, {}, {}});
                 return QString();
             }
             // No link: the previous copy, which has the same content, is copied back in.
-            return copyFile(from.handle(), to.handle(), name, name);
+            const QString why = copyFile(from.handle(), to.handle(), name, name);
+            return why.isEmpty() ? settleSums() : why;
         }
     }
     ++copied_;
     copiedBytes_ += made.size;
-    sums_ += SumsLine(made.sha256(), name);
+    sums_.push_back({SumsLine(made.sha256(), name), {}, {}});
     return QString();
 }
 
@@ -233,14 +315,30 @@ QString GenerationWriter::takeFolder(const SourceFolder &folder) {
         return QStringLiteral("世代のフォルダを開けません: ") + path_;
     for (const QByteArray &name : folder.names) {
         const QByteArray part = partOf(folder.part, name);
-        if (options_.cancel && options_.cancel->load())
+        if (options_.cancel && options_.cancel->load()) {
+            hasher_.wait(); // it reads from `to`
             return QStringLiteral("中止しました");
+        }
         if (options_.beforeFile)
             options_.beforeFile(QFile::decodeName(part));
         const QString why = takeFile(from.handle(), to.handle(), previous.handle(), name, part);
-        if (!why.isEmpty())
+        if (!why.isEmpty()) {
+            hasher_.wait(); // it reads from `to`
             return why;
+        }
         step();
+    }
+    return settleSums();
+}
+
+QString GenerationWriter::settleSums() {
+    hasher_.wait();
+    for (SumsEntry &entry : sums_) {
+        if (!entry.line.isEmpty())
+            continue;
+        if (entry.hex.isEmpty())
+            return QStringLiteral("写しを読めません: ") + partText(entry.part);
+        entry.line = SumsLine(entry.hex, entry.part);
     }
     return QString();
 }
@@ -256,7 +354,7 @@ QString GenerationWriter::takeFile(int from, int to, int previous, const QByteAr
             const int err = platform::linkFileAt(previous, name.constData(), to);
             if (err == 0) {
                 ++linked_;
-                sums_ += previousSums_.find(part)->line;
+                sums_.push_back({previousSums_.find(part)->line, {}, {}});
                 return QString();
             }
             if (!platform::linkRefused(err))
@@ -281,9 +379,7 @@ bool GenerationWriter::sameAsPrevious(const platform::FileFacts &facts, int from
 }
 
 QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, const QByteArray &part) {
-    Sha256 hash;
-    const platform::CopyOutcome copy =
-        platform::copyFileAt(from, name.constData(), to, [&hash](QByteArrayView block) { hash.addData(block); });
+    const platform::CopyOutcome copy = platform::copyFileAt(from, name.constData(), to);
     if (copy.error == platform::kNotRegularFile) {
         problem(QStringLiteral("通常のファイルではないので写しません: ") + partText(part));
         return QString();
@@ -293,7 +389,8 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
                QStringLiteral(": ") + partText(part);
     ++copied_;
     copiedBytes_ += copy.size;
-    sums_ += SumsLine(hash.hexResult(), part);
+    sums_.push_back({{}, part, {}});
+    hasher_.add(to, name, &sums_.back().hex);
     return QString();
 }
 
