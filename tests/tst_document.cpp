@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 using support::DrawnPage;
@@ -105,6 +106,8 @@ private slots:
     void imagesShowAndAreRead_data();
     void imagesShowAndAreRead();
     void scanGoesToOcr();
+    void turnedScanReadUpright_data();
+    void turnedScanReadUpright();
     void missingOcrDataIsANote();
     void ocrStops();
     void jobDrawsAndReads();
@@ -421,6 +424,49 @@ void TestDocument::scanGoesToOcr() {
         }
     }
     QVERIFY2(found, qPrintable(allText(text)));
+}
+
+void TestDocument::turnedScanReadUpright_data() {
+    QTest::addColumn<int>("turn");
+    for (const int turn : {90, 180, 270})
+        QTest::newRow(qPrintable(QString::number(turn))) << turn;
+}
+
+// A page scanned sideways or upside down: OCR reads it upright, and a line's box, mapped back
+// onto the page as the file draws it, lies on that line's ink.
+void TestDocument::turnedScanReadUpright() {
+    QFETCH(int, turn);
+    if (!ocrDataPresent())
+        QSKIP("Tesseract's Japanese data is not installed");
+    const QString file = path(QStringLiteral("turned-%1.png").arg(turn));
+    // Below the scan's lines an invoice's, without its title: Tesseract needs a few lines to tell
+    // upside down from upright.
+    const DrawnPage fuller = scanPage() + support::reiwaInvoicePage().mid(1);
+    QVERIFY(support::drawPageImage(fuller).transformed(QTransform().rotate(turn)).save(file));
+    DocumentFile document(file);
+    OcrReader ocr;
+    const DocText text = ReadDocumentText(document, &ocr);
+    QCOMPARE(text.source, DocSource::Ocr);
+    QCOMPARE(text.pages.size(), 1);
+    const DocPage &page = text.pages.first();
+    QCOMPARE(page.turn, turn);
+    QCOMPARE(page.size.toSize(), QSize(595, 842));
+    const QString all = allText(text).remove(QLatin1Char(' '));
+    QVERIFY2(all.contains(QStringLiteral("発行日2024年11月5日")), qPrintable(all));
+
+    const QImage shown = document.renderPage(1, 600);
+    const double scale = 600 / document.pageSize(1).width();
+    for (const DocLine &line : page.lines) {
+        if (!line.text.startsWith(QStringLiteral("発行日")))
+            continue;
+        const QRectF box = ShownBox(page, line.box);
+        const QRect pixels(QRectF(box.topLeft() * scale, box.size() * scale).toRect());
+        QVERIFY2(darkPixels(shown, pixels) > 100,
+                 qPrintable(
+                     QStringLiteral("%1,%2 %3x%4").arg(box.left()).arg(box.top()).arg(box.width()).arg(box.height())));
+        return;
+    }
+    QFAIL(qPrintable(allText(text)));
 }
 
 void TestDocument::missingOcrDataIsANote() {

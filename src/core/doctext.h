@@ -1,5 +1,6 @@
 #pragma once
 #include <QMetaType>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -24,9 +25,30 @@ struct DocLine {
 // One page's lines, top to bottom (reading order).
 struct DocPage {
     int number = 0;         // page number from 1
-    QSizeF size;            // page size in points
+    QSizeF size;            // page size in points, of the page as read (upright)
     QVector<DocLine> lines; // top to bottom
+    // How far the page as its file draws it is turned clockwise from upright (0, 90, 180, 270): a
+    // scan read sideways. Sizes and boxes are of the upright page; ShownBox maps one back.
+    int turn = 0;
 };
+
+// The box `upright` of `page` on the page as its file draws it (turned by page.turn).
+inline QRectF ShownBox(const DocPage &page, const QRectF &upright) {
+    const double w = page.size.width(), h = page.size.height();
+    const auto turned = [&](QPointF p) {
+        switch (page.turn) {
+        case 90:
+            return QPointF(h - p.y(), p.x());
+        case 180:
+            return QPointF(w - p.x(), h - p.y());
+        case 270:
+            return QPointF(p.y(), w - p.x());
+        default:
+            return p;
+        }
+    };
+    return QRectF(turned(upright.topLeft()), turned(upright.bottomRight())).normalized();
+}
 
 // Where a document's text came from.
 enum class DocSource {

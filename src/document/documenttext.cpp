@@ -29,7 +29,8 @@ bool readByOcr(DocumentFile &file, OcrReader &ocr, const TextReading &how, const
         note = docnote::tooSlow();
     if (!hasWords(read.page) || !QualityOf(page).replacedBy(QualityOf(read.page)))
         return false;
-    read.page.size = page.size;
+    // The drawn page's size, upright as the page was read.
+    read.page.size = read.page.turn % 180 ? page.size.transposed() : page.size;
     page = std::move(read.page);
     return true;
 }

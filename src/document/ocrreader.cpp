@@ -1,6 +1,7 @@
 #include "document/ocrreader.h"
 #include "document/textlines.h"
 #include <QFile>
+#include <QTransform>
 #include <mutex>
 #include <omp.h>
 #include <tesseract/baseapi.h>
@@ -72,6 +73,8 @@ OcrReader::OcrReader(const QString &dataPath) : dataPath_(dataPath) {}
 OcrReader::~OcrReader() {
     if (api_)
         api_->End();
+    if (osd_)
+        osd_->End();
 }
 
 bool OcrReader::available() {
@@ -95,13 +98,45 @@ bool OcrReader::available() {
     return state_ == State::Ready;
 }
 
+int OcrReader::turnOf(const QImage &gray, double dpi) {
+    if (!osdTried_) {
+        osdTried_ = true;
+        const QByteArray path = QFile::encodeName(dataPath_);
+        auto osd = std::make_unique<tesseract::TessBaseAPI>();
+        osd->SetVariable("debug_file", "/dev/null");
+        if (osd->Init(dataPath_.isEmpty() ? nullptr : path.constData(), "osd") == 0 && loaded(*osd, "osd")) {
+            osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+            osd_ = std::move(osd);
+        } else {
+            osd->End();
+        }
+    }
+    if (!osd_)
+        return 0;
+    osd_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
+    osd_->SetSourceResolution(int(dpi + 0.5));
+    int degrees = 0;
+    float confidence = 0;
+    const char *script = nullptr;
+    float scriptConfidence = 0;
+    const bool found = osd_->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    osd_->Clear();
+    return found && confidence >= kTurnConfidence && degrees % 90 == 0 ? (degrees % 360 + 360) % 360 : 0;
+}
+
 OcrReader::Result OcrReader::read(const QImage &image, double dpi, int number, const StopCheck &stop) {
     Result result;
     result.page.number = number;
     result.page.size = QSizeF(image.size()) * (72.0 / dpi);
     if (image.isNull() || !available())
         return result;
-    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    // A page scanned sideways or upside down is read turned upright.
+    result.page.turn = turnOf(gray, dpi);
+    if (result.page.turn) {
+        gray = gray.transformed(QTransform().rotate(-result.page.turn));
+        result.page.size = QSizeF(gray.size()) * (72.0 / dpi);
+    }
     api_->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
     api_->SetSourceResolution(int(dpi + 0.5));
 

@@ -10,7 +10,8 @@ class TessBaseAPI;
 }
 
 // Reads the words of a page image with Tesseract: Japanese data ("jpn"), with English ("eng")
-// when it is there too. Tesseract runs on the calling thread alone (its OpenMP threads are
+// when it is there too; a page scanned sideways or upside down is turned upright first, when
+// Tesseract's orientation data ("osd") is there. Tesseract runs on the calling thread alone (its OpenMP threads are
 // turned off for the whole process: on a busy machine they made a page several times slower).
 // Not thread-safe: one thread uses one reader.
 class OcrReader {
@@ -39,7 +40,15 @@ public:
     Result read(const QImage &image, double dpi, int number, const StopCheck &stop = {});
 
 private:
+    // How far the page in `gray` is turned clockwise (0, 90, 180 or 270), by Tesseract's
+    // orientation data ("osd"); 0 when that is missing or unsure.
+    int turnOf(const QImage &gray, double dpi);
+    // Below this Tesseract's orientation is a guess (a page of a few words); the page is read as it is.
+    static constexpr float kTurnConfidence = 2.0f;
+
     QString dataPath_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<tesseract::TessBaseAPI> osd_;
+    bool osdTried_ = false;
     enum class State { Unknown, Ready, Missing } state_ = State::Unknown;
 };

@@ -225,7 +225,13 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 
 void TfmEdit::suggestFrom(const DocText &text) {
     const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
-    pane->setMarks(suggestions->apply(found));
+    QVector<PageMark> marks = suggestions->apply(found);
+    // A page read turned upright is shown as its file draws it.
+    for (PageMark &mark : marks)
+        for (const DocPage &page : text.pages)
+            if (page.number == mark.page)
+                mark.box = ShownBox(page, mark.box);
+    pane->setMarks(marks);
     if (found.invoice())
         pane->setInfo(QStringLiteral("登録番号 ") + found.registration.value);
 }
