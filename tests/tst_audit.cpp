@@ -24,6 +24,7 @@
 #include <QTest>
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,6 +98,7 @@ private slots:
     void recordHashesOfOlderRegister();
     void historyCommand();
     void lockedRegister();
+    void missingRegisterSaysWhereToRun();
 
     void lockedCommands_data();
     void lockedCommands();
@@ -113,6 +115,10 @@ private slots:
     void serverRegisterFaults();
     void serverWriterWaitIsBounded();
     void serverTriggerDisabled();
+    void verifyInAnotherTimeZone_data();
+    void verifyInAnotherTimeZone();
+    void fileTableGainsOffsets_data();
+    void fileTableGainsOffsets();
 };
 
 void TestAudit::init() {
@@ -606,6 +612,22 @@ void TestAudit::lockedRegister() {
     QVERIFY(error.startsWith(QStringLiteral("台帳がありません")));
 }
 
+void TestAudit::missingRegisterSaysWhereToRun() {
+    // The default DBPATH is found from where the tool runs; run beside the program, it finds none.
+    ctx->sys.db_path = QStringLiteral(".\\nowhere\\");
+    sql_data s;
+    QString error;
+    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QCOMPARE(error, QStringLiteral("台帳がありません: ") +
+                        QDir::current().absoluteFilePath(QStringLiteral("nowhere/")) + kDatabaseFile +
+                        QStringLiteral(" (設定の DBPATH .\\nowhere\\ は実行したフォルダから探します。台帳のある作業"
+                                       "フォルダ、プログラムを起動するフォルダで実行してください)"));
+    // An absolute DBPATH needs no such word.
+    ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
+    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QCOMPARE(error, QStringLiteral("台帳がありません: ") + tmp->path() + QStringLiteral("/nowhere/") + kDatabaseFile);
+}
+
 void TestAudit::exportChecksOut() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QCOMPARE(addDocument(QStringLiteral("2 \"q\",x\n.pdf"), "two"), 2);
@@ -999,6 +1021,101 @@ void TestAudit::serverTriggerDisabled() {
     QCOMPARE(audit::Verify(s, f.sys, false, c.output()), int(audit::kProblems));
     QCOMPARE(c.problems, QStringList{QStringLiteral("監査用の表・トリガーがありません: SD_HISTORY_NO_DELETE")});
     SqlClose(s);
+}
+
+namespace {
+
+// Puts the process into another time zone until it goes.
+class TimeZone {
+public:
+    explicit TimeZone(const char *zone) : before_(qgetenv("TZ")) { set(zone); }
+    ~TimeZone() { set(before_.isNull() ? nullptr : before_.constData()); }
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    static void set(const char *zone) {
+        if (zone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+    QByteArray before_;
+};
+
+// "SDID:TZOF" of every row of SD_FILE, NULL as "-".
+QStringList offsets(support::EngineRegister &reg) {
+    if (!reg.run(QStringLiteral("SELECT SDID,COALESCE(CAST(TZOF AS TEXT),'-') FROM SD_FILE ORDER BY SDID;")))
+        return {QStringLiteral("unreadable")};
+    QStringList rows;
+    for (int r = 0; r < reg.s.row_count; ++r)
+        rows << SqlText(reg.s, 0, r) + QLatin1Char(':') + SqlText(reg.s, 1, r);
+    return rows;
+}
+
+} // namespace
+
+void TestAudit::verifyInAnotherTimeZone_data() { commandsOnEitherEngine_data(); }
+
+void TestAudit::verifyInAnotherTimeZone() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    EngineFixture f(engine);
+    QVERIFY(f.fill()); // registered in Tokyo's time (the tests' zone): 1 and 2 with their offset
+    // Document 3's record made after the fact, as for a register older than the offsets: none.
+    sql_data writer;
+    QVERIFY(f.open(writer, true));
+    Collected recorded;
+    QCOMPARE(audit::RecordMissingHashes(writer, f.sys, recorded.output()), int(audit::kOk));
+    SqlClose(writer);
+    QCOMPARE(offsets(f.reg),
+             (QStringList{QStringLiteral("1:32400"), QStringLiteral("2:32400"), QStringLiteral("3:-")}));
+
+    sql_data s;
+    QVERIFY(f.open(s, false));
+    {
+        const TimeZone newYork("America/New_York");
+        Collected c;
+        QCOMPARE(audit::Verify(s, f.sys, true, c.output()), int(audit::kProblems));
+        // The stamps recorded with their offset still match; the one without keeps the old rule.
+        QCOMPARE(c.problems.size(), 1);
+        QVERIFY2(c.problems[0].startsWith(QStringLiteral("管理No 3 (3_c.pdf): タイムスタンプが違います")),
+                 qPrintable(c.problems[0]));
+    }
+    Collected home;
+    QCOMPARE(audit::Verify(s, f.sys, true, home.output()), int(audit::kOk));
+    SqlClose(s);
+}
+
+void TestAudit::fileTableGainsOffsets_data() { commandsOnEitherEngine_data(); }
+
+void TestAudit::fileTableGainsOffsets() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    EngineFixture f(engine);
+    QVERIFY(f.fill());
+    // The file table as it was before offsets were kept.
+    QVERIFY(f.reg.run(QStringLiteral("DROP INDEX SD_FILE_HASH; ALTER TABLE SD_FILE DROP COLUMN TZOF;")));
+    QVERIFY(!ReadFileTableAdditions(f.reg.s).offsets);
+    QVERIFY(SqlClose(f.reg.s));
+
+    // A tool that only reads leaves it so, and verify compares as before.
+    sql_data s;
+    QVERIFY(f.open(s, false));
+    Collected c;
+    QCOMPARE(audit::Verify(s, f.sys, true, c.output()), int(audit::kOk));
+    SqlClose(s);
+
+    // Opened by the program, it gains the column (old rows without an offset) and the index.
+    QVERIFY(OpenDatabase(f.reg.s, f.sys, f.reg.ui));
+    const FileTableAdditions added = ReadFileTableAdditions(f.reg.s);
+    QVERIFY(added.offsets && added.hashIndex && f.reg.s.file_offsets);
+    QCOMPARE(offsets(f.reg), (QStringList{QStringLiteral("1:-"), QStringLiteral("2:-")}));
+    QVERIFY(RecordStoredFileHash(f.reg.s, 3, f.sys.data_path, QStringLiteral("3_c.pdf")));
+    QCOMPARE(offsets(f.reg).last(), QStringLiteral("3:32400"));
+    // Opening again adds nothing more.
+    QVERIFY(CreateAuditObjects(f.reg.s));
 }
 
 QTEST_GUILESS_MAIN(TestAudit)

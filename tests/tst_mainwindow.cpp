@@ -27,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void startUp();
+    void declinedRegisterPointsToTheServer();
     void unreachableServerEndsStart_data();
     void unreachableServerEndsStart();
     void commandLineIntake();
@@ -98,6 +99,23 @@ void MainWindowTest::startUp() {
     // The clock runs.
     QTRY_VERIFY_WITH_TIMEOUT(form.lbDate->text() == today, 3000);
     QCOMPARE(form.lbTime->text(), QStringLiteral("23:59:58"));
+    form.pbtCloseClick();
+}
+
+void MainWindowTest::declinedRegisterPointsToTheServer() {
+    // A new PC of an office started before its DBSERVER was written: キャンセル creates nothing
+    // and says where the server is set.
+    ui_.confirmAnswers = {false};
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    QCOMPARE(ui_.confirms, QStringList{QStringLiteral("電子データDBを新規に作成します")});
+    QVERIFY(!QFile::exists(QStringLiteral("ZEP_DB.SDB")));
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("新規作成"));
+    QVERIFY2(ui_.messages[0].text.startsWith(QStringLiteral("台帳を作成しませんでした。")) &&
+                 ui_.messages[0].text.contains(dir_->filePath(QStringLiteral("ZEP_SET.ini")) +
+                                               QStringLiteral(" の [SYS] に DBSERVER=")),
+             qPrintable(ui_.messages[0].text));
     form.pbtCloseClick();
 }
 

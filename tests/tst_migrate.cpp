@@ -109,6 +109,9 @@ private slots:
     void failedCopyLeavesTargetEmpty();
     void refusedBeforeTouchingTarget_data();
     void refusedBeforeTouchingTarget();
+    void namesFilesOutsideTheSettingsFolders();
+    void programServerSetting_data();
+    void programServerSetting();
 };
 
 void TestMigrate::init() {
@@ -161,18 +164,28 @@ void TestMigrate::copiesTheRegister() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
     QCOMPARE(c.problems, QStringList());
     const QStringList history = historyTexts(source);
     QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件、SD_FILE 2 件、SD_HISTORY ") +
                                   QString::number(history.size()) + QStringLiteral(" 件")),
              qPrintable(c.summary));
-    QVERIFY(c.summary.endsWith(QStringLiteral("DBSERVER=") + conninfo + QStringLiteral(" を書いてください")));
+    // The PCs are told the files' folders and the program's role, not the owner that migrated.
+    QVERIFY2(c.summary.contains(QStringLiteral("文書 3 件のファイルは設定のフォルダ (保存 ") + saved()),
+             qPrintable(c.summary));
+    QVERIFY(c.summary.contains(QStringLiteral("共有フォルダに置き、各 PC の設定の DATAPATH・DELPATH をそこにして")));
+    QVERIFY2(c.summary.contains(QStringLiteral("DBSERVER=") + audit::ProgramServerSetting(conninfo) +
+                                QStringLiteral(" を書いてください")),
+             qPrintable(c.summary));
+    QVERIFY(!c.summary.contains(QStringLiteral("user=zep")));
 
     sql_data target;
     QVERIFY(openTarget(target, conninfo));
     QCOMPARE(documentTexts(target), documentTexts(source));
     QCOMPARE(fileRecordTexts(target), fileRecordTexts(source));
+    target.sql = QStringLiteral("SELECT SDID,TZOF FROM SD_FILE ORDER BY SDID;");
+    QVERIFY(SqlExec(target));
+    QCOMPARE(SqlText(target, 1, 0), QStringLiteral("32400")); // the offset the stamp was made in
     // The same history rows under the same numbers, and no more: the target's triggers did not
     // write rows of their own for the copied documents and records.
     QCOMPARE(historyTexts(target), history);
@@ -186,7 +199,7 @@ void TestMigrate::migratedRegisterWorks() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
     const qint64 lastNumber = ReadHistory(source, kAllHistory).constLast().HSID;
 
     sql_data target;
@@ -236,7 +249,7 @@ void TestMigrate::numbersGoOnAfterRemovedHistory() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
     sql_data target;
     QVERIFY(openTarget(target, conninfo));
     target.sql = QStringLiteral("UPDATE SD SET PRIC=1 WHERE SDID=3;");
@@ -277,7 +290,7 @@ void TestMigrate::refusesTargetWithRegisterTables() {
     }
     const int objects = objectCount(conninfo);
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), refused ? int(audit::kFailed) : int(audit::kOk));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), refused ? int(audit::kFailed) : int(audit::kOk));
     if (!refused)
         return;
     QVERIFY2(c.summary.contains(QStringLiteral("既に台帳の表があります")), qPrintable(c.summary));
@@ -315,7 +328,7 @@ void TestMigrate::failedCopyLeavesTargetEmpty() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
     QVERIFY2(c.problems.contains(expected) || c.summary.contains(expected),
              qPrintable(c.problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.summary));
     QVERIFY(c.summary.startsWith(QStringLiteral("移行しませんでした (移行先は元のままです): ")));
@@ -345,11 +358,51 @@ void TestMigrate::refusedBeforeTouchingTarget() {
     }
     QVERIFY(openSource());
     Collected c;
-    QCOMPARE(audit::Migrate(source, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
     QVERIFY2(c.summary.contains(expected), qPrintable(c.summary));
     // libpq's reason follows the message.
     if (expected.startsWith(QLatin1String("データベース")))
         QVERIFY(c.summary.size() > c.summary.indexOf(expected) + expected.size() + 10);
+}
+
+void TestMigrate::namesFilesOutsideTheSettingsFolders() {
+    ZEP_NEED_ENGINE(support::Engine::Postgres);
+    fillRegister();
+    // The register moves, the files do not: a document whose file is not where the settings
+    // say (it was left in another folder) is named, and the register is migrated all the same.
+    QVERIFY(QFile::rename(saved() + QStringLiteral("1_a.pdf"), tmp->filePath(QStringLiteral("1_a.pdf"))));
+    QVERIFY(openSource());
+    const QString conninfo = support::sharedPgServer().freshDatabase();
+    Collected c;
+    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems, QStringList{QStringLiteral("管理No 1 (1_a.pdf): ファイルが設定のフォルダにありません: ") +
+                                     saved() + QStringLiteral("1_a.pdf")});
+    QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件")), qPrintable(c.summary));
+    QVERIFY2(c.summary.contains(QStringLiteral("文書 3 件のうち 1 件のファイルが設定のフォルダ (保存 ") + saved()),
+             qPrintable(c.summary));
+    sql_data target;
+    QVERIFY(openTarget(target, conninfo));
+    QCOMPARE(documentTexts(target), documentTexts(source));
+    SqlClose(target);
+}
+
+void TestMigrate::programServerSetting_data() {
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("setting");
+    const QString role = QStringLiteral(" user=<プログラムのロール>");
+    QTest::newRow("owner replaced") << QStringLiteral("host=nas dbname=miltea user=miltea_owner")
+                                    << QStringLiteral("dbname=miltea host=nas") + role;
+    QTest::newRow("no user given") << QStringLiteral("service=miltea") << QStringLiteral("service=miltea") + role;
+    QTest::newRow("quoted value kept quoted") << QStringLiteral("host=nas port=5433 dbname='my db' user=o")
+                                              << QStringLiteral("dbname='my db' host=nas port=5433") + role;
+    QTest::newRow("URI") << QStringLiteral("postgresql://owner@nas/miltea")
+                         << QStringLiteral("dbname=miltea host=nas") + role;
+}
+
+void TestMigrate::programServerSetting() {
+    QFETCH(QString, conninfo);
+    QFETCH(QString, setting);
+    QCOMPARE(audit::ProgramServerSetting(conninfo), setting);
 }
 
 QTEST_GUILESS_MAIN(TestMigrate)

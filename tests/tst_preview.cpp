@@ -1,3 +1,4 @@
+#include "core/contenthash.h"
 #include "core/context.h"
 #include "core/pendingscan.h"
 #include "db/document_table.h"
@@ -90,6 +91,7 @@ private slots:
     void cleanup() { delete now_; }
 
     void pendingFileFillsSuggestions();
+    void pendingFileNamesRegisteredContent();
     void typedFieldIsKept_data();
     void typedFieldIsKept();
     void suggestionSettlesOnEditOrEnter();
@@ -146,6 +148,35 @@ void PreviewTest::pendingFileFillsSuggestions() {
     QCOMPARE(f.ctx.pending_list[0].DATE, QStringLiteral("2024/11/05"));
     QCOMPARE(f.ctx.pending_list[0].INVO, 1);
     QVERIFY(f.ctx.sys.edit_ok);
+}
+
+void PreviewTest::pendingFileNamesRegisteredContent() {
+    Fixture f;
+    // The same document registered before, and waiting again.
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1_inv.pdf"), {invoicePage()}));
+    QVERIFY(QFile::copy(QStringLiteral("Data/保存/1_inv.pdf"), kPendingFolder + QStringLiteral("inv.pdf")));
+    den_data stored;
+    stored.FDTE = QStringLiteral("2024/03/01");
+    stored.SFNA = QStringLiteral("1_inv.pdf");
+    QVERIFY(InsertDocument(f.ctx.sql, stored));
+    QVERIFY(RecordStoredFileHash(f.ctx.sql, stored.SDID, f.ctx.sys.data_path, stored.SFNA));
+    f.pend(QStringLiteral("inv.pdf"));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    // Named beside what the reading finds, whichever comes first.
+    QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("登録済みと同じ内容: 管理No 1 (2024/03/01)")));
+    QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
+    QVERIFY(edit.pane->info().startsWith(QStringLiteral("登録済みと同じ内容: 管理No 1 (2024/03/01)　")));
+    edit.pbtCancelClick();
+
+    // Another file's content is not named.
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("other.pdf"),
+                             {support::reiwaInvoicePage(QStringLiteral("御請求書"))}));
+    f.pend(QStringLiteral("other.pdf"));
+    showAndWait(edit);
+    QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
+    QVERIFY(!edit.pane->info().contains(QStringLiteral("登録済み")));
+    edit.pbtCancelClick();
 }
 
 void PreviewTest::typedFieldIsKept_data() {

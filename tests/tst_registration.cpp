@@ -1,6 +1,7 @@
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/datetext.h"
+#include "core/duplicatecontent.h"
 #include "core/pendingscan.h"
 #include "core/registration.h"
 #include "core/registrationjournal.h"
@@ -115,6 +116,8 @@ private slots:
     void releasedNumberIsNotSkippedOnTheServer();
     void journalFromBeforePcsGainsTheColumn_data() { addEngineColumn(); }
     void journalFromBeforePcsGainsTheColumn();
+    void registeredContentIsAskedAboutOnce_data() { addEngineColumn(); }
+    void registeredContentIsAskedAboutOnce();
 
     void killedRunIsPutRightAtNextStart_data();
     void killedRunIsPutRightAtNextStart();
@@ -1032,6 +1035,71 @@ void TestRegistration::rescanKeepsWhatWasEntered() {
     QVERIFY(makeWrittenFile(unprocessed + QStringLiteral("/b.pdf"), "b.pdf"));
     typed.rescan(ctx->pending_list, ctx->sys.non_path);
     QVERIFY(!pending(QStringLiteral("b.pdf")).mark);
+}
+
+void TestRegistration::registeredContentIsAskedAboutOnce() {
+    OPEN_ON_ENGINE();
+    RegistrationHooks hooks;
+    hooks.proceed = [this] { return ConfirmDuplicateContent(*ctx); };
+    const auto prepareContents = [this](const QList<std::pair<QString, QByteArray>> &files) {
+        for (const auto &[name, content] : files)
+            QVERIFY(makeWrittenFile(unprocessed + QLatin1Char('/') + name, content));
+        ScanUnprocessed(ctx->pending_list, ctx->sys.non_path);
+        sortByName(ctx->pending_list);
+        for (den_data &rec : ctx->pending_list) {
+            rec.mark = true;
+            rec.DATE = QStringLiteral("2024/03/05");
+        }
+    };
+
+    // Nothing registered has its content: no question.
+    ui.confirms.clear();
+    prepareContents({{QStringLiteral("a.pdf"), "same"}});
+    QCOMPARE(RegisterPending(*ctx, hooks).registered, 1);
+    QVERIFY(ui.confirms.isEmpty());
+
+    // Registered content and content twice in the run are named in one question; a file not
+    // selected is neither read nor named.
+    prepareContents({{QStringLiteral("b.pdf"), "same"},
+                     {QStringLiteral("c.pdf"), "same"},
+                     {QStringLiteral("d.pdf"), "other"},
+                     {QStringLiteral("e.pdf"), "other"},
+                     {QStringLiteral("f.pdf"), "third"},
+                     {QStringLiteral("g.pdf"), "other"}});
+    pending(QStringLiteral("g.pdf")).mark = false;
+    ui.messages.clear();
+    ui.confirmAnswers = {false};
+    const RegistrationOutcome declined = RegisterPending(*ctx, hooks);
+    QCOMPARE(ui.confirms.size(), 1);
+    QCOMPARE(ui.confirms[0], QStringLiteral("内容が同じファイルがあります\n"
+                                            "b.pdf: 登録済みと同じ内容: 管理No 1 (2024/05/01)\n"
+                                            "c.pdf: 登録済みと同じ内容: 管理No 1 (2024/05/01)、b.pdf と同じ内容\n"
+                                            "e.pdf: d.pdf と同じ内容\n"
+                                            "このまま登録しますか？"));
+    // Declined: nothing is touched, not even the list.
+    QVERIFY(declined.stopped);
+    QCOMPARE(rows().size(), 1);
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ctx->pending_list.size(), 6);
+    QCOMPARE(entriesOf(unprocessed).size(), 6);
+
+    // Agreed: all selected files are registered.
+    ui.confirms.clear();
+    QCOMPARE(RegisterPending(*ctx, hooks).registered, 5);
+    QCOMPARE(ui.confirms.size(), 1);
+    QCOMPARE(rows().size(), 6);
+
+    // A deleted document of that content is named as deleted; several documents in SDID order.
+    QVERIFY(run(QStringLiteral("UPDATE SD SET FDEL=1 WHERE SDID=1;")));
+    ui.confirms.clear();
+    prepareContents({{QStringLiteral("h.pdf"), "same"}});
+    pending(QStringLiteral("g.pdf")).mark = false;
+    ui.confirmAnswers = {false};
+    QVERIFY(RegisterPending(*ctx, hooks).stopped);
+    QCOMPARE(ui.confirms.size(), 1);
+    QVERIFY2(ui.confirms[0].contains(QStringLiteral("h.pdf: 登録済みと同じ内容: 管理No 1 (2024/05/01 削除済み)、"
+                                                    "管理No 2 (2024/05/01)、管理No 3 (2024/05/01)\n")),
+             qPrintable(ui.confirms[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRegistration)

@@ -70,7 +70,13 @@ bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *erro
     s.busy_timeout_ms = server ? std::max(busyMs, 1) : busyMs;
     const QString path = platform::osPath(s.db_dir, s.db_file);
     if (!server && !QFileInfo(path).isFile()) {
-        *error = QStringLiteral("台帳がありません: ") + path;
+        *error = QStringLiteral("台帳がありません: ") + QFileInfo(path).absoluteFilePath();
+        // A relative DBPATH (".\" by default) is found from where the tool runs, as the program
+        // finds it from where it is started: the program's own folder is seldom that place.
+        if (QDir::isRelativePath(platform::osPath(s.db_dir)))
+            *error += QStringLiteral(" (設定の DBPATH ") + s.db_dir +
+                      QStringLiteral(" は実行したフォルダから探します。台帳のある作業フォルダ、プログラムを起動する"
+                                     "フォルダで実行してください)");
         return false;
     }
     if (!SqlOpen(s)) {

@@ -110,7 +110,7 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
     if (c.is("retention"))
         return audit::Retention(s, c.years, out);
     if (c.is("migrate"))
-        return audit::Migrate(s, c.args[0], out);
+        return audit::Migrate(s, sys, c.args[0], out);
     return audit::History(s, c.sdid, out);
 }
 

@@ -4,9 +4,14 @@
 #include "audit/tablecopy.h"
 #include "core/registrationjournal.h"
 #include "core/searchquery.h"
+#include "core/storedfile.h"
 #include "db/dialect.h"
 #include "db/session.h"
 #include "db/transaction.h"
+#include "platform/paths.h"
+#include "settings/system_data.h"
+#include <QFileInfo>
+#include <libpq-fe.h>
 #include <memory>
 
 namespace audit {
@@ -26,9 +31,40 @@ QStringList registerTables(sql_data &to) {
 }
 
 // A connection string that carries a password never connects (ServerSettingRefusal), so the one
-// that did can go into the settings as it is.
+// that did can go into the settings, with the program's role as its user.
 QString settingAdvice(const QString &conninfo) {
-    return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + conninfo + QStringLiteral(" を書いてください");
+    return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + ProgramServerSetting(conninfo) +
+           QStringLiteral(" を書いてください (user= は移行に使った所有者ではなく、各 PC のプログラムが使うロールです)");
+}
+
+// Counts the documents whose file is not in the folder the settings name for it (the saved
+// folder, or the deleted one for a deleted document), one line each.
+qint64 unreachableFiles(const ResultList &rows, const system_data &sys, const Output &out) {
+    qint64 missing = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const den_data rec = rows.at(i);
+        const QString path = StoredFilePath(rec.FDEL ? sys.del_path : sys.data_path, rec.SFNA);
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            continue;
+        ++missing;
+        out.problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイルが設定のフォルダにありません: ") +
+                    OneLine(path.isEmpty() ? rec.SFNA : QFileInfo(path).absoluteFilePath()));
+    }
+    return missing;
+}
+
+// What the summary says of the stored files, which the migration leaves where they are.
+QString filesAdvice(const system_data &sys, qint64 documents, qint64 missing) {
+    const QString folders = QStringLiteral("保存 ") + QFileInfo(platform::osPath(sys.data_path)).absoluteFilePath() +
+                            QStringLiteral("、削除 ") + QFileInfo(platform::osPath(sys.del_path)).absoluteFilePath();
+    const QString step = QStringLiteral("保存・削除のファイルは移していません: 各 PC から同じ場所に見える共有フォルダに"
+                                        "置き、各 PC の設定の DATAPATH・DELPATH をそこにしてください。");
+    if (missing > 0)
+        return QStringLiteral("文書 ") + QString::number(documents) + QStringLiteral(" 件のうち ") +
+               QString::number(missing) + QStringLiteral(" 件のファイルが設定のフォルダ (") + folders +
+               QStringLiteral(") にありません。") + step;
+    return QStringLiteral("文書 ") + QString::number(documents) + QStringLiteral(" 件のファイルは設定のフォルダ (") +
+           folders + QStringLiteral(") にあります。") + step;
 }
 
 // Fills the empty database `to` in one transaction; empty, or why nothing was written.
@@ -56,7 +92,30 @@ QString fillTarget(sql_data &s, sql_data &to, const Output &out, RowTransfer &co
 
 } // namespace
 
-int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
+QString ProgramServerSetting(const QString &conninfo) {
+    const QString role = QStringLiteral("user=<プログラムのロール>");
+    PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
+    if (!options)
+        return conninfo + QLatin1Char(' ') + role;
+    QStringList parts;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        const QByteArray keyword(o->keyword);
+        if (!o->val || keyword == "user" || keyword == "password")
+            continue;
+        QString value = QString::fromUtf8(o->val);
+        if (value.isEmpty() || value.contains(QLatin1Char(' ')) || value.contains(QLatin1Char('\'')) ||
+            value.contains(QLatin1Char('\\')))
+            value = QLatin1Char('\'') +
+                    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+                        .replace(QLatin1Char('\''), QLatin1String("\\'")) +
+                    QLatin1Char('\'');
+        parts << QString::fromUtf8(keyword) + QLatin1Char('=') + value;
+    }
+    PQconninfoFree(options);
+    return (parts << role).join(QLatin1Char(' '));
+}
+
+int Migrate(sql_data &s, const system_data &sys, const QString &conninfo, const Output &out) {
     const auto failed = [&out](const QString &why) {
         out.summary(QStringLiteral("移行しませんでした (移行先は元のままです): ") + why);
         return kFailed;
@@ -75,6 +134,9 @@ int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
     if (cutOff > 0)
         return failed(QStringLiteral("登録の途中で終了したファイルが ") + QString::number(cutOff) +
                       QStringLiteral(" 件あります。プログラムを一度起動して片付けてから移行してください"));
+    ResultList documents;
+    if (!ReadAllDocuments(s, documents))
+        return failed(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
 
     sql_data to;
     to.server = conninfo;
@@ -87,11 +149,14 @@ int Migrate(sql_data &s, const QString &conninfo, const Output &out) {
     SqlClose(to);
     if (!why.isEmpty())
         return failed(why);
+    // The register has moved; its files stay where the settings put them, and every PC must find
+    // them there.
+    const qint64 missing = unreachableFiles(documents, sys, out);
     out.summary(QStringLiteral("移行しました: SD ") + QString::number(copied.documents) +
                 QStringLiteral(" 件、SD_FILE ") + QString::number(copied.files) + QStringLiteral(" 件、SD_HISTORY ") +
                 QString::number(copied.history) + QStringLiteral(" 件 (件数と全行の値が両側で一致しました)。") +
-                settingAdvice(conninfo));
-    return kOk;
+                filesAdvice(sys, documents.size(), missing) + settingAdvice(conninfo));
+    return missing > 0 ? kProblems : kOk;
 }
 
 } // namespace audit

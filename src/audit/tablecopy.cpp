@@ -175,9 +175,15 @@ bool Copier::layOut() {
     const QStringList missing = MissingAuditObjects(from_, &read);
     if (!read)
         return fail(QStringLiteral("台帳を読めません"), from_);
-    for (const CopiedTable &table : copiedTables())
-        if (!missing.contains(table.name))
-            tables_ << table;
+    // The UTC offsets of the file records go along where the source keeps them.
+    const bool offsets = ReadFileTableAdditions(from_).offsets;
+    for (CopiedTable table : copiedTables()) {
+        if (missing.contains(table.name))
+            continue;
+        if (offsets && table.name == QLatin1String("SD_FILE"))
+            table.columns << QLatin1String("TZOF");
+        tables_ << table;
+    }
     const SqlDialect &dialect = DialectOf(to_);
     if (!exec(to_, sd::createTableStatement(dialect) + AuditTableStatements(dialect).join(QString())))
         return fail(QStringLiteral("表を作れません"), to_);

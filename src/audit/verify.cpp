@@ -71,6 +71,10 @@ struct StoredDocument {
     qint64 size = 0;
     std::array<char, 32> hash{};
     QByteArrayView hashText;
+    // The UTC offset the stamp was recorded in (TZOF); without one the stamp is compared in
+    // this process's local time, as it always was.
+    bool offsetRead = false;
+    qint64 offset = 0;
 };
 
 // The 32 bytes of a SHA-256 written as 64 lower-case hex digits; false for any other text.
@@ -90,11 +94,16 @@ bool readSha256Hex(QByteArrayView text, std::array<char, 32> &hash) {
 
 // The statement that reads every document for verify, in SDID order. SDID is SD's integer key,
 // and so SD_FILE's, so the join pairs exactly the rows that a look-up by number would.
-QString documentStatement(bool haveFiles) {
-    return haveFiles ? QStringLiteral("SELECT SD.SDID,SD.SFNA,SD.FTSP,SD.FDEL,F.SDID,F.FSIZ,F.HASH FROM SD"
-                                      " LEFT JOIN SD_FILE F ON F.SDID=SD.SDID ORDER BY SD.SDID;")
-                     : QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+QString documentStatement(bool haveFiles, bool haveOffsets) {
+    if (!haveFiles)
+        return QStringLiteral("SELECT SDID,SFNA,FTSP,FDEL FROM SD ORDER BY SDID;");
+    return QStringLiteral("SELECT SD.SDID,SD.SFNA,SD.FTSP,SD.FDEL,F.SDID,F.FSIZ,F.HASH") +
+           (haveOffsets ? QStringLiteral(",F.TZOF") : QString()) +
+           QStringLiteral(" FROM SD LEFT JOIN SD_FILE F ON F.SDID=SD.SDID ORDER BY SD.SDID;");
 }
+
+// A recorded offset within a day of UTC; anything else is not one the program wrote.
+bool plausibleOffset(qint64 seconds) { return seconds > -86400 && seconds < 86400; }
 
 StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
     StoredDocument doc;
@@ -110,6 +119,7 @@ StoredDocument readDocument(const SqlRow &row, TextStore &texts) {
         doc.hashRead = readSha256Hex(hash, doc.hash);
         if (!doc.hashRead)
             doc.hashText = texts.keep(hash);
+        doc.offsetRead = row.columns() > 7 && row.wholeNumber(7, doc.offset) && plausibleOffset(doc.offset);
     }
     return doc;
 }
@@ -299,6 +309,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
     const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
     const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
+    const bool haveOffsets = haveFiles && ReadFileTableAdditions(s).offsets;
 
     TextStore texts;
     std::vector<qint64> withHistory; // sorted
@@ -327,7 +338,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // one pass.
     const FileChecker checker(sys, withHash);
     VerifyBlocks blocks(checker);
-    s.sql = documentStatement(haveFiles);
+    s.sql = documentStatement(haveFiles, haveOffsets);
     const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
     if (!read || !reading.commit()) {
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
@@ -384,9 +395,13 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
                 problem(line);
                 continue;
             }
-            if (!digest.stamp.matches(doc.stamp))
+            // The stamp is local time text: it is made again in the offset it was recorded in, so
+            // a check in another time zone finds the same text.
+            const FileStamp stamp =
+                doc.offsetRead ? FileStamp::atOffset(digest.written, int(doc.offset)) : digest.stamp;
+            if (!stamp.matches(doc.stamp))
                 problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
-                        QStringLiteral(" / ファイル ") + digest.stamp.toString());
+                        QStringLiteral(" / ファイル ") + stamp.toString());
             if (doc.recorded && doc.size != digest.size)
                 problem(label() + QStringLiteral(": ") + SizeMismatch(doc.size, digest.size));
             if (withHash && doc.recorded) {

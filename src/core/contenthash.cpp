@@ -43,9 +43,12 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
     // localtime_r, not a local QDateTime: the latter asks for the time zone again on every
     // file, and a check of many files would spend its time there.
     struct tm local;
-    if (::localtime_r(&st.st_mtim.tv_sec, &local))
+    digest.written = static_cast<qint64>(st.st_mtim.tv_sec);
+    if (::localtime_r(&st.st_mtim.tv_sec, &local)) {
         digest.stamp =
             FileStamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        digest.utcOffset = int(local.tm_gmtoff);
+    }
     if (!readContent) {
         ::close(fd);
         digest.status = FileDigest::Status::Ok;
@@ -109,7 +112,7 @@ QString DigestProblem(FileDigest::Status status) {
 bool RecordFileDigest(sql_data &s, qint64 sdid, const FileDigest &digest, bool later) {
     if (!digest.hashed)
         return false;
-    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later);
+    return StoreFileRecord(s, sdid, digest.size, QString::fromLatin1(digest.sha256()), later, digest.utcOffset);
 }
 
 bool RecordStoredFileHash(sql_data &s, qint64 sdid, const QString &folder, const QString &name, bool later) {

@@ -15,7 +15,9 @@ struct FileDigest {
     bool hashed = false; // status is Ok and the content was read: `hash` holds its SHA-256
     qint64 size = -1;
     std::array<char, 32> hash{};
-    FileStamp stamp; // stamp of the last-write time (StampText), from the same open file
+    FileStamp stamp;    // stamp of the last-write time (StampText), from the same open file
+    qint64 written = 0; // that last-write time, whole seconds since 1970 (UTC)
+    int utcOffset = 0;  // seconds east of UTC of the local time the stamp is written in
 
     bool ok() const { return status == Status::Ok; }
     // The SHA-256 in lower-case hex; empty unless the content was read.
@@ -34,7 +36,8 @@ FileDigest DigestFileAt(int folder, const char *osName, bool readContent = true)
 QString DigestProblem(FileDigest::Status status);
 
 // Records the size and SHA-256 of a digest read with its content as document `sdid`'s file
-// (see RecordStoredFileHash); false, with nothing written, for a digest without a hash.
+// (see RecordStoredFileHash), with the UTC offset its stamp was made in; false, with nothing
+// written, for a digest without a hash.
 bool RecordFileDigest(sql_data &s, qint64 sdid, const FileDigest &digest, bool later = false);
 
 // Records size and SHA-256 of document `sdid`'s file `name` in the folder setting `folder`

@@ -1,6 +1,7 @@
 #include "core/filestamp.h"
 #include "core/storedfile.h"
 #include "platform/filetime.h"
+#include <ctime>
 
 QString StampText(const QDateTime &written) {
     if (!written.isValid())
@@ -23,6 +24,14 @@ FileStamp::FileStamp(int year, int month, int day, int hour, int minute, int sec
     chars_[size_++] = ' ';
     // The DOS form keeps seconds in 2-second steps; an odd second counts as the even one below.
     size_ += datetext::writeLongTime(chars_ + size_, hour, minute, second & ~1);
+}
+
+FileStamp FileStamp::atOffset(qint64 utcSeconds, int offsetSeconds) {
+    const time_t shifted = time_t(utcSeconds + offsetSeconds);
+    struct tm parts;
+    if (!::gmtime_r(&shifted, &parts))
+        return FileStamp();
+    return FileStamp(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 bool FileStamp::matches(QByteArrayView recorded) const {

@@ -25,6 +25,10 @@ public:
     // when they form no valid date and time.
     FileStamp(int year, int month, int day, int hour, int minute, int second);
 
+    // The stamp of the time `utcSeconds` (seconds since 1970, UTC) as the clock of a place
+    // `offsetSeconds` east of UTC shows it, whatever the time zone of this process is.
+    static FileStamp atOffset(qint64 utcSeconds, int offsetSeconds);
+
     QByteArrayView text() const { return QByteArrayView(chars_, size_); }
     QString toString() const { return QString::fromLatin1(chars_, size_); }
     // True when a stamp as the register keeps it (UTF-8) reads as this one, as the QStrings

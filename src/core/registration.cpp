@@ -295,6 +295,11 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
         }
     }
 
+    if (hooks.proceed && !hooks.proceed()) {
+        outcome.stopped = true;
+        return outcome;
+    }
+
     Run run(ctx, hooks);
     for (int i = 0; i < ctx.pending_list.size(); ++i) {
         const den_data &rec = ctx.pending_list[i];

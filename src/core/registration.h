@@ -14,7 +14,7 @@ QString StoredName(const den_data &rec, qint64 n, bool fnarule);
 
 // What one run did.
 struct RegistrationOutcome {
-    bool stopped = false; // the file-name rule's pre-check refused the input; nothing was done
+    bool stopped = false; // the pre-check refused the input, or the caller declined: nothing was done
     int registered = 0;   // files moved into the saved folder with their row inserted
     int skipped = 0;      // files left for an invalid date
     int failed = 0;       // files left in the unprocessed folder because a step failed
@@ -34,6 +34,9 @@ struct RegistrationHooks {
     // The scan at the end of the run (a window wraps it in its model's reset and keeps what
     // was typed); empty: ScanUnprocessed.
     std::function<void()> rescan;
+    // Asked once the file-name rule's pre-check has passed, before any file is touched; false
+    // stops the run there, with nothing done (no count message, no scan).
+    std::function<bool()> proceed;
     // Told when the file `name` (its name in the unprocessed folder) reaches a point; tests cut
     // the run there.
     std::function<void(RegistrationPoint point, const QString &name)> reached;
@@ -50,7 +53,7 @@ struct RegistrationHooks {
 // file never stays in the saved folder without its row. A name that is not one plain file
 // name, and an entry that is no regular file, is never touched. Messages go through ctx.ui
 // (each with the file and the reason), the "Rename" line to ctx.log. Unless the pre-check
-// stopped it, the run ends with the count message and a new scan of the unprocessed folder.
+// (or `proceed`) stopped it, the run ends with the count message and a new scan of the unprocessed folder.
 RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &hooks = {});
 
 // At start-up: puts right the files that a registration run cut off by a kill or a power cut

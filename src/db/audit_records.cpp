@@ -3,22 +3,28 @@
 #include "db/dialect.h"
 #include "db/session.h"
 
-bool StoreFileRecord(sql_data &s, qint64 sdid, qint64 size, const QString &sha256, bool later) {
-    const QString values = QString::number(sdid) + QLatin1Char(',') + QString::number(size) + QLatin1Char(',') +
-                           SqlQuote(sha256) + QLatin1Char(',') + DialectOf(s).now() + QLatin1Char(',') +
-                           QLatin1Char(later ? '1' : '0');
+bool StoreFileRecord(sql_data &s, qint64 sdid, qint64 size, const QString &sha256, bool later,
+                     std::optional<int> utcOffset) {
+    QString columns = QStringLiteral("SDID,FSIZ,HASH,RTIM,LATE");
+    QString values = QString::number(sdid) + QLatin1Char(',') + QString::number(size) + QLatin1Char(',') +
+                     SqlQuote(sha256) + QLatin1Char(',') + DialectOf(s).now() + QLatin1Char(',') +
+                     QLatin1Char(later ? '1' : '0');
+    QString replaced = QStringLiteral("FSIZ=excluded.FSIZ,HASH=excluded.HASH,RTIM=excluded.RTIM,LATE=excluded.LATE");
+    if (s.file_offsets) {
+        columns += QStringLiteral(",TZOF");
+        values += QLatin1Char(',') + (utcOffset ? QString::number(*utcOffset) : QStringLiteral("NULL"));
+        replaced += QStringLiteral(",TZOF=excluded.TZOF");
+    }
+    const QString insert = QStringLiteral("INTO SD_FILE(") + columns + QStringLiteral(") VALUES(") + values;
     if (later) {
         // Fills a gap only: a record the program made meanwhile stays as it is.
         s.sql = DialectOf(s).isPostgres()
-                    ? QStringLiteral("INSERT INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
-                          QStringLiteral(") ON CONFLICT DO NOTHING;")
-                    : QStringLiteral("INSERT OR IGNORE INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
-                          QStringLiteral(");");
+                    ? QStringLiteral("INSERT ") + insert + QStringLiteral(") ON CONFLICT DO NOTHING;")
+                    : QStringLiteral("INSERT OR IGNORE ") + insert + QStringLiteral(");");
         return SqlExec(s);
     }
-    s.sql = QStringLiteral("INSERT INTO SD_FILE(SDID,FSIZ,HASH,RTIM,LATE) VALUES(") + values +
-            QStringLiteral(") ON CONFLICT(SDID) DO UPDATE SET FSIZ=excluded.FSIZ,HASH=excluded.HASH,"
-                           "RTIM=excluded.RTIM,LATE=excluded.LATE;");
+    s.sql = QStringLiteral("INSERT ") + insert + QStringLiteral(") ON CONFLICT(SDID) DO UPDATE SET ") + replaced +
+            QLatin1Char(';');
     return SqlExec(s);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <limits>
+#include <optional>
 
 struct sql_data;
 
@@ -32,8 +33,11 @@ struct history_row {
 };
 
 // Records size and SHA-256 of document `sdid`'s file, replacing an earlier record of it; with
-// `later` (a record made after the fact) only when it has none yet.
-bool StoreFileRecord(sql_data &s, qint64 sdid, qint64 size, const QString &sha256, bool later);
+// `later` (a record made after the fact) only when it has none yet. `utcOffset` (seconds east of
+// UTC of the local time the file's stamp was written in) goes into TZOF where the register has
+// that column (s.file_offsets).
+bool StoreFileRecord(sql_data &s, qint64 sdid, qint64 size, const QString &sha256, bool later,
+                     std::optional<int> utcOffset = std::nullopt);
 
 // The recorded sizes of the documents with SDIDs from `first` to `last`, in one query. Empty
 // when the register has no SD_FILE table (an older register, or one another program made).

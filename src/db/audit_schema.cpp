@@ -6,6 +6,9 @@
 
 namespace {
 
+// Registered content is looked up by its SHA-256 (duplicatecontent.h).
+const QString kFileHashIndex = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_FILE_HASH ON SD_FILE(HASH);");
+
 // One history row of column `column` when its value changed; `action` is an SQL expression.
 QString historyRow(const QString &column, const QString &action) {
     return QStringLiteral("INSERT INTO SD_HISTORY(SDID,HTIM,ACTN,COLN,BVAL,AVAL) SELECT NEW.SDID,") + audit::kNow +
@@ -66,11 +69,12 @@ QStringList AuditSchemaStatements() {
 
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS SD_FILE (SDID INTEGER PRIMARY KEY, FSIZ INTEGER NOT NULL,"
-                       " HASH TEXT NOT NULL, RTIM TEXT NOT NULL, LATE INTEGER NOT NULL DEFAULT 0);"),
+                       " HASH TEXT NOT NULL, RTIM TEXT NOT NULL, LATE INTEGER NOT NULL DEFAULT 0, TZOF INTEGER);"),
         // AUTOINCREMENT: a number once given is never given again, so removed rows leave a gap.
         QStringLiteral("CREATE TABLE IF NOT EXISTS SD_HISTORY (HSID INTEGER PRIMARY KEY AUTOINCREMENT, SDID INTEGER,"
                        " HTIM TEXT NOT NULL, ACTN TEXT NOT NULL, COLN TEXT NOT NULL, BVAL, AVAL);"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS SD_HISTORY_SDID ON SD_HISTORY(SDID);"),
+        kFileHashIndex,
         trigger(triggers[0], QStringLiteral("BEFORE DELETE ON SD"),
                 refuse(QStringLiteral("SD の行は削除できません (削除は FDEL=1 で記録します)"))),
         // INSERT OR REPLACE would drop the old row without a DELETE trigger firing.
@@ -112,16 +116,49 @@ QStringList AuditTableStatements(const SqlDialect &dialect) {
 
 QStringList AuditTriggerStatements(const SqlDialect &dialect) { return auditStatements(dialect).mid(kTableStatements); }
 
+FileTableAdditions ReadFileTableAdditions(sql_data &s) {
+    s.sql = DialectOf(s).isPostgres()
+                ? QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema() AND "
+                                 "tablename='sd_file'),(SELECT COUNT(*) FROM information_schema.columns WHERE "
+                                 "table_schema=current_schema() AND table_name='sd_file' AND column_name='tzof'),"
+                                 "(SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND "
+                                 "indexname='sd_file_hash');")
+                : QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                 "upper(name)='SD_FILE'),(SELECT COUNT(*) FROM pragma_table_info('SD_FILE') WHERE "
+                                 "upper(name)='TZOF'),(SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                 "upper(name)='SD_FILE_HASH');");
+    FileTableAdditions added;
+    added.read = SqlExec(s);
+    added.table = SqlInt(s, 0, 0) > 0;
+    added.offsets = SqlInt(s, 1, 0) > 0;
+    added.hashIndex = SqlInt(s, 2, 0) > 0;
+    SqlClear(s);
+    return added;
+}
+
 bool CreateAuditObjects(sql_data &s) {
     const bool postgres = DialectOf(s).isPostgres();
-    // A server's role that may only read and write rows finds the objects there already.
-    if (postgres && MissingAuditObjects(s).isEmpty())
-        return s.ok;
+    const FileTableAdditions added = ReadFileTableAdditions(s);
+    s.file_offsets = added.offsets;
+    // A server's role that may only read and write rows finds the objects there already, and
+    // cannot add to them (only their owner may): it goes on with them as they are.
+    const bool objectsThere = postgres && MissingAuditObjects(s).isEmpty() && s.ok;
+    if (objectsThere && added.offsets && added.hashIndex)
+        return true;
     SqlTransaction transaction(s);
     if (!transaction.active())
         return false;
-    s.sql = auditStatements(DialectOf(s)).join(QString());
-    return SqlExec(s) && transaction.commit();
+    QStringList statements = auditStatements(DialectOf(s));
+    // A file table made before the offset was recorded gains the column; its rows keep NULL.
+    if (postgres)
+        statements << QStringLiteral("ALTER TABLE SD_FILE ADD COLUMN IF NOT EXISTS TZOF INTEGER;");
+    else if (added.table && !added.offsets)
+        statements << QStringLiteral("ALTER TABLE SD_FILE ADD COLUMN TZOF INTEGER;");
+    s.sql = statements.join(QString());
+    if (!SqlExec(s) || !transaction.commit())
+        return objectsThere;
+    s.file_offsets = true;
+    return true;
 }
 
 QStringList MissingAuditObjects(sql_data &s, bool *ok) {

@@ -8,8 +8,9 @@ struct sql_data;
 // The register's audit trail, kept by SQLite itself beside table SD (whose own definition
 // never changes):
 //  - SD_FILE: one row per document with the stored file's size (FSIZ), its SHA-256 in lower-case
-//    hex (HASH), when it was recorded (RTIM) and LATE = 1 when it was recorded after the fact
-//    for a register older than the table;
+//    hex (HASH), when it was recorded (RTIM), LATE = 1 when it was recorded after the fact
+//    for a register older than the table, and TZOF, the offset from UTC in seconds of the local
+//    time the file's stamp was written in (NULL in rows recorded before the column was added);
 //  - SD_HISTORY: one row per event (HSID counts up and is never reused): 登録 for every insert
 //    into SD with its stored name, one row per changed column for every update (削除 when FDEL
 //    goes to 1, 変更解除 when FTSP changes, else 更新), and ハッシュ記録 / ハッシュ更新 for SD_FILE.
@@ -47,7 +48,17 @@ QStringList PostgresAuditSchemaStatements();
 QStringList AuditTableStatements(const SqlDialect &dialect);
 QStringList AuditTriggerStatements(const SqlDialect &dialect);
 
+// What SD_FILE has of what was added to it later: the column TZOF and the index on HASH.
+struct FileTableAdditions {
+    bool read = false;  // the register could be asked
+    bool table = false; // SD_FILE exists
+    bool offsets = false;
+    bool hashIndex = false;
+};
+FileTableAdditions ReadFileTableAdditions(sql_data &s);
+
 // Creates the missing audit objects in one write transaction; true when all exist afterwards.
+// Sets s.file_offsets when SD_FILE has (or now gained) its column TZOF.
 // A failure (a read-only file, a locked register) rolls back and leaves the register as it was;
 // SqlLocked then tells a locked register.
 bool CreateAuditObjects(sql_data &s);

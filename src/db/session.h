@@ -44,6 +44,9 @@ struct sql_data {
     // program is writing (the program itself never waits).
     enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly } open_mode = OpenMode::ReadWriteCreate;
     int busy_timeout_ms = 0;
+    // SD_FILE has the column TZOF (the UTC offset of a recorded file's stamp): found or added by
+    // CreateAuditObjects when the register is opened. A record is written without it otherwise.
+    bool file_offsets = false;
     int error_code = 0;     // SQLite's result code of the last failed open or run (1 on PostgreSQL); 0 after success
     QByteArray error_state; // PostgreSQL's SQLSTATE of the last failure; empty on SQLite
     // The engine's own message of the last failure with its code, "database is locked (5)"

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/storedfile.h"
 #include "edit/candidatepick.h"
+#include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
@@ -163,6 +164,11 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     pane->hide();
     suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
     connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
+    contentNote_ = new ContentNote(ctx_.sql, this);
+    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
+        if (path == documentPath() && !note.isEmpty())
+            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
+    });
 }
 
 QString TfmEdit::documentPath() const {
@@ -232,8 +238,10 @@ void TfmEdit::suggestFrom(const DocText &text) {
             if (page.number == mark.page)
                 mark.box = ShownBox(page, mark.box);
     pane->setMarks(marks);
-    if (found.invoice())
-        pane->setInfo(QStringLiteral("登録番号 ") + found.registration.value);
+    if (found.invoice()) {
+        const QString number = QStringLiteral("登録番号 ") + found.registration.value;
+        pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
+    }
 }
 
 const QStringList &TfmEdit::pastCounterparties() {
@@ -274,6 +282,7 @@ void TfmEdit::deferredShow(bool first) {
     suggestions->reset();
     if (!pane->isHidden()) {
         pane->showFile(documentPath());
+        contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
         if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
             pane->readText();
     }

@@ -4,6 +4,7 @@
 
 struct DocText;
 struct ZepContext;
+class ContentNote;
 class EditBehaviour;
 class FieldSuggestions;
 class PreviewPane;
@@ -82,6 +83,7 @@ private:
     void textRead(const QString &path, const DocText &text);
 
     ZepContext &ctx_;
+    ContentNote *contentNote_; // names registered documents of the same content in the pane's info line
     QDialog *list_ = nullptr;
     bool paneWanted_ = true;
     QSize paneSize_;

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,8 +308,20 @@ void TMainForm::deferredShow(bool first) {
     cmbDate->setCurrentIndex(0);
 
     ctx_->sql.log_sql = sys.debug;
+    const QString registerFile = platform::osPath(sys.db_path, kDatabaseFile);
+    const bool newFile = sys.db_server.isEmpty() && !QFileInfo::exists(registerFile);
     if (OpenDatabase(ctx_->sql, sys, *ctx_->ui)) {
         EnsureSearchIndexes(ctx_->sql);
+    } else if (newFile && !QFileInfo::exists(registerFile)) {
+        // A PC of an office whose register is on a server asks first for a file of its own: say
+        // where the server is set.
+        ctx_->ui->ShowMsg(
+            QStringLiteral("台帳を作成しませんでした。事務所のデータベースサーバーの台帳を使うときは、設定"
+                           "ファイル ") +
+                SettingsPath(sys) +
+                QStringLiteral(" の [SYS] に DBSERVER=… を書くか、環境設定の「データベースサーバー」に"
+                               "入れてから起動し直してください"),
+            QStringLiteral("新規作成"));
     } else if (!sys.db_server.isEmpty()) {
         // Without its server the program has nothing to work on; the reason has been shown.
         endUnopened();

@@ -1,5 +1,6 @@
 #include "register/fmaddfile.h"
 #include "core/context.h"
+#include "core/duplicatecontent.h"
 #include "core/pendingscan.h"
 #include "core/registration.h"
 #include "core/storedfile.h"
@@ -244,6 +245,8 @@ void TfmAddFile::pbtExecClick() {
     // at its end rebuilds the list.
     RegistrationHooks hooks;
     hooks.rescan = [this] { reloadFromFolder(); };
+    // Content registered already, or twice in the run, is named and registered only if asked for.
+    hooks.proceed = [this] { return ConfirmDuplicateContent(ctx_); };
     RegisterPending(ctx_, hooks);
     FillGrid();
     sgL->setFocus();
