@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -309,7 +310,9 @@ void TMainForm::deferredShow(bool first) {
 
     ctx_->sql.log_sql = sys.debug;
     const QString registerFile = platform::osPath(sys.db_path, kDatabaseFile);
-    const bool newFile = sys.db_server.isEmpty() && !QFileInfo::exists(registerFile);
+    // A new file in a folder that exists: only the user's キャンセル leaves it uncreated.
+    const bool newFile =
+        sys.db_server.isEmpty() && !QFileInfo::exists(registerFile) && QFileInfo(registerFile).dir().exists();
     if (OpenDatabase(ctx_->sql, sys, *ctx_->ui)) {
         EnsureSearchIndexes(ctx_->sql);
     } else if (newFile && !QFileInfo::exists(registerFile)) {
