@@ -1063,7 +1063,9 @@ void TestAudit::verifyInAnotherTimeZone() {
     ZEP_NEED_ENGINE(engine);
     EngineFixture f(engine);
     QVERIFY(f.fill()); // registered in Tokyo's time (the tests' zone): 1 and 2 with their offset
-    // Document 3's record made after the fact, as for a register older than the offsets: none.
+    // Document 3's record is made after the fact: with its offset only where the stamp shows
+    // which it was made in (not one made in another zone, or by hand).
+    QVERIFY(f.reg.run(QStringLiteral("UPDATE SD SET FTSP='2001/01/01 0:00:00' WHERE SDID=3;")));
     sql_data writer;
     QVERIFY(f.open(writer, true));
     Collected recorded;
@@ -1071,6 +1073,10 @@ void TestAudit::verifyInAnotherTimeZone() {
     SqlClose(writer);
     QCOMPARE(offsets(f.reg),
              (QStringList{QStringLiteral("1:32400"), QStringLiteral("2:32400"), QStringLiteral("3:-")}));
+    // Its stamp set right again, it is compared in this process's zone, as every stamp was.
+    QVERIFY(f.reg.run(QStringLiteral("UPDATE SD SET FTSP=") +
+                      SqlQuote(StoredFileStamp(f.sys.data_path, QStringLiteral("3_c.pdf"))) +
+                      QStringLiteral(" WHERE SDID=3;")));
 
     sql_data s;
     QVERIFY(f.open(s, false));
@@ -1112,7 +1118,9 @@ void TestAudit::fileTableGainsOffsets() {
     const FileTableAdditions added = ReadFileTableAdditions(f.reg.s);
     QVERIFY(added.offsets && added.hashIndex && f.reg.s.file_offsets);
     QCOMPARE(offsets(f.reg), (QStringList{QStringLiteral("1:-"), QStringLiteral("2:-")}));
-    QVERIFY(RecordStoredFileHash(f.reg.s, 3, f.sys.data_path, QStringLiteral("3_c.pdf")));
+    // A record made now has its offset, also one made after the fact whose stamp shows it.
+    Collected recorded;
+    QCOMPARE(audit::RecordMissingHashes(f.reg.s, f.sys, recorded.output()), int(audit::kOk));
     QCOMPARE(offsets(f.reg).last(), QStringLiteral("3:32400"));
     // Opening again adds nothing more.
     QVERIFY(CreateAuditObjects(f.reg.s));

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 
 namespace audit {
 
@@ -34,6 +35,8 @@ void progress(const Output &out, qint64 i, qint64 n) {
 struct FoundDigest {
     qint64 sdid;
     FileDigest digest;
+    // The file's stamp made here is the recorded one: this machine's offset is the one it was made in.
+    bool stampMatches;
 };
 
 // Records every digest in one write transaction: all of them, or none.
@@ -42,7 +45,8 @@ bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
     if (!transaction.active())
         return false;
     for (const FoundDigest &f : found)
-        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true))
+        if (!StoreFileRecord(s, f.sdid, f.digest.size, QString::fromLatin1(f.digest.sha256()), true,
+                             f.stampMatches ? std::optional<int>(f.digest.utcOffset) : std::nullopt))
             return false;
     return transaction.commit();
 }
@@ -187,7 +191,7 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
                                         : DigestProblem(digest.status) + QStringLiteral(": ") + OneLine(path)));
             continue;
         }
-        found.append({rec.SDID, digest});
+        found.append({rec.SDID, digest, digest.stamp.matches(rec.FTSP.toUtf8())});
     }
 
     if (!storeFileRecords(s, found)) {
