@@ -3,6 +3,7 @@
 // away or forge what the audit trail keeps.
 #include "core/candidates.h"
 #include "core/deletion.h"
+#include "core/duplicatecontent.h"
 #include "core/pendingscan.h"
 #include "core/registration.h"
 #include "core/searchquery.h"
@@ -69,6 +70,7 @@ class TestServerRole : public QObject {
 private slots:
     void initTestCase();
     void clerkDoesTheDailyWork();
+    void clerkOnARegisterFromBeforeOffsets();
     void clerkCannotRemoveOrForgeRecords_data();
     void clerkCannotRemoveOrForgeRecords();
     void aTableOfTheSessionCannotStandInForTheHistory();
@@ -160,6 +162,44 @@ void TestServerRole::clerkDoesTheDailyWork() {
     QVERIFY(actions.contains(QStringLiteral("更新")));
     QVERIFY(actions.contains(QStringLiteral("削除")));
     QVERIFY(pc.run(QStringLiteral("SELECT COUNT(*) FROM SD_FILE;")));
+    QCOMPARE(SqlInt(pc.ctx.sql, 0, 0), 2);
+}
+
+void TestServerRole::clerkOnARegisterFromBeforeOffsets() {
+    const QString conn = officeDatabase();
+    QVERIFY(!conn.isEmpty());
+    const QString name = conn.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    support::PgServer &server = support::sharedPgServer();
+    QVERIFY(server.execute(QStringLiteral("DROP INDEX sd_file_hash; ALTER TABLE sd_file DROP COLUMN tzof;"), name));
+    {
+        // The clerk's role may not add the column: it works on without it, and asks about
+        // registered content all the same.
+        Pc pc(conn, dir_.filePath(QStringLiteral("before")));
+        QVERIFY(pc.opened);
+        QVERIFY(pc.ui.messages.isEmpty());
+        QVERIFY(!pc.ctx.sql.file_offsets);
+        for (const QString &file : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+            QVERIFY(support::makeFile(pc.ctx.sys.non_path + file, "same"));
+            ScanUnprocessed(pc.ctx.pending_list, pc.ctx.sys.non_path);
+            for (den_data &rec : pc.ctx.pending_list) {
+                rec.mark = true;
+                rec.DATE = QStringLiteral("2024/03/05");
+            }
+            QVERIFY(ConfirmDuplicateContent(pc.ctx));
+            QCOMPARE(RegisterPending(pc.ctx).registered, 1);
+        }
+        QCOMPARE(pc.ui.confirms.size(), 1);
+        QVERIFY2(pc.ui.confirms[0].contains(QStringLiteral("b.pdf: 登録済みと同じ内容: 管理No 1 ")),
+                 qPrintable(pc.ui.confirms[0]));
+    }
+    // The owner's next start adds it; the clerk then records offsets.
+    {
+        Pc owner(QString(conn).replace(QStringLiteral("user=") + kClerk, QStringLiteral("user=") + kOwner),
+                 dir_.filePath(QStringLiteral("owner")));
+    }
+    Pc pc(conn, dir_.filePath(QStringLiteral("after")));
+    QVERIFY(pc.ctx.sql.file_offsets);
+    QVERIFY(pc.run(QStringLiteral("SELECT COUNT(*) FROM SD_FILE WHERE TZOF IS NULL;")));
     QCOMPARE(SqlInt(pc.ctx.sql, 0, 0), 2);
 }
 
