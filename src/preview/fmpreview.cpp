@@ -17,6 +17,7 @@ TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *
                    Qt::WindowCloseButtonHint);
     resize(620, 820);
     keepPlacement(sys_, section_, true);
+    setFirstPlace(FirstPlace::BesideOwner); // not over the grid it follows
     pane = new PreviewPane(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
