@@ -295,6 +295,7 @@ void PreviewTest::paneZooms() {
     pane.resize(500, 600);
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QCOMPARE(pane.pageView()->size(), QSize(0, 0)); // no blank page before a file
     QSignalSpy shown(&pane, &PreviewPane::pageShown);
     pane.showFile(path);
     QTRY_COMPARE(shown.count(), 1);

@@ -100,6 +100,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     info_->setObjectName(QStringLiteral("previewInfo"));
 
     view_ = new PageView;
+    view_->setPage({}, {}); // an empty pane shows no blank page
     scroll_ = new QScrollArea(this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidget(view_);
