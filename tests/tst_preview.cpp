@@ -24,8 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 using support::DrawnPage;
@@ -99,6 +102,10 @@ private slots:
     void nonDocumentShowsNote_data();
     void nonDocumentShowsNote();
     void paneTurnsPages();
+    void paneZooms();
+    void previewWindowZoomsByKeys();
+    void editDialogKeepsItsSize_data();
+    void editDialogKeepsItsSize();
     void previewWindowFollowsCurrentRow();
     void mainPreviewFollowsFoundRow();
 
@@ -309,6 +316,125 @@ void PreviewTest::paneTurnsPages() {
     pane.showFile(path);
     pane.showFile({});
     QCOMPARE(pane.path(), QString());
+}
+
+void PreviewTest::paneZooms() {
+    support::WorkFolder dir;
+    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(support::drawPdf(path, {invoicePage(), {{QStringLiteral("二頁目"), {50, 50}, 20}}}));
+    PreviewPane pane;
+    pane.resize(500, 600);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QCOMPARE(pane.pageView()->size(), QSize(0, 0)); // no blank page before a file
+    QSignalSpy shown(&pane, &PreviewPane::pageShown);
+    pane.showFile(path);
+    QTRY_COMPARE(shown.count(), 1);
+    const int fitted = pane.drawnWidth();
+    QVERIFY(qAbs(fitted - 500) < 40);
+    const auto drawnAt = [&](int width) { return qAbs(pane.pageView()->width() - width) <= 2; };
+
+    // Ctrl and the wheel: a step per notch, the page drawn afresh at its new width.
+    QWidget *page = pane.findChild<QScrollArea *>()->viewport();
+    const QPoint at = page->rect().center();
+    QWheelEvent notch(at, page->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page, &notch);
+    QCOMPARE(pane.fit(), PreviewPane::Fit::Zoomed);
+    QTRY_VERIFY(drawnAt(qRound(fitted * PreviewPane::kZoomStep)));
+    QCOMPARE(pane.page(), 1);
+    // A touchpad's small turns add up to a notch.
+    QWheelEvent small(at, page->mapToGlobal(at), QPoint(), QPoint(0, -60), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page, &small);
+    QCOMPARE(pane.zoom(), PreviewPane::kZoomStep);
+    QApplication::sendEvent(page, &small);
+    QTRY_VERIFY(drawnAt(fitted));
+
+    // The buttons; the zoom stays within its bounds and holds for the next page.
+    for (int i = 0; i < 20; ++i)
+        pane.findChild<QToolButton *>(QStringLiteral("zoomIn"))->click();
+    QCOMPARE(pane.zoom(), PreviewPane::kMaxZoom);
+    QTRY_VERIFY(drawnAt(qRound(fitted * PreviewPane::kMaxZoom)));
+    pane.nextPage();
+    QTRY_COMPARE(pane.page(), 2);
+    QTRY_VERIFY(drawnAt(qRound(fitted * PreviewPane::kMaxZoom)));
+    for (int i = 0; i < 20; ++i)
+        pane.findChild<QToolButton *>(QStringLiteral("zoomOut"))->click();
+    QCOMPARE(pane.zoom(), PreviewPane::kMinZoom);
+
+    // The whole page in view (a portrait page in this pane is as high as the view), then the
+    // width again.
+    pane.findChild<QToolButton *>(QStringLiteral("fitPage"))->click();
+    QCOMPARE(pane.fit(), PreviewPane::Fit::Page);
+    const QWidget *viewport = page;
+    QTRY_VERIFY2(pane.pageView()->height() <= viewport->height() && pane.pageView()->height() >= viewport->height() - 4,
+                 qPrintable(QStringLiteral("page %1×%2 in %3×%4")
+                                .arg(pane.pageView()->width())
+                                .arg(pane.pageView()->height())
+                                .arg(viewport->width())
+                                .arg(viewport->height())));
+    QVERIFY(pane.pageView()->width() < fitted);
+    pane.findChild<QToolButton *>(QStringLiteral("fitWidth"))->click();
+    QCOMPARE(pane.fit(), PreviewPane::Fit::Width);
+    QTRY_VERIFY(drawnAt(fitted));
+}
+
+void PreviewTest::previewWindowZoomsByKeys() {
+    // In the preview window + and - zoom, as Ctrl++ and Ctrl+- do everywhere the pane is.
+    Fixture f;
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("a.pdf"), {invoicePage()}));
+    TfmPreview window(f.ctx.sys, QStringLiteral("PREVIEW"));
+    window.follow(kPendingFolder + QStringLiteral("a.pdf"));
+    showAndWait(window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(window.pane->pageCount(), 1);
+    QTest::keyClick(&window, Qt::Key_Plus);
+    QCOMPARE(window.pane->zoom(), PreviewPane::kZoomStep);
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(window.pane->zoom(), PreviewPane::kZoomStep * PreviewPane::kZoomStep);
+    QTest::keyClick(&window, Qt::Key_Minus);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(qAbs(window.pane->zoom() - 1.0) < 1e-9);
+}
+
+void PreviewTest::editDialogKeepsItsSize_data() {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QSize>("first");
+    QTest::newRow("first opening") << QByteArray() << QSize(415 + 560, 760);
+    QTest::newRow("size kept by an earlier version")
+        << QByteArray("[EDIT]\r\nPREVIEWWIDTH=600\r\nPREVIEWHEIGHT=700\r\n") << QSize(415 + 600, 700);
+    QTest::newRow("size kept") << QByteArray("[EDIT]\r\nLEFT=3\r\nTOP=4\r\nPREVIEW=1\r\nWIDTH=1100\r\nHEIGHT=720\r\n")
+                               << QSize(1100, 720);
+}
+
+void PreviewTest::editDialogKeepsItsSize() {
+    // An enlarged dialog opens at that size again, in this run and the next.
+    QFETCH(QByteArray, settings);
+    QFETCH(QSize, first);
+    Fixture f;
+    if (!settings.isEmpty())
+        QVERIFY(support::writeFile(QStringLiteral("ZEP_SET.ini"), settings));
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("a.pdf"), {invoicePage()}));
+    f.pend(QStringLiteral("a.pdf"));
+    {
+        TfmEdit edit(f.ctx);
+        showAndWait(edit);
+        QCOMPARE(edit.size(), first);
+        edit.resize(1234, 876);
+        edit.pbtCancelClick();
+        showAndWait(edit);
+        QCOMPARE(edit.size(), QSize(1234, 876));
+        edit.pbtCancelClick();
+    }
+    const IniFile ini(SettingsPath(f.ctx.sys));
+    QCOMPARE(ini.readInteger("EDIT", "WIDTH", 0), 1234);
+    QCOMPARE(ini.readInteger("EDIT", "HEIGHT", 0), 876);
+    TfmEdit next(f.ctx);
+    showAndWait(next);
+    QCOMPARE(next.size(), QSize(1234, 876));
+    next.pbtCancelClick();
 }
 
 void PreviewTest::previewWindowFollowsCurrentRow() {

@@ -585,6 +585,47 @@ private slots:
         QCOMPARE(PlaceWindow(savedPosition, QSize(400, 300), owner, screens), expected);
     }
 
+    // Where a window without a saved position opens, by its kind of first place.
+    void firstPlace_data() {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QPoint>("expected");
+        const QRect left(0, 0, 1280, 1000);
+        const QRect right(1280, 0, 1920, 1080);
+        const QList<QRect> one{left};
+        const QList<QRect> two{left, right};
+        const int middle = int(FirstPlace::ScreenMiddle);
+        const int beside = int(FirstPlace::BesideOwner);
+        // The window is 400 × 300.
+        QTest::newRow("middle of the screen, not over the main window")
+            << one << middle << QRect(0, 0, 900, 680) << QPoint(440, 350);
+        QTest::newRow("middle of the main window's screen")
+            << two << middle << QRect(1500, 100, 900, 680) << QPoint(2040, 390);
+        QTest::newRow("middle without a main window") << two << middle << QRect() << QPoint(440, 350);
+        QTest::newRow("middle of a screen smaller than the window")
+            << QList<QRect>{QRect(0, 20, 300, 200)} << middle << QRect() << QPoint(0, 20);
+        QTest::newRow("beside, room at the right") << one << beside << QRect(0, 40, 800, 600) << QPoint(800, 40);
+        QTest::newRow("beside, room at the left only") << one << beside << QRect(500, 40, 780, 600) << QPoint(100, 40);
+        QTest::newRow("beside, no room: over the right half")
+            << one << beside << QRect(0, 0, 1000, 680) << QPoint(500, 0);
+        QTest::newRow("over the right half, kept on screen")
+            << one << beside << QRect(390, 0, 1200, 680) << QPoint(880, 0);
+        QTest::newRow("beside, kept below the screen's top")
+            << QList<QRect>{QRect(0, 30, 1280, 970)} << beside << QRect(0, 0, 800, 600) << QPoint(800, 30);
+        QTest::newRow("beside, a main window low on the screen")
+            << one << beside << QRect(0, 900, 800, 100) << QPoint(800, 700);
+        QTest::newRow("beside, on the second monitor") << two << beside << QRect(1280, 0, 900, 680) << QPoint(2180, 0);
+        QTest::newRow("beside without a main window") << one << beside << QRect() << QPoint(440, 350);
+    }
+    void firstPlace() {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(int, first);
+        QFETCH(QRect, owner);
+        QFETCH(QPoint, expected);
+        QCOMPARE(PlaceWindow(std::nullopt, QSize(400, 300), owner, screens, FirstPlace(first)), expected);
+    }
+
     void fifoIsNeitherReadNorWritten() {
         QVERIFY(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600) == 0);
         system_data sys = freshSystem();

@@ -332,7 +332,8 @@ void UiHelpersTest::otherWindowCentred() {
     QWidget preview;
     preview.resize(300, 200);
     owner.place(preview);
-    QCOMPARE(preview.frameGeometry().center(), mainWindow.frameGeometry().center());
+    preview.show();
+    QTRY_COMPARE(preview.frameGeometry().center(), mainWindow.frameGeometry().center());
 }
 
 QTEST_MAIN(UiHelpersTest)

@@ -74,9 +74,38 @@ QPoint CentreOver(const QSize &size, const QRect &owner, const QList<QRect> &scr
     return screen ? fitInto(centred, *screen) : centred.topLeft();
 }
 
+QPoint CentreOnScreen(const QSize &size, const QRect &owner, const QList<QRect> &screens) {
+    const QRect *screen = owner.isEmpty() ? firstScreen(screens) : nearestScreen(owner.center(), screens);
+    if (!screen)
+        return CentreOver(size, owner, screens);
+    const QRect centred(screen->center() - QRect(QPoint(), size).center(), size);
+    return fitInto(centred, *screen);
+}
+
+QPoint BesideOwner(const QSize &size, const QRect &owner, const QList<QRect> &screens) {
+    const QRect *screen = owner.isEmpty() ? nullptr : nearestScreen(owner.center(), screens);
+    if (!screen)
+        return CentreOver(size, owner, screens);
+    int x = owner.right() + 1;
+    if (x + size.width() > screen->right() + 1) {
+        x = owner.left() - size.width();
+        if (x < screen->left())
+            x = owner.left() + owner.width() / 2;
+    }
+    return fitInto(QRect(QPoint(x, owner.top()), size), *screen);
+}
+
 QPoint PlaceWindow(const std::optional<QPoint> &saved, const QSize &size, const QRect &owner,
-                   const QList<QRect> &screens) {
+                   const QList<QRect> &screens, FirstPlace first) {
     if (saved)
         return PlaceOnScreens(QRect(*saved, size), screens);
+    switch (first) {
+    case FirstPlace::ScreenMiddle:
+        return CentreOnScreen(size, owner, screens);
+    case FirstPlace::BesideOwner:
+        return BesideOwner(size, owner, screens);
+    case FirstPlace::OverOwner:
+        break;
+    }
     return CentreOver(size, owner, screens);
 }

@@ -18,7 +18,25 @@ QPoint PlaceOnScreens(const QRect &frame, const QList<QRect> &screens);
 // as far as it fits, its top-left corner first.
 QPoint CentreOver(const QSize &size, const QRect &owner, const QList<QRect> &screens);
 
-// The one rule of every window: a saved position brought on screen, or with none saved, centred
-// over the owner.
+// A window of frame size `size` in the middle of the screen that shows the centre of `owner`
+// (the primary screen when there is no owner), as far as it fits, its top-left corner first.
+QPoint CentreOnScreen(const QSize &size, const QRect &owner, const QList<QRect> &screens);
+
+// A window of frame size `size` that belongs beside `owner` (a window that follows the owner's
+// grid): level with the owner's top, to its right where the screen has room, else to its left,
+// else over the owner's right half; then moved, as little as needed, to lie on the owner's
+// screen as far as it fits, its top-left corner first. Without an owner, centred on the primary
+// screen.
+QPoint BesideOwner(const QSize &size, const QRect &owner, const QList<QRect> &screens);
+
+// Where a window without a saved position opens.
+enum class FirstPlace {
+    OverOwner,    // centred over the main window (CentreOver)
+    ScreenMiddle, // in the middle of the screen (CentreOnScreen)
+    BesideOwner,  // beside the main window (BesideOwner)
+};
+
+// The one rule of every window: a saved position brought on screen, or with none saved, the
+// window's first place. Positions and sizes are the window frame's, title bar included.
 QPoint PlaceWindow(const std::optional<QPoint> &saved, const QSize &size, const QRect &owner,
-                   const QList<QRect> &screens);
+                   const QList<QRect> &screens, FirstPlace first = FirstPlace::OverOwner);

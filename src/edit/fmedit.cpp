@@ -26,6 +26,11 @@ namespace {
 
 const QString kSection = QStringLiteral("EDIT");
 const QString kPaneShownKey = QStringLiteral("PREVIEW");
+// The dialog's size with its pane.
+const QString kWidthKey = QStringLiteral("WIDTH");
+const QString kHeightKey = QStringLiteral("HEIGHT");
+// The pane's size as earlier versions kept it (its width, the dialog's height): read when the
+// two above are missing.
 const QString kPaneWidthKey = QStringLiteral("PREVIEWWIDTH");
 const QString kPaneHeightKey = QStringLiteral("PREVIEWHEIGHT");
 
@@ -187,19 +192,27 @@ void TfmEdit::loadPaneSize() {
         return;
     const IniFile ini(SettingsPath(ctx_.sys));
     paneWanted_ = ini.readInteger(kSection, kPaneShownKey, 1) != 0;
-    paneSize_ = QSize(ini.readInteger(kSection, kPaneWidthKey, kDefaultPaneSize.width()),
-                      ini.readInteger(kSection, kPaneHeightKey, kDefaultPaneSize.height()))
-                    .expandedTo(kSmallestPane)
-                    .boundedTo(QSize(4000, 3000));
+    const std::optional<int> width = ini.readNumber(kSection, kWidthKey);
+    const std::optional<int> height = ini.readNumber(kSection, kHeightKey);
+    if (width && height)
+        paneSize_ = QSize(*width - kFormWidth, *height);
+    else
+        paneSize_ = QSize(ini.readInteger(kSection, kPaneWidthKey, kDefaultPaneSize.width()),
+                          ini.readInteger(kSection, kPaneHeightKey, kDefaultPaneSize.height()));
+    paneSize_ = paneSize_.expandedTo(kSmallestPane).boundedTo(QSize(4000, 3000));
 }
 
-void TfmEdit::savePaneSize() const {
-    if (ctx_.sys.exe_dir.isEmpty() || pane->isHidden())
+void TfmEdit::savePaneSize() {
+    if (pane->isHidden())
+        return;
+    // The next opening, in this run or the next, has the size the user left.
+    paneSize_ = QSize(width() - kFormWidth, height());
+    if (ctx_.sys.exe_dir.isEmpty())
         return;
     IniFile ini(SettingsPath(ctx_.sys));
     ini.writeInteger(kSection, kPaneShownKey, 1);
-    ini.writeInteger(kSection, kPaneWidthKey, pane->width());
-    ini.writeInteger(kSection, kPaneHeightKey, height());
+    ini.writeInteger(kSection, kWidthKey, width());
+    ini.writeInteger(kSection, kHeightKey, height());
     ini.save();
 }
 
@@ -259,13 +272,16 @@ void TfmEdit::fillTypeList() {
     cmbStat->setCurrentIndex(current);
 }
 
-void TfmEdit::showEvent(QShowEvent *event) {
-    // Every opening starts undecided: the title-bar close then acts as 閉じる.
-    setCloseFlag(false);
-    ctx_.sys.edit_ok = false;
-    pastRead_ = false;
-    fitPane();
-    ZepWindow::showEvent(event);
+void TfmEdit::setVisible(bool visible) {
+    // Every opening starts undecided: the title-bar close then acts as 閉じる. The dialog takes
+    // its size before it is placed, so that its frame is placed whole.
+    if (visible && !isVisible()) {
+        setCloseFlag(false);
+        ctx_.sys.edit_ok = false;
+        pastRead_ = false;
+        fitPane();
+    }
+    ZepWindow::setVisible(visible);
 }
 
 void TfmEdit::deferredShow(bool first) {

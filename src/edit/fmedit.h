@@ -24,7 +24,8 @@ class QLineEdit;
 // to the right; the fields stay as they are). For a pending file whose fields are still empty
 // it reads the document's text off the UI thread and fills the suggested values into the
 // fields the user has not touched (FieldSuggestions); closing cancels the reading. The pane's
-// size and whether it is shown live in [EDIT] too (PREVIEW, PREVIEWWIDTH, PREVIEWHEIGHT).
+// size and whether it is shown live in [EDIT] too (PREVIEW; WIDTH and HEIGHT, the dialog's size
+// with the pane).
 class TfmEdit : public ZepWindow {
     Q_OBJECT
 public:
@@ -58,6 +59,8 @@ public:
     PreviewPane *pane;
     FieldSuggestions *suggestions;
 
+    void setVisible(bool visible) override;
+
 public slots:
     void pbtSetClick();
     void pbtCancelClick();
@@ -66,7 +69,6 @@ public slots:
 
 protected:
     void deferredShow(bool first) override;
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,7 +81,7 @@ private:
     // Sizes the dialog with or without the pane, before it shows.
     void fitPane();
     void loadPaneSize();
-    void savePaneSize() const;
+    void savePaneSize();
     void textRead(const QString &path, const DocText &text);
 
     ZepContext &ctx_;

@@ -2,6 +2,7 @@
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include <QAction>
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -17,10 +18,14 @@ TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *
                    Qt::WindowCloseButtonHint);
     resize(620, 820);
     keepPlacement(sys_, section_, true);
+    setFirstPlace(FirstPlace::BesideOwner); // not over the grid it follows
     pane = new PreviewPane(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pane);
+    // The window has no field to type in: + and - zoom without Ctrl too.
+    pane->zoomInAction()->setShortcuts(pane->zoomInAction()->shortcuts() << QKeySequence(Qt::Key_Plus));
+    pane->zoomOutAction()->setShortcuts(pane->zoomOutAction()->shortcuts() << QKeySequence(Qt::Key_Minus));
 }
 
 void TfmPreview::follow(const QString &path) {

@@ -7,7 +7,8 @@ class PreviewPane;
 // The preview window (プレビュー) of a window with a grid: it shows the document of the grid's
 // current row and follows it while shown. The user shows and hides it; whether it is shown and
 // where it stands live in its own section of the settings file (LEFT, TOP, WIDTH, HEIGHT,
-// SHOW). Pages are drawn only while the window is shown.
+// SHOW); with none saved it opens beside that window, not over its grid. Pages are drawn only
+// while the window is shown; + and - zoom them as Ctrl++ and Ctrl+- do.
 class TfmPreview : public ZepWindow {
     Q_OBJECT
 public:

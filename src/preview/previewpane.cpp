@@ -1,6 +1,7 @@
 #include "preview/previewpane.h"
 #include "document/documentjob.h"
 #include "preview/pageview.h"
+#include <QAction>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,26 @@ QToolButton *makeButton(const QString &text, const QString &tip, QWidget *parent
     button->setAutoRaise(true);
     return button;
 }
+
+QAction *makeAction(const QString &text, const QString &tip, const QList<QKeySequence> &keys, QWidget *parent) {
+    auto *action = new QAction(text, parent);
+    action->setToolTip(tip);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    parent->addAction(action);
+    return action;
+}
+
+QToolButton *makeButton(QAction *action, QWidget *parent) {
+    auto *button = new QToolButton(parent);
+    button->setDefaultAction(action);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Angle of the wheel that zooms one step (one notch of a mouse wheel).
+constexpr int kWheelNotch = 120;
 
 QLabel *makeLine(QWidget *parent) {
     auto *label = new QLabel(parent);
@@ -48,6 +69,22 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     next_ = makeButton(QStringLiteral("▶"), QStringLiteral("次のページ"), this);
     marksButton_ = makeButton(QStringLiteral("読取位置"), QStringLiteral("入力候補を読み取った位置を表示します"), this);
     marksButton_->setCheckable(true);
+    zoomIn_ = makeAction(QStringLiteral("＋"), QStringLiteral("拡大 (Ctrl++)"),
+                         {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, this);
+    zoomOut_ = makeAction(QStringLiteral("－"), QStringLiteral("縮小 (Ctrl+-)"), {QKeySequence::ZoomOut}, this);
+    fitWidth_ = makeAction(QStringLiteral("幅"), QStringLiteral("ページを幅に合わせます"), {}, this);
+    fitPage_ = makeAction(QStringLiteral("全体"), QStringLiteral("ページ全体を表示します"), {}, this);
+    fitWidth_->setCheckable(true);
+    fitPage_->setCheckable(true);
+    fitWidth_->setChecked(true);
+    larger_ = makeButton(zoomIn_, this);
+    smaller_ = makeButton(zoomOut_, this);
+    widthButton_ = makeButton(fitWidth_, this);
+    pageButton_ = makeButton(fitPage_, this);
+    larger_->setObjectName(QStringLiteral("zoomIn"));
+    smaller_->setObjectName(QStringLiteral("zoomOut"));
+    widthButton_->setObjectName(QStringLiteral("fitWidth"));
+    pageButton_->setObjectName(QStringLiteral("fitPage"));
     pageLabel_ = makeLine(this);
     status_ = makeLine(this);
     info_ = makeLine(this);
@@ -63,6 +100,7 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     info_->setObjectName(QStringLiteral("previewInfo"));
 
     view_ = new PageView;
+    view_->setPage({}, {}); // an empty pane shows no blank page
     scroll_ = new QScrollArea(this);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setWidget(view_);
@@ -70,6 +108,9 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // the width drawn does not jump
     scroll_->viewport()->installEventFilter(this);
+    // The same four on the page's context menu.
+    scroll_->viewport()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    scroll_->viewport()->addActions({zoomIn_, zoomOut_, fitWidth_, fitPage_});
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(4, 2, 4, 2);
@@ -78,6 +119,11 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     bar->addWidget(next_);
     bar->addSpacing(8);
     bar->addWidget(marksButton_);
+    bar->addSpacing(8);
+    bar->addWidget(smaller_);
+    bar->addWidget(larger_);
+    bar->addWidget(widthButton_);
+    bar->addWidget(pageButton_);
     bar->addSpacing(8);
     bar->addWidget(status_, 1);
     auto *layout = new QVBoxLayout(this);
@@ -93,6 +139,10 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     connect(previous_, &QToolButton::clicked, this, &PreviewPane::previousPage);
     connect(next_, &QToolButton::clicked, this, &PreviewPane::nextPage);
     connect(marksButton_, &QToolButton::toggled, view_, &PageView::setMarksShown);
+    connect(zoomIn_, &QAction::triggered, this, &PreviewPane::zoomIn);
+    connect(zoomOut_, &QAction::triggered, this, &PreviewPane::zoomOut);
+    connect(fitWidth_, &QAction::triggered, this, &PreviewPane::fitWidth);
+    connect(fitPage_, &QAction::triggered, this, &PreviewPane::fitPage);
     connect(job_.get(), &DocumentJob::pageReady, this, &PreviewPane::onPage);
     connect(job_.get(), &DocumentJob::failed, this, &PreviewPane::onFailed);
     connect(job_.get(), &DocumentJob::textReady, this, &PreviewPane::onText);
@@ -111,6 +161,7 @@ void PreviewPane::showFile(const QString &path) {
     page_ = 1;
     pageCount_ = 0;
     reading_ = false;
+    keepScroll_ = false;
     marks_.clear();
     view_->setPage({}, {});
     view_->setMarks({});
@@ -160,15 +211,51 @@ void PreviewPane::showPage(int page) {
     if (path_.isEmpty() || page < 1 || (pageCount_ > 0 && page > pageCount_) || page == page_)
         return;
     page_ = page;
+    keepScroll_ = false;
     request();
 }
 
 void PreviewPane::nextPage() { showPage(page_ + 1); }
 void PreviewPane::previousPage() { showPage(page_ - 1); }
 
+int PreviewPane::fitWidthPixels() const { return qMax(scroll_->viewport()->width() - 2, 100); }
+
 int PreviewPane::drawWidth() const {
-    const int width = scroll_->viewport()->width() - 2;
-    return qMax(width, 100);
+    const int fitted = fitWidthPixels();
+    if (fit_ == Fit::Zoomed)
+        return qMax(qRound(fitted * zoom_), 50);
+    if (fit_ == Fit::Width || pageSize_.isEmpty())
+        return fitted; // a page's shape comes with its first drawing
+    // As high as the view without a horizontal scroll bar, which a whole page never needs.
+    const int height = qMax(scroll_->maximumViewportSize().height() - 2, 100);
+    return qMin(fitted, qMax(qRound(height * pageSize_.width() / pageSize_.height()), 50));
+}
+
+qreal PreviewPane::shownZoom() const { return fit_ == Fit::Zoomed ? zoom_ : qreal(drawWidth()) / fitWidthPixels(); }
+
+void PreviewPane::zoomIn() { setZoom(Fit::Zoomed, qMin(shownZoom() * kZoomStep, kMaxZoom)); }
+void PreviewPane::zoomOut() { setZoom(Fit::Zoomed, qMax(shownZoom() / kZoomStep, kMinZoom)); }
+
+void PreviewPane::fitWidth() { setZoom(Fit::Width, 1.0); }
+void PreviewPane::fitPage() { setZoom(Fit::Page, 1.0); }
+
+void PreviewPane::setZoom(Fit fit, qreal zoom) {
+    fit_ = fit;
+    zoom_ = fit == Fit::Zoomed ? zoom : 1.0;
+    fitWidth_->setChecked(fit_ == Fit::Width);
+    fitPage_->setChecked(fit_ == Fit::Page);
+    if (path_.isEmpty() || pageCount_ <= 0 || drawWidth() == drawnWidth_)
+        return;
+    // The part of the page in view stays in view.
+    const QScrollBar *h = scroll_->horizontalScrollBar();
+    const QScrollBar *v = scroll_->verticalScrollBar();
+    const auto fraction = [](const QScrollBar *bar) {
+        const int span = bar->maximum() - bar->minimum() + bar->pageStep();
+        return span > 0 ? (bar->value() + bar->pageStep() / 2.0) / span : 0.0;
+    };
+    scrolled_ = QPointF(fraction(h), fraction(v));
+    keepScroll_ = true;
+    request();
 }
 
 void PreviewPane::request() {
@@ -181,15 +268,32 @@ void PreviewPane::onPage(const QString &path, int page, int pageCount, const QIm
     if (path != path_ || page != page_)
         return; // asked for before the pane moved on
     pageCount_ = pageCount;
+    pageSize_ = pageSize;
     QImage shown = image;
     shown.setDevicePixelRatio(devicePixelRatioF());
     note_->hide();
     scroll_->show();
     view_->setPage(shown, pageSize);
     updateMarks();
-    scroll_->verticalScrollBar()->setValue(0);
+    QScrollBar *h = scroll_->horizontalScrollBar();
+    QScrollBar *v = scroll_->verticalScrollBar();
+    if (keepScroll_) {
+        const auto restore = [](QScrollBar *bar, qreal fraction) {
+            const int span = bar->maximum() - bar->minimum() + bar->pageStep();
+            bar->setValue(qRound(fraction * span - bar->pageStep() / 2.0));
+        };
+        restore(h, scrolled_.x());
+        restore(v, scrolled_.y());
+    } else {
+        h->setValue((h->minimum() + h->maximum()) / 2);
+        v->setValue(0);
+    }
+    keepScroll_ = false;
     updateButtons();
     emit pageShown(page_, pageCount_);
+    // The whole page needs its shape, known from this drawing.
+    if (fit_ == Fit::Page && qAbs(drawWidth() - drawnWidth_) > kRedrawSlack)
+        request();
 }
 
 void PreviewPane::onFailed(const QString &path, const QString &note) {
@@ -240,7 +344,17 @@ void PreviewPane::resizeEvent(QResizeEvent *event) {
 bool PreviewPane::eventFilter(QObject *watched, QEvent *event) {
     // The wheel past the end of a page turns to the next one, before its start to the one before.
     if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
-        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const int delta = wheel->angleDelta().y();
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // Ctrl and the wheel zoom, a step per notch (a touchpad's small turns add up).
+            wheelTurned_ += delta;
+            for (; wheelTurned_ >= kWheelNotch; wheelTurned_ -= kWheelNotch)
+                zoomIn();
+            for (; wheelTurned_ <= -kWheelNotch; wheelTurned_ += kWheelNotch)
+                zoomOut();
+            return true;
+        }
         const QScrollBar *bar = scroll_->verticalScrollBar();
         if (delta < 0 && bar->value() >= bar->maximum() && page_ < pageCount_) {
             nextPage();

@@ -7,6 +7,7 @@
 
 class DocumentJob;
 class PageView;
+class QAction;
 class QLabel;
 class QScrollArea;
 class QToolButton;
@@ -18,7 +19,10 @@ struct PageMark {
 };
 
 // A document's page beside what the user works on: page N drawn to the pane's width, scrolled
-// by the mouse, other pages by the buttons (and the wheel past a page's end). Pages are drawn
+// by the mouse, other pages by the buttons (and the wheel past a page's end). The page can be
+// drawn larger or smaller (Ctrl+wheel, Ctrl++ and Ctrl+-, the buttons and the page's context
+// menu), to the pane's width again, or whole in the pane; the choice holds for the next pages
+// and files until changed. Pages are drawn
 // and text is read off the UI thread by a DocumentJob; a result for an earlier file or page is
 // dropped. A file that cannot be shown gives its name and a short note instead. None of the
 // pane's controls takes the keyboard focus, so the keys of the window around it stay its own.
@@ -51,10 +55,30 @@ public:
     void setMarksShown(bool shown);
     PageView *pageView() const { return view_; }
 
+    // How the page is fitted: to the pane's width, whole in the pane, or the width times zoom().
+    enum class Fit { Width, Page, Zoomed };
+    Fit fit() const { return fit_; }
+    // The drawn width against the pane's width (1 when fitted to the width).
+    qreal zoom() const { return zoom_; }
+    // The width in pixels the page is (or is being) drawn at.
+    int drawnWidth() const { return drawnWidth_; }
+    // The actions, for a window that adds keys of its own to them.
+    QAction *zoomInAction() const { return zoomIn_; }
+    QAction *zoomOutAction() const { return zoomOut_; }
+
+    // Zoom limits and step against the pane's width.
+    static constexpr qreal kMinZoom = 0.25;
+    static constexpr qreal kMaxZoom = 5.0;
+    static constexpr qreal kZoomStep = 1.25;
+
 public slots:
     void showPage(int page);
     void nextPage();
     void previousPage();
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void fitPage();
 
 signals:
     // A page has been drawn and shown.
@@ -77,6 +101,10 @@ private:
     void updateButtons();
     void updateMarks();
     int drawWidth() const;
+    int fitWidthPixels() const;
+    // The drawn width against the pane's width, whatever the fit.
+    qreal shownZoom() const;
+    void setZoom(Fit fit, qreal zoom);
 
     std::unique_ptr<DocumentJob> job_;
     QString path_;
@@ -84,9 +112,18 @@ private:
     int pageCount_ = 0;
     int drawnWidth_ = 0;
     bool reading_ = false;
+    Fit fit_ = Fit::Width;
+    qreal zoom_ = 1.0;
+    QSizeF pageSize_;
+    // Where the view was scrolled (fractions) when the page is drawn again at another size.
+    bool keepScroll_ = false;
+    int wheelTurned_ = 0;
+    QPointF scrolled_;
     QVector<PageMark> marks_;
 
     QToolButton *previous_, *next_, *marksButton_;
+    QToolButton *smaller_, *larger_, *widthButton_, *pageButton_;
+    QAction *zoomIn_, *zoomOut_, *fitWidth_, *fitPage_;
     QLabel *pageLabel_, *status_, *info_, *note_;
     QScrollArea *scroll_;
     PageView *view_;

@@ -25,7 +25,7 @@ void TfmPrint::PrintList(const ListHeader &header) {
     preview_ = std::make_unique<QPrintPreviewDialog>(printer_.get());
     preview_->setWindowTitle(QStringLiteral("電子データ一覧印刷"));
     preview_->resize(800, 700);
-    place(*preview_);
+    place(*preview_, std::nullopt, FirstPlace::ScreenMiddle);
     connect(preview_.get(), &QPrintPreviewDialog::paintRequested, this,
             [this, header](QPrinter *printer) { PaintList(*printer, ctx_, header); });
 

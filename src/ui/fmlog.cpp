@@ -9,6 +9,7 @@ TfmLog::TfmLog(LogBook &log, QWidget *parent) : ZepWindow(parent, true), log_(lo
     setObjectName(QStringLiteral("fmLog"));
     setWindowTitle(QStringLiteral("デバッグログ"));
     resize(484, 366);
+    setFirstPlace(FirstPlace::ScreenMiddle);
     look::setBackground(this, look::kWindow);
 
     auto *top = new QWidget(this);

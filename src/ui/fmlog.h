@@ -5,7 +5,8 @@ class LogBook;
 class PanelButton;
 class QPlainTextEdit;
 
-// デバッグログ: shows the in-memory log. Closing only hides it, so the log lives on.
+// デバッグログ: shows the in-memory log. Closing only hides it, so the log lives on. It opens in
+// the middle of the screen, away from the grid.
 class TfmLog : public ZepWindow {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -22,6 +24,25 @@ QList<QRect> screenAreas() {
             areas << screen->availableGeometry();
     }
     return areas;
+}
+
+// How long a shown window waits at most for its window manager's frame, in steps of kSettleStep
+// milliseconds (without a window manager the frame never comes).
+constexpr int kSettleStep = 20;
+constexpr int kSettleSteps = 150;
+
+// The widths of a window's frame around its client area; none until a window manager has framed
+// the window (and never without one).
+QMargins frameMargins(const QWidget &window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+bool framed(const QWidget &window) {
+    const QWindow *handle = window.windowHandle();
+    return window.isVisible() && handle && !handle->frameMargins().isNull();
 }
 
 } // namespace
@@ -67,12 +88,63 @@ void ZepWindow::keepPlacement(const system_data &sys, const QString &section, bo
     defaultSize_ = sizeable ? size() : QSize();
 }
 
-void ZepWindow::place(QWidget &window, const std::optional<QPoint> &saved) const {
-    QRect owner;
+const QWidget *ZepWindow::ownerOf(const QWidget &window) const {
     const QWidget *over = mainWindow_ ? mainWindow_.data() : parentWidget() ? parentWidget()->window() : nullptr;
-    if (over && over != &window && over->isVisible())
-        owner = over->frameGeometry();
-    window.move(PlaceWindow(saved, window.frameGeometry().size(), owner, screenAreas()));
+    return over && over != &window && over->isVisible() ? over : nullptr;
+}
+
+QPoint ZepWindow::placeFor(const QWidget &window, const QSize &frameSize, const std::optional<QPoint> &saved,
+                           FirstPlace first) const {
+    const QWidget *over = ownerOf(window);
+    return PlaceWindow(saved, frameSize, over ? over->frameGeometry() : QRect(), screenAreas(), first);
+}
+
+void ZepWindow::place(QWidget &window, const std::optional<QPoint> &saved, FirstPlace first) {
+    // A window not framed yet is taken to get a frame like its main window's.
+    QMargins margins = frameMargins(window);
+    const QWidget *over = ownerOf(window);
+    if (margins.isNull() && over)
+        margins = frameMargins(*over);
+    window.move(placeFor(window, window.size().grownBy(margins), saved, first));
+    if (&window == this) {
+        unsettled_ = Unsettled{saved, first};
+        if (isVisible())
+            startSettling();
+    }
+}
+
+void ZepWindow::setVisible(bool visible) {
+    if (visible && !placed_ && !isVisible())
+        placeFirstTime();
+    QDialog::setVisible(visible);
+    if (visible && unsettled_)
+        startSettling();
+}
+
+void ZepWindow::startSettling() {
+    if (!settleTimer_) {
+        settleTimer_ = new QTimer(this);
+        settleTimer_->setInterval(kSettleStep);
+        connect(settleTimer_, &QTimer::timeout, this, &ZepWindow::settle);
+    }
+    settleTicks_ = 0;
+    settleTimer_->start();
+    settle();
+}
+
+void ZepWindow::settle() {
+    if (!isVisible() || !unsettled_ || ++settleTicks_ > kSettleSteps) {
+        settleTimer_->stop();
+        return;
+    }
+    if (!framed(*this))
+        return;
+    settleTimer_->stop();
+    // The rule once more, with the frame as the window manager made it.
+    const QPoint at = placeFor(*this, windowHandle()->frameGeometry().size(), unsettled_->saved, unsettled_->first);
+    unsettled_.reset();
+    if (windowHandle()->framePosition() != at)
+        move(at);
 }
 
 void ZepWindow::placeFirstTime() {
@@ -84,7 +156,7 @@ void ZepWindow::placeFirstTime() {
         saved = LoadWindowPlacement(*placementSys_, placementSection_, defaultSize_);
     if (saved.size.isValid())
         resize(saved.size);
-    place(*this, saved.position);
+    place(*this, saved.position, firstPlace_);
 }
 
 void ZepWindow::savePlacement() {
@@ -108,11 +180,8 @@ void ZepWindow::placePinned() {
 }
 
 void ZepWindow::showEvent(QShowEvent *event) {
-    // QDialog's own handler centres a dialog that was never moved; the first placement comes
-    // after it, before the window reaches the screen.
+    // QDialog's own handler centres a dialog that was never moved; a placed window has been.
     QDialog::showEvent(event);
-    if (!placed_ && !event->spontaneous())
-        placeFirstTime();
     QMetaObject::invokeMethod(this, &ZepWindow::runDeferred, Qt::QueuedConnection);
 }
 

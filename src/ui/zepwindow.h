@@ -1,4 +1,5 @@
 #pragma once
+#include "core/windowplace.h"
 #include <QDialog>
 #include <QPointer>
 #include <optional>
@@ -6,6 +7,7 @@
 struct system_data;
 class QCheckBox;
 class QLabel;
+class QTimer;
 
 // What every window of the program shares: its set-up runs after it has appeared (posted
 // from the show handler), the once-only part guarded by a flag; a window with a close flag
@@ -14,8 +16,13 @@ class QLabel;
 //
 // Placement, one rule for every window: at its first showing a window that keeps its place
 // in the settings file goes to the saved position, brought on screen; with nothing saved (and
-// any window that keeps no place and was not moved by its constructor) it opens centred over
-// the main window. Afterwards it stays where the user leaves it.
+// any window that keeps no place and was not moved by its constructor) it opens at its first
+// place, centred over the main window unless told otherwise. Afterwards it stays where the user
+// leaves it. Positions are the frame's top-left, as pos() gives it, both saved and restored: the
+// place is given before the window reaches the screen, so a window manager puts the frame there.
+// The frame's margins are only known once the window manager has framed the window: until then
+// they are taken to be the main window's, and once known the window is moved again if its title
+// bar would not be on screen (or the place was given too late to count as the frame's).
 class ZepWindow : public QDialog {
     Q_OBJECT
 public:
@@ -31,7 +38,13 @@ public:
     void setMainWindow(QWidget *window) { mainWindow_ = window; }
     // Moves `window` (this one or another top-level window, such as a print preview) to
     // `saved` brought on screen or, with nothing saved, centred over the main window.
-    void place(QWidget &window, const std::optional<QPoint> &saved = std::nullopt) const;
+    void place(QWidget &window, const std::optional<QPoint> &saved = std::nullopt,
+               FirstPlace first = FirstPlace::OverOwner);
+    // Where this window opens when it has no saved place; centred over the main window unless set.
+    void setFirstPlace(FirstPlace first) { firstPlace_ = first; }
+
+    // The first showing places the window before it reaches the screen.
+    void setVisible(bool visible) override;
 
     // Esc goes through the close request like every other way of closing.
     void reject() override;
@@ -67,11 +80,18 @@ protected:
 
 private slots:
     void runDeferred();
+    void settle();
 
 private:
     void placePinned();
     void placeFirstTime();
     void savePlacement();
+    void startSettling();
+    // The main window (or parent) that `window` is placed by, when it is shown.
+    const QWidget *ownerOf(const QWidget &window) const;
+    // Where the rule puts `window` with a frame of `frameSize`.
+    QPoint placeFor(const QWidget &window, const QSize &frameSize, const std::optional<QPoint> &saved,
+                    FirstPlace first) const;
 
     bool hasCloseFlag_;
     bool closeFlag_ = false;
@@ -82,4 +102,13 @@ private:
     const system_data *placementSys_ = nullptr;
     QString placementSection_;
     QSize defaultSize_;
+    FirstPlace firstPlace_ = FirstPlace::OverOwner;
+    // How the window was placed, until the window manager's frame is known and checked.
+    struct Unsettled {
+        std::optional<QPoint> saved;
+        FirstPlace first;
+    };
+    std::optional<Unsettled> unsettled_;
+    QTimer *settleTimer_ = nullptr;
+    int settleTicks_ = 0;
 };
