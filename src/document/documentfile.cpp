@@ -7,6 +7,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -55,6 +57,93 @@ QImage imageOf(QDataStream &in, qsizetype bytesLeft) {
     return image;
 }
 
+// A reader process and the socket to it.
+struct Reader {
+    pid_t pid = -1;
+    int socket = -1;
+};
+
+// Readers that served a document and wait for the next one: starting a process costs more than
+// reading a small document, and a program reads one document after another.
+class ReaderPool {
+public:
+    ~ReaderPool();
+    Reader take(); // an idle reader, or none
+    void giveBack(const Reader &reader);
+
+private:
+    static constexpr size_t kIdleReaders = 2;
+    QMutex mutex_;
+    std::vector<Reader> idle_;
+};
+
+Reader startReaderProcess() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // dup2 leaves the copy open across exec; every other descriptor of ours closes there.
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    const QByteArray program = readerProgram();
+    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pair[1]);
+    if (spawned != 0) {
+        ::close(pair[0]);
+        return {};
+    }
+    return {pid, pair[0]};
+}
+
+void endReaderProcess(const Reader &reader) {
+    if (reader.socket >= 0)
+        ::close(reader.socket);
+    if (reader.pid > 0) {
+        ::kill(reader.pid, SIGKILL);
+        while (::waitpid(reader.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+ReaderPool::~ReaderPool() {
+    for (const Reader &reader : idle_)
+        endReaderProcess(reader);
+}
+
+Reader ReaderPool::take() {
+    QMutexLocker lock(&mutex_);
+    if (idle_.empty())
+        return {};
+    const Reader reader = idle_.back();
+    idle_.pop_back();
+    return reader;
+}
+
+void ReaderPool::giveBack(const Reader &reader) {
+    QMutexLocker lock(&mutex_);
+    if (idle_.size() < kIdleReaders) {
+        idle_.push_back(reader);
+        return;
+    }
+    lock.unlock();
+    endReaderProcess(reader);
+}
+
+ReaderPool &readers() {
+    static ReaderPool pool;
+    return pool;
+}
+
 } // namespace
 
 DocumentFile::DocumentFile(const QString &path, const Options &options, const StopCheck &stop)
@@ -73,6 +162,12 @@ DocumentFile::DocumentFile(const QString &path, const Options &options, const St
 }
 
 DocumentFile::~DocumentFile() {
+    // A reader that is not in the middle of anything serves the next document.
+    if (socket_ >= 0 && readerchannel::send(socket_, request(readerchannel::Ask::Close, 0))) {
+        readers().giveBack({reader_, socket_});
+        socket_ = -1;
+        reader_ = -1;
+    }
     endReader();
     if (fd_ >= 0)
         ::close(fd_);
@@ -83,61 +178,43 @@ bool DocumentFile::fail(const QString &note) {
     return false;
 }
 
-// Starts the reader on the checked descriptor and takes what it found in the file. The first
-// start sets the kind and the pages; a later one (after a page that was stopped) finds the same.
+// Hands a reader the checked descriptor and takes what it found in the file: an idle reader
+// when there is one, else a new one (also when the idle one turns out to have died). The first
+// opening sets the kind and the pages; a later one (after a page that was stopped) finds the same.
 bool DocumentFile::startReader(const StopCheck &stop) {
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // dup2 leaves the copies open across exec; every other descriptor of ours closes there.
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, fd_, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    const QByteArray program = readerProgram();
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
-    const int spawned = ::posix_spawn(&reader_, program.constData(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(pair[1]);
-    socket_ = pair[0];
-    if (spawned != 0) {
-        reader_ = -1;
+    for (const bool idle : {true, false}) {
+        const Reader reader = idle ? readers().take() : startReaderProcess();
+        if (reader.pid < 0)
+            continue;
+        reader_ = reader.pid;
+        socket_ = reader.socket;
+        QByteArray frame;
+        const bool sent = readerchannel::send(socket_, request(readerchannel::Ask::Open, 0)) &&
+                          readerchannel::sendDescriptor(socket_, fd_);
+        const readerchannel::Received got =
+            sent ? readerchannel::receive(socket_, frame, stop) : readerchannel::Received::Closed;
+        if (got == readerchannel::Received::Frame) {
+            if (kind_ == DocKind::Unreadable) {
+                qint32 kind = 0, pages = 0;
+                QDataStream in(frame);
+                in >> kind >> pages >> note_;
+                kind_ =
+                    kind >= int(DocKind::Unreadable) && kind <= int(DocKind::Other) ? DocKind(kind) : DocKind::Other;
+                pageCount_ = std::max(0, pages);
+            }
+            return true;
+        }
         endReader();
-        return false;
+        if (got == readerchannel::Received::Stopped)
+            return false;
     }
-
-    QByteArray frame;
-    if (readerchannel::receive(socket_, frame, stop) != readerchannel::Received::Frame) {
-        endReader();
-        return false;
-    }
-    if (kind_ == DocKind::Unreadable) {
-        qint32 kind = 0, pages = 0;
-        QDataStream in(frame);
-        in >> kind >> pages >> note_;
-        kind_ = kind >= int(DocKind::Unreadable) && kind <= int(DocKind::Other) ? DocKind(kind) : DocKind::Other;
-        pageCount_ = std::max(0, pages);
-    }
-    return true;
+    return false;
 }
 
 // Ends the reader at once, whatever it is doing.
 void DocumentFile::endReader() {
-    if (socket_ >= 0)
-        ::close(socket_);
+    endReaderProcess({reader_, socket_});
     socket_ = -1;
-    if (reader_ > 0) {
-        ::kill(reader_, SIGKILL);
-        while (::waitpid(reader_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
     reader_ = -1;
 }
 

@@ -28,12 +28,13 @@ struct DocumentOptions {
 // A document file opened for the preview and for reading its text. Everything read from it is
 // bounded: the pixels of a drawn page, the pixels and bytes of an image decoded, the time spent
 // on opening it and on each page. The file is opened once, refused unless it is a regular file
-// (never waiting on a FIFO), and read through that descriptor by a reader process of its own
-// (zep-docread, beside this program): drawing and reading a page that outlasts its time are
-// stopped by ending that process, and a decoder that crashes on the file ends that process
-// only. A page asked for after that starts a new one. A file that cannot be shown leaves
-// pageCount() at 0 and says why in note() (the notes of docnote). Not thread-safe: one thread
-// uses one DocumentFile.
+// (never waiting on a FIFO), and read through that descriptor by a reader process (zep-docread,
+// beside this program) that serves this document alone while it is open: drawing and reading a
+// page that outlasts its time are stopped by ending that process, and a decoder that crashes on
+// the file ends that process only. A page asked for after that gets a new one. A reader that
+// ends its document well waits, with at most one other, to serve the next DocumentFile. A file that cannot be shown
+// leaves pageCount() at 0 and says why in note() (the notes of docnote). Not thread-safe: one thread uses one
+// DocumentFile.
 class DocumentFile {
 public:
     // Most pixels a drawn page or a decoded image may have.
