@@ -9,6 +9,8 @@
 #include "document/textquality.h"
 #include "support/docdraw.h"
 #include "support/files.h"
+#include "support/hostiledocs.h"
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QtTest>
+#include <sys/stat.h>
 
 using support::DrawnPage;
 using support::PlacedText;
@@ -60,6 +63,11 @@ bool ocrDataPresent() {
     return reader.available();
 }
 
+// A time limit short enough for tests, and how soon after it a stopped page must have returned:
+// far less than the hostile pages take to the end (a minute and more on a busy machine).
+constexpr qint64 kShortLimitMs = 1000;
+constexpr qint64 kPromptMs = 8000;
+
 int darkPixels(const QImage &image, const QRect &area) {
     int dark = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -103,6 +111,9 @@ private slots:
     void firstPagesOnly();
     void hostileFiles_data();
     void hostileFiles();
+    void pagesStopAtTheirTimeLimit_data();
+    void pagesStopAtTheirTimeLimit();
+    void stuckPageStopsWhenAsked();
     void imagesShowAndAreRead_data();
     void imagesShowAndAreRead();
     void scanGoesToOcr();
@@ -113,6 +124,8 @@ private slots:
     void jobDrawsAndReads();
     void jobDropsStaleResults();
     void jobCancelsOcr();
+    void jobOpensRegularFilesOnly();
+    void jobGivesUpAtTheTimeLimit();
 };
 
 void TestDocument::groupLines_data() {
@@ -267,7 +280,18 @@ void TestDocument::firstPagesOnly() {
     QCOMPARE(document.renderPage(5, 200).width(), 200);
 }
 
-enum class Hostile { NotPdf, Empty, PdfHeaderOnly, Truncated, Encrypted, HugeImage, ThousandPages, LongStrip };
+enum class Hostile {
+    NotPdf,
+    Empty,
+    PdfHeaderOnly,
+    Truncated,
+    Encrypted,
+    HugeImage,
+    DeepImage,
+    ThousandPages,
+    LongStrip,
+    Fifo
+};
 Q_DECLARE_METATYPE(Hostile)
 
 void TestDocument::hostileFiles_data() {
@@ -282,8 +306,11 @@ void TestDocument::hostileFiles_data() {
     QTest::newRow("truncated") << Hostile::Truncated << DocKind::Pdf << -1 << QString();
     QTest::newRow("encrypted") << Hostile::Encrypted << DocKind::Pdf << 0 << docnote::encrypted();
     QTest::newRow("20000 x 20000 image") << Hostile::HugeImage << DocKind::Image << 0 << docnote::tooLarge();
+    QTest::newRow("8000 x 8000 16-bit image, 512 MB decoded")
+        << Hostile::DeepImage << DocKind::Image << 0 << docnote::tooLarge();
     QTest::newRow("1000 pages") << Hostile::ThousandPages << DocKind::Pdf << 1000 << QString();
     QTest::newRow("a page 20 m long") << Hostile::LongStrip << DocKind::Pdf << 1 << QString();
+    QTest::newRow("a FIFO named .pdf") << Hostile::Fifo << DocKind::Unreadable << 0 << docnote::cannotOpen();
 }
 
 void TestDocument::hostileFiles() {
@@ -322,6 +349,9 @@ void TestDocument::hostileFiles() {
         QVERIFY(image.save(file, "PNG"));
         break;
     }
+    case Hostile::DeepImage:
+        QVERIFY(support::writeFile(file, support::deepPng(8000, 8000)));
+        break;
     case Hostile::ThousandPages: {
         QVector<DrawnPage> many(1000);
         for (int i = 0; i < 1000; ++i)
@@ -331,6 +361,11 @@ void TestDocument::hostileFiles() {
     }
     case Hostile::LongStrip:
         QVERIFY(support::drawPdf(file, {invoicePage()}, QPageSize(QSizeF(200, 56000), QPageSize::Point)));
+        break;
+    case Hostile::Fifo:
+        // Nobody ever writes to it: a reader that opens it plainly waits for ever.
+        QFile::remove(file);
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         break;
     }
 
@@ -353,6 +388,74 @@ void TestDocument::hostileFiles() {
     QCOMPARE(text.pages.size(), std::min(document.pageCount(), 3));
     if (document.pageCount() == 0)
         QCOMPARE(text.note, document.note());
+}
+
+enum class Slow { FlateImage, JpegImage, ContentBomb };
+Q_DECLARE_METATYPE(Slow)
+
+// Pages whose drawing or reading takes a minute and more inside one step of the PDF's content,
+// where Poppler never asks whether to stop: a 60000 x 60000 image (3.6 billion pixels; the file
+// holds a few rows) and a page whose content unpacks to a gigabyte. Each is stopped at the time
+// limit with its note, and the page after it is drawn as usual.
+void TestDocument::pagesStopAtTheirTimeLimit_data() {
+    QTest::addColumn<Slow>("slow");
+    QTest::newRow("60000 x 60000 Flate image") << Slow::FlateImage;
+    QTest::newRow("60000 x 60000 JPEG image") << Slow::JpegImage;
+    QTest::newRow("content unpacking to 1 GiB") << Slow::ContentBomb;
+}
+
+void TestDocument::pagesStopAtTheirTimeLimit() {
+    QFETCH(Slow, slow);
+    QByteArray pdf;
+    switch (slow) {
+    case Slow::FlateImage:
+        pdf = support::rawPdf({support::drawsImage(), support::blackSquare()}, support::hugeFlateImage(60000, 60000));
+        break;
+    case Slow::JpegImage:
+        pdf = support::rawPdf({support::drawsImage(), support::blackSquare()}, support::hugeJpegImage(60000, 60000));
+        break;
+    case Slow::ContentBomb:
+        pdf = support::rawPdf({{"/Filter /FlateDecode", support::flateBomb(64)}, support::blackSquare()});
+        break;
+    }
+    const QString file = path(QStringLiteral("slow-%1.pdf").arg(int(slow)));
+    QVERIFY(support::writeFile(file, pdf));
+
+    DocumentFile document(file, {kShortLimitMs, true});
+    QCOMPARE(document.pageCount(), 2);
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(document.renderPage(1, 800).isNull());
+    QCOMPARE(document.note(), docnote::tooSlow());
+    QVERIFY2(took.elapsed() < kPromptMs, qPrintable(QString::number(took.elapsed())));
+
+    const QImage next = document.renderPage(2, 200);
+    QVERIFY(document.note().isEmpty());
+    QVERIFY(darkPixels(next, QRect(10, 10, 15, 15)) > 100);
+
+    // Reading the text: a content too slow to read is not drawn for OCR either; an image too
+    // large to draw in time for OCR says so.
+    OcrReader ocr;
+    took.restart();
+    const DocText text = ReadDocumentText(document, &ocr);
+    QVERIFY2(took.elapsed() < 2 * kPromptMs, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(text.pages.size(), 2);
+    QCOMPARE(text.note, slow == Slow::ContentBomb || ocr.available() ? docnote::tooSlow() : docnote::noOcrData());
+}
+
+// A page that would take long stops as soon as its caller asks (closing a window, moving on).
+void TestDocument::stuckPageStopsWhenAsked() {
+    const QString file = path(QStringLiteral("stuck.pdf"));
+    QVERIFY(support::writeFile(
+        file, support::rawPdf({support::drawsImage(), support::blackSquare()}, support::hugeFlateImage(60000, 60000))));
+    DocumentFile document(file);
+    int asked = 0;
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(document.renderPage(1, 800, [&] { return ++asked > 10; }).isNull());
+    QVERIFY2(took.elapsed() < kPromptMs, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(document.note().isEmpty());
+    QVERIFY(!document.renderPage(2, 200).isNull());
 }
 
 void TestDocument::imagesShowAndAreRead_data() {
@@ -568,6 +671,45 @@ void TestDocument::jobCancelsOcr() {
     QVERIFY(started.wait());
     job.reset();
     QCOMPARE(texts.size(), 1);
+}
+
+// The preview's files are data from its folders: a FIFO or a symbolic link there is no document
+// to show, and never holds the job up.
+void TestDocument::jobOpensRegularFilesOnly() {
+    const QString fifo = path(QStringLiteral("job-fifo.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = path(QStringLiteral("job-link.pdf"));
+    QVERIFY(QFile::link(invoicePdf(), link));
+
+    DocumentJob job;
+    QSignalSpy failures(&job, &DocumentJob::failed);
+    QSignalSpy texts(&job, &DocumentJob::textReady);
+    for (const QString &file : {fifo, link}) {
+        failures.clear();
+        texts.clear();
+        job.renderPage(file, 1, 300);
+        job.readText(file);
+        QVERIFY(failures.size() == 1 || failures.wait());
+        QCOMPARE(failures.first().at(1).toString(), docnote::cannotOpen());
+        QVERIFY(texts.size() == 1 || texts.wait());
+        QCOMPARE(texts.first().at(1).value<DocText>().note, docnote::cannotOpen());
+    }
+    // Outside the job a link given by name is followed.
+    QCOMPARE(DocumentFile(link).pageCount(), 1);
+}
+
+void TestDocument::jobGivesUpAtTheTimeLimit() {
+    const QString file = path(QStringLiteral("job-bomb.pdf"));
+    QVERIFY(support::writeFile(
+        file, support::rawPdf({{"/Filter /FlateDecode", support::flateBomb(64)}, support::blackSquare()})));
+    DocumentJob job({}, {}, nullptr, {kShortLimitMs, false});
+    QSignalSpy pages(&job, &DocumentJob::pageReady);
+    QSignalSpy failures(&job, &DocumentJob::failed);
+    job.renderPage(file, 1, 300);
+    QVERIFY(failures.wait(int(kPromptMs)));
+    QCOMPARE(failures.first().at(1).toString(), docnote::tooSlow());
+    job.renderPage(file, 2, 300);
+    QVERIFY(pages.wait());
 }
 
 QTEST_MAIN(TestDocument)

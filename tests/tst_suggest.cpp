@@ -12,10 +12,12 @@
 #include "suggest/suggestion.h"
 #include "support/docdraw.h"
 #include "support/files.h"
+#include "support/hostiledocs.h"
 #include "support/sdtable.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // The suggestion rules on documents laid out here: each page is written as lines of cells
 // "x:text" (x in points; cells of a line separated by "|"), one line every 16 points, every
@@ -158,6 +160,8 @@ private slots:
     void pastCounterparties();
     void settingsGiveContext();
     void commandLine();
+    void unreadableFiles_data();
+    void unreadableFiles();
 };
 
 // The whole road on PDFs drawn here: the document library reads the text (by OCR for the
@@ -543,6 +547,33 @@ void TestSuggest::commandLine() {
     QVERIFY(missing.waitForFinished(60000));
     QCOMPARE(missing.exitCode(), 2);
     QVERIFY(missing.readAllStandardOutput().isEmpty());
+}
+
+// zep-suggest on files it cannot read: it ends, gives the file's line with nothing found and
+// status 1.
+void TestSuggest::unreadableFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: a FIFO nobody writes to
+    QTest::newRow("a FIFO named .pdf") << QStringLiteral("fifo.pdf") << QByteArray();
+    QTest::newRow("8000 x 8000 16-bit PNG, 512 MB decoded")
+        << QStringLiteral("deep.png") << support::deepPng(8000, 8000);
+}
+
+void TestSuggest::unreadableFiles() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    const QString file = dir_.filePath(name);
+    if (content.isEmpty())
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else
+        QVERIFY(support::writeFile(file, content));
+    QProcess tool;
+    tool.start(QStringLiteral(ZEP_SUGGEST_TOOL), {file});
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 1);
+    const QStringList line = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\t'));
+    QCOMPARE(line.mid(0, 7), (QStringList{name, "", "", "", "", "", "none"}));
 }
 
 QTEST_MAIN(TestSuggest)

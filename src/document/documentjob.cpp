@@ -5,26 +5,28 @@
 
 DocumentJob::OpenFile::~OpenFile() = default;
 
-DocumentFile &DocumentJob::OpenFile::open(const QString &path) {
+DocumentFile &DocumentJob::OpenFile::open(const QString &path, const DocumentFile::Options &options,
+                                          const StopCheck &stop) {
     const QFileInfo info(path);
     const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-    if (!file || file->path() != path || size != info.size() || modifiedMs != modified) {
-        file = std::make_unique<DocumentFile>(path);
+    if (!file || file->interrupted() || file->path() != path || size != info.size() || modifiedMs != modified) {
+        file = std::make_unique<DocumentFile>(path, options, stop);
         size = info.size();
         modifiedMs = modified;
     }
     return *file;
 }
 
-DocumentJob::DocumentJob(const TextReading &how, const QString &ocrDataPath, QObject *parent)
-    : QObject(parent), how_(how), ocr_(std::make_unique<OcrReader>(ocrDataPath)) {}
+DocumentJob::DocumentJob(const TextReading &how, const QString &ocrDataPath, QObject *parent,
+                         const DocumentFile::Options &files)
+    : QObject(parent), how_(how), files_(files), ocr_(std::make_unique<OcrReader>(ocrDataPath)) {}
 
 // Both lanes stop at once; each then waits for its thread as it goes.
 DocumentJob::~DocumentJob() { cancel(); }
 
 void DocumentJob::renderPage(const QString &path, int page, int width) {
     renderLane_.post([this, path, page, width](quint64 turn, const StopCheck &stop) {
-        DocumentFile &file = drawn_.open(path);
+        DocumentFile &file = drawn_.open(path, files_, stop);
         const QImage image = file.renderPage(page, width, stop);
         if (stop())
             return;
@@ -58,7 +60,7 @@ void DocumentJob::readText(const QString &path) {
                 },
                 Qt::QueuedConnection);
         };
-        const DocText text = ReadDocumentText(read_.open(path), ocr_.get(), how, stop);
+        const DocText text = ReadDocumentText(read_.open(path, files_, stop), ocr_.get(), how, stop);
         if (stop())
             return;
         QMetaObject::invokeMethod(

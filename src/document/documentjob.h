@@ -1,5 +1,6 @@
 #pragma once
 #include "core/doctext.h"
+#include "document/documentfile.h"
 #include "document/documenttext.h"
 #include "document/worklane.h"
 #include <QImage>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <memory>
 
-class DocumentFile;
 class OcrReader;
 
 // Draws pages and reads text of document files off the UI thread, for a preview pane and the
@@ -20,8 +20,13 @@ class DocumentJob : public QObject {
     Q_OBJECT
 public:
     // `how` bounds the text reading; `ocrDataPath` is Tesseract's data folder (empty: its own).
-    explicit DocumentJob(const TextReading &how = {}, const QString &ocrDataPath = {}, QObject *parent = nullptr);
-    ~DocumentJob() override; // stops the work in progress and waits for it
+    // The files are opened with `files`; by default a symbolic link is not followed: the files
+    // shown are those of the program's folders.
+    explicit DocumentJob(const TextReading &how = {}, const QString &ocrDataPath = {}, QObject *parent = nullptr,
+                         const DocumentFile::Options &files = {DocumentFile::kPageTimeLimitMs, false});
+    // Stops the work in progress and waits for it: a drawing or reading ends at once (its reader
+    // process is ended), OCR at its next check.
+    ~DocumentJob() override;
 
     // Draws page `page` (from 1) of `path` `width` pixels wide: pageReady or failed follows.
     void renderPage(const QString &path, int page, int width);
@@ -47,10 +52,11 @@ private:
         qint64 size = -1;
         qint64 modifiedMs = 0;
         ~OpenFile();
-        DocumentFile &open(const QString &path);
+        DocumentFile &open(const QString &path, const DocumentFile::Options &options, const StopCheck &stop);
     };
 
     TextReading how_;
+    DocumentFile::Options files_;
     // Used on the lanes' threads only; declared before the lanes, so they outlive them.
     OpenFile drawn_;
     OpenFile read_;

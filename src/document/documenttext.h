@@ -21,6 +21,6 @@ struct TextReading {
 // else the page drawn and read by `ocr` (none: no OCR), which replaces the layer when it finds
 // what the layer lacks. The source is Ocr when any page was read by OCR, Text when the text
 // layer gave words, None otherwise. The note says why text is missing: the file's own note,
-// the missing Japanese OCR data, a page that took too long. A stopped reading returns what was
-// read before it stopped.
+// the missing Japanese OCR data, a page that took too long (its text layer, which then goes to
+// no OCR, or its OCR). A stopped reading returns what was read before it stopped.
 DocText ReadDocumentText(DocumentFile &file, OcrReader *ocr, const TextReading &how = {}, const StopCheck &stop = {});

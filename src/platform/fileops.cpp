@@ -446,6 +446,15 @@ bool isRegularOrMissing(const QString &path) {
     return S_ISREG(st.st_mode);
 }
 
+int openRegularFile(const QString &path, bool followLink, int *error) {
+    struct stat st;
+    int err = 0;
+    const int fd = openSource(QFile::encodeName(path), followLink, st, err);
+    if (error)
+        *error = err;
+    return fd;
+}
+
 bool readRegularFile(const QString &path, QByteArray &data) {
     data.clear();
     // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.

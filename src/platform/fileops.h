@@ -51,6 +51,13 @@ bool writeFileReplace(const QString &path, const QByteArray &data);
 // True when `path` names a regular file (a link to one counts) or nothing.
 bool isRegularOrMissing(const QString &path);
 
+// Opens the regular file `path` for reading (close-on-exec): the descriptor, or -1 with the reason
+// in `error` (kSourceMissing, kNotRegularFile for a folder, a FIFO or a device, else the errno).
+// Never blocks on a FIFO; what was checked is what the descriptor reads, so read through it and
+// never open the path again. With `followLink` false a symbolic link is refused as no regular
+// file (a file that must not lead out of its folder).
+int openRegularFile(const QString &path, bool followLink, int *error = nullptr);
+
 // Reads a whole regular file; false (and `data` empty) when it is missing, unreadable or no
 // regular file. Never blocks on a FIFO.
 bool readRegularFile(const QString &path, QByteArray &data);

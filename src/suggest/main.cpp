@@ -5,8 +5,10 @@
 // none) and the milliseconds the file took. Empty fields: nothing trustworthy was found.
 // The settings (default: ZEP_SET.ini beside this program, when it exists) give the own
 // company and the type names; --register DB adds the register's past counterparties.
-// Exit status: 0 every file was read, 1 some file could not be read, 2 could not run.
+// Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
+// too large, or a page that took longer than its limit), 2 could not run.
 #include "db/session.h"
+#include "document/docnotes.h"
 #include "document/documentfile.h"
 #include "document/documenttext.h"
 #include "document/ocrreader.h"
@@ -117,7 +119,9 @@ int main(int argc, char **argv) {
         DocumentFile file(path);
         const DocText text = ReadDocumentText(file, &ocr);
         const DocSuggestion s = SuggestFields(text, context);
-        if (file.pageCount() == 0)
+        // Unreadable: not opened (no regular file, damaged, too large) or a page stopped at its
+        // time limit.
+        if (file.pageCount() == 0 || text.note == docnote::tooSlow())
             status = 1;
         const QString type = s.type.found() ? context.typeNames[size_t(s.type.value)] : QString();
         const QStringList line = {field(QFileInfo(path).fileName()),
