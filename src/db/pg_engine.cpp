@@ -121,8 +121,9 @@ public:
         if (s.lose_answer && s.lose_answer(text))
             cut(s.pg);
         if (PQstatus(s.pg) != CONNECTION_OK) {
-            // The text reached the server; its answer did not.
-            noteConnectionFailure(s, s.pg);
+            // The text reached the server; its answer did not (or only the server's reason).
+            if (ok)
+                noteConnectionFailure(s, s.pg);
             if (s.error_text.isEmpty())
                 s.error_text = QStringLiteral("server closed the connection");
             s.outcome_unknown = mayTakeEffect;
