@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -87,6 +88,7 @@ private slots:
     void verifyCleanRegister();
     void verifyFindsProblems();
     void verifyProblemLines();
+    void verifyReportsRewrittenRecords();
     void verifyListsOnlyFilesAsOrphans();
     void verifyNamesCutOffRegistrations();
     void verifyNamesSpelledOtherwise();
@@ -394,6 +396,10 @@ void TestAudit::verifyProblemLines() {
 
     Collected c;
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
+    // The records rewritten by hand come first, with the history's time.
+    QCOMPARE(c.problems.size(), 6);
+    QVERIFY(c.problems.takeFirst().startsWith(QStringLiteral("管理No 3: ファイルの記録が書き換えられています (")));
+    QVERIFY(c.problems.takeFirst().startsWith(QStringLiteral("管理No 4: ファイルの記録が書き換えられています (")));
     QCOMPARE(c.problems,
              (QStringList{
                  QStringLiteral("管理No 1 (1_a.pdf): タイムスタンプが違います: 記録 2001/01/01 0:00:00 / ファイル ") +
@@ -405,7 +411,47 @@ void TestAudit::verifyProblemLines() {
                      QStringLiteral(" / ファイル ") + upper.toLower(),
              }));
     QCOMPARE(c.summary, QStringLiteral("検査 5 件 (削除 0 件)、SHA-256 照合 5 件、ハッシュ未記録 0 件、"
-                                       "台帳にないファイル 0 件、問題 4 件"));
+                                       "台帳にないファイル 0 件、問題 6 件"));
+}
+
+// A file rewritten together with its record (size and hash updated by hand) passes the hash
+// check, but the history tells: verify reports every record change that no change release made,
+// and a renumbering of a register from before it was refused.
+void TestAudit::verifyReportsRewrittenRecords() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "333"), 3);
+    // Released through the program: its record follows the file, and that is no problem.
+    QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "one, changed"));
+    QFile changed(saved() + QStringLiteral("1_a.pdf"));
+    QVERIFY(changed.open(QIODevice::ReadWrite));
+    QVERIFY(changed.setFileTime(QDateTime(QDate(2024, 6, 1), QTime(9, 0)), QFileDevice::FileModificationTime));
+    changed.close();
+    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    ctx->result_list.setChanged(0, true);
+    ui.confirmAnswers = {true};
+    QVERIFY(ReleaseChange(*ctx, 0, false));
+    // Rewritten by hand, file and record alike.
+    QVERIFY(writeFile(saved() + QStringLiteral("2_b.pdf"), "forged"));
+    QVERIFY(exec(QStringLiteral("UPDATE SD_FILE SET FSIZ=6,HASH='") + sha256("forged") +
+                 QStringLiteral("',RTIM='2000/01/01 00:00:00' WHERE SDID=2;")));
+    // A renumbering, as a register from before the guard may hold it.
+    QVERIFY(exec(QStringLiteral("DROP TRIGGER SD_NUMBER_FIXED; UPDATE SD SET SDID=9,SFNA='9_c.pdf' WHERE SDID=3;")));
+    QVERIFY(QFile::rename(saved() + QStringLiteral("3_c.pdf"), saved() + QStringLiteral("9_c.pdf")));
+    QVERIFY(exec(QStringLiteral("UPDATE SD_FILE SET SDID=9 WHERE SDID=3;")));
+
+    Collected c;
+    QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
+    QStringList kinds;
+    for (const QString &line : c.problems.filter(QRegularExpression(QStringLiteral("^管理No \\d+: "))))
+        kinds << line.section(QLatin1String(" ("), 0, 0) + QLatin1Char(' ') +
+                     line.section(QLatin1String(" ("), 1).section(QLatin1Char(' '), 2, 2); // the column
+    kinds.sort();
+    QCOMPARE(kinds, (QStringList{"管理No 2: ファイルの記録が書き換えられています FSIZ",
+                                 "管理No 2: ファイルの記録が書き換えられています HASH",
+                                 "管理No 2: ファイルの記録が書き換えられています RTIM",
+                                 "管理No 9: ファイルの記録が書き換えられています SDID",
+                                 "管理No 9: 管理Noが書き換えられています SDID"}));
 }
 
 void TestAudit::verifyListsOnlyFilesAsOrphans() {
@@ -543,7 +589,7 @@ void TestAudit::verifyWithoutAuditTables() {
     QVERIFY(c.problems[0].startsWith(QStringLiteral("監査用の表・トリガーがありません: SD_FILE, SD_HISTORY")));
     QVERIFY(c.summary.contains(QStringLiteral("ハッシュ未記録 1 件")));
     // The tool opened it read-only: nothing was added.
-    QCOMPARE(MissingAuditObjects(ctx->sql).size(), 12);
+    QCOMPARE(MissingAuditObjects(ctx->sql).size(), audit::TableNames().size() + audit::TriggerNames().size());
 }
 
 void TestAudit::verifyFindsEmptiedHistory() {

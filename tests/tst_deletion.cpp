@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "support/engines.h"
+#include "support/lostanswer.h"
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -30,6 +31,8 @@ private slots:
     void deletion();
     void deletionAfterAnotherSession_data();
     void deletionAfterAnotherSession();
+    void answerLostAtEachStatement_data();
+    void answerLostAtEachStatement();
 };
 
 void TestDeletion::init() {
@@ -282,6 +285,94 @@ void TestDeletion::deletionAfterAnotherSession() {
         QCOMPARE(SqlText(ctx.sql, 0, 0), QStringLiteral("1"));
         QCOMPARE(SqlText(ctx.sql, 1, 0), QStringLiteral("2024/06/01"));
     }
+}
+
+void TestDeletion::answerLostAtEachStatement_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::addColumn<bool>("gone"); // the register stays unreachable after the cut
+    QTest::addColumn<int>("outcome");
+    struct Cut {
+        const char *statement;
+        bool gone;
+        DeleteOutcome outcome;
+    };
+    const Cut cuts[] = {
+        {"BEGIN", false, DeleteOutcome::UpdateFailed},    {"UPDATE SD", false, DeleteOutcome::UpdateFailed},
+        {"COMMIT", false, DeleteOutcome::Deleted},        {"BEGIN", true, DeleteOutcome::UpdateFailed},
+        {"UPDATE SD", true, DeleteOutcome::UpdateFailed}, {"COMMIT", true, DeleteOutcome::Unsettled},
+    };
+    for (Engine e : support::kEngines)
+        for (const Cut &c : cuts)
+            QTest::addRow("%s: %s%s", support::engineName(e), c.statement, c.gone ? ", then unreachable" : "")
+                << e << QByteArray(c.statement) << c.gone << int(c.outcome);
+}
+
+// The answer of one statement of a deletion is lost after the statement ran: the row and the
+// file still agree. A lost COMMIT is settled by reading the row again; when the register stays
+// unreachable the file waits in the deleted folder, where the committed row wants it.
+void TestDeletion::answerLostAtEachStatement() {
+    QFETCH(Engine, engine);
+    QFETCH(QByteArray, cut);
+    QFETCH(bool, gone);
+    QFETCH(int, outcome);
+    ZEP_NEED_ENGINE(engine);
+
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+    if (engine == Engine::Postgres)
+        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
+    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
+    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    den_data rec;
+    rec.SFNA = QStringLiteral("1_a.pdf");
+    QVERIFY(InsertDocument(ctx.sql, rec));
+    QFile file(savedFile(rec.SFNA));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("document");
+    file.close();
+
+    const QString db = ctx.sys.db_server.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    const auto reachable = [&](bool yes) {
+        if (engine == Engine::Postgres)
+            return support::sharedPgServer().execute(QStringLiteral("ALTER DATABASE ") + db +
+                                                     QStringLiteral(" ALLOW_CONNECTIONS ") +
+                                                     (yes ? "true;" : "false;"));
+        return true;
+    };
+    sqlite3 *holder = nullptr;
+    support::LostAnswer lost(cut);
+    if (gone)
+        lost.onCut = [&] {
+            reachable(false);
+            if (engine == Engine::Sqlite &&
+                sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &holder) == SQLITE_OK)
+                sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        };
+    ui = FakeInteraction(); // forget the register's creation
+    ui.confirmAnswers = {true};
+    ctx.sql.lose_answer = lost.seam();
+    const DeleteOutcome result = DeleteDocument(ctx, rec, QStringLiteral("2024/06/01"));
+    ctx.sql.lose_answer = nullptr;
+    QVERIFY(lost.happened());
+    if (gone) {
+        QVERIFY(reachable(true));
+        sqlite3_close(holder); // rolls its transaction back
+    }
+    QCOMPARE(int(result), outcome);
+    QCOMPARE(ui.messages.size(), 1);
+
+    // A server's first answer after it returns may report the transaction the cut took.
+    ctx.sql.sql = QStringLiteral("SELECT 1;");
+    SqlExec(ctx.sql);
+    ctx.sql.sql = QStringLiteral("SELECT FDEL FROM SD WHERE SDID=1;");
+    QVERIFY(SqlExec(ctx.sql));
+    const bool deleted = SqlText(ctx.sql, 0, 0) == QLatin1String("1");
+    QCOMPARE(deleted, result == DeleteOutcome::Deleted || result == DeleteOutcome::Unsettled);
+    QCOMPARE(QFile::exists(deletedFile(rec.SFNA)), deleted);
+    QCOMPARE(QFile::exists(savedFile(rec.SFNA)), !deleted);
 }
 
 QTEST_GUILESS_MAIN(TestDeletion)

@@ -8,12 +8,14 @@
 #include "db/sd_columns.h"
 #include "db/transaction.h"
 #include "support/engines.h"
+#include "support/lostanswer.h"
 #include "support/sdtable.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QtTest>
+#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(SearchConditions)
 
@@ -97,6 +99,10 @@ private slots:
     void rowsAndHistoryCannotBeRemoved_data();
     void rowsAndHistoryCannotBeRemoved();
     void lostConnectionUndoesTheWorkAndReconnects();
+    void lostAnswer_data();
+    void lostAnswer();
+    void editWhoseAnswerIsLost_data();
+    void editWhoseAnswerIsLost();
     void fourRegistrarsAtOnce();
 };
 
@@ -307,6 +313,7 @@ void TestEngines::rowsAndHistoryCannotBeRemoved_data() {
         {"change history", QStringLiteral("UPDATE SD_HISTORY SET ACTN='x';")},
         {"delete history", QStringLiteral("DELETE FROM SD_HISTORY;")},
         {"delete a file record", QStringLiteral("DELETE FROM SD_FILE;")},
+        {"renumber a document", QStringLiteral("UPDATE SD SET SDID=9999;")},
     };
     for (Engine e : support::kEngines)
         for (const auto &s : statements)
@@ -329,6 +336,8 @@ void TestEngines::rowsAndHistoryCannotBeRemoved() {
     QCOMPARE(r.rowCount(), 1);
     QVERIFY(r.run(QStringLiteral("SELECT COUNT(*) FROM SD_HISTORY WHERE ACTN<>'x';")));
     QCOMPARE(SqlInt(r.s, 0, 0), 3); // 登録 and the file record's two rows
+    QVERIFY(r.run(QStringLiteral("SELECT SD.SDID,FSIZ,HASH FROM SD JOIN SD_FILE ON SD_FILE.SDID=SD.SDID;")));
+    QCOMPARE(r.s.row_count, 1); // still the document's own record
 }
 
 void TestEngines::lostConnectionUndoesTheWorkAndReconnects() {
@@ -354,6 +363,106 @@ void TestEngines::lostConnectionUndoesTheWorkAndReconnects() {
     den_data rec = document(QStringLiteral("C"), QStringLiteral("2024/03/05"));
     QVERIFY(InsertDocument(r.s, rec));
     QCOMPARE(rec.SDID, 1);
+}
+
+void TestEngines::lostAnswer_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QByteArray>("cut"); // the statement whose answer is lost
+    QTest::addColumn<bool>("unknown");   // whether its outcome is unknown
+    QTest::addColumn<bool>("written");   // whether the row is there afterwards
+    for (Engine e : support::kEngines) {
+        const char *name = support::engineName(e);
+        QTest::addRow("%s: commit", name) << e << QByteArray("COMMIT") << true << true;
+        QTest::addRow("%s: insert inside the transaction", name)
+            << e << QByteArray("INSERT INTO SD") << (e == Engine::Sqlite) << false;
+    }
+}
+
+// The answer of a statement is lost after it ran (the connection cut after the statement was
+// sent, SQLite's disk I/O error): a commit's outcome is unknown and the transaction is over;
+// a statement inside a transaction takes the transaction with it on a server. The next run
+// reconnects and reads the register as it is.
+void TestEngines::lostAnswer() {
+    QFETCH(Engine, engine);
+    QFETCH(QByteArray, cut);
+    QFETCH(bool, unknown);
+    QFETCH(bool, written);
+    ZEP_NEED_ENGINE(engine);
+    EngineRegister r(engine);
+    QVERIFY(r.opened);
+    support::LostAnswer lost(cut);
+    r.s.lose_answer = lost.seam();
+    SqlTransaction::Outcome outcome = SqlTransaction::Outcome::Failed;
+    {
+        SqlTransaction transaction(r.s);
+        den_data rec = document(QStringLiteral("A"), QStringLiteral("2024/03/05"));
+        if (InsertDocument(r.s, rec))
+            outcome = transaction.commitOutcome();
+        QCOMPARE(r.s.outcome_unknown, unknown);
+        QVERIFY(!r.s.error_text.isEmpty());
+    }
+    r.s.lose_answer = nullptr;
+    QVERIFY(lost.happened());
+    if (cut == "COMMIT")
+        QCOMPARE(outcome, SqlTransaction::Outcome::Unknown);
+    QCOMPARE(r.rowCount(), written ? 1 : 0);
+    den_data next = document(QStringLiteral("B"), QStringLiteral("2024/03/05"));
+    QVERIFY(InsertDocument(r.s, next));
+    QCOMPARE(next.SDID, written ? 2 : 1);
+}
+
+void TestEngines::editWhoseAnswerIsLost_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<bool>("gone"); // the register stays unreachable after the cut
+    for (Engine e : support::kEngines)
+        for (const bool gone : {false, true})
+            QTest::addRow("%s%s", support::engineName(e), gone ? ", then unreachable" : "") << e << gone;
+}
+
+// An edit's UPDATE whose answer is lost: the row tells whether the change is in the register,
+// so a saved change is reported saved (and the next edit of the row is not refused as another
+// PC's), and one that cannot be confirmed is reported as not saved.
+void TestEngines::editWhoseAnswerIsLost() {
+    QFETCH(Engine, engine);
+    QFETCH(bool, gone);
+    ZEP_NEED_ENGINE(engine);
+    EngineRegister r(engine);
+    QVERIFY(r.opened);
+    den_data stored = document(QStringLiteral("A"), QStringLiteral("2024/03/05"));
+    QVERIFY(InsertDocument(r.s, stored));
+    den_data edited = stored;
+    edited.AITE = QStringLiteral("B商事");
+    edited.PRIC = 5000;
+
+    sqlite3 *holder = nullptr;
+    const QString db = r.ctx.sys.db_server.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+    support::LostAnswer lost("UPDATE SD");
+    if (gone)
+        lost.onCut = [&] {
+            if (engine == Engine::Postgres)
+                support::sharedPgServer().execute(QStringLiteral("ALTER DATABASE ") + db +
+                                                  QStringLiteral(" ALLOW_CONNECTIONS false;"));
+            else if (sqlite3_open(QFile::encodeName(r.dir.filePath(kDatabaseFile)).constData(), &holder) == SQLITE_OK)
+                sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        };
+    r.s.lose_answer = lost.seam();
+    const RowWrite write = UpdateDocument(r.s, edited, stored);
+    r.s.lose_answer = nullptr;
+    QVERIFY(lost.happened());
+    if (gone) {
+        if (engine == Engine::Postgres)
+            QVERIFY(support::sharedPgServer().execute(QStringLiteral("ALTER DATABASE ") + db +
+                                                      QStringLiteral(" ALLOW_CONNECTIONS true;")));
+        sqlite3_close(holder);
+    }
+    QCOMPARE(write, gone ? RowWrite::Failed : RowWrite::Written);
+    QVERIFY(!r.s.ok || !gone);
+    // The next edit starts from what the dialog kept: the saved values, or the ones read before.
+    const den_data kept = gone ? stored : edited;
+    den_data again = kept;
+    again.TITL = QStringLiteral("次の変更");
+    QCOMPARE(UpdateDocument(r.s, again, kept),
+             gone && engine == Engine::Postgres ? RowWrite::Changed : RowWrite::Written);
 }
 
 void TestEngines::fourRegistrarsAtOnce() {

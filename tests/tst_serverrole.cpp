@@ -216,6 +216,7 @@ void TestServerRole::clerkCannotRemoveOrForgeRecords_data() {
         << QStringLiteral("CREATE OR REPLACE FUNCTION zep_sd_updated() RETURNS trigger LANGUAGE plpgsql AS "
                           "$$BEGIN RETURN NULL; END$$;");
     QTest::newRow("drop the table") << QStringLiteral("DROP TABLE SD_HISTORY;");
+    QTest::newRow("renumber a document") << QStringLiteral("UPDATE SD SET SDID=9999;");
 }
 
 void TestServerRole::clerkCannotRemoveOrForgeRecords() {

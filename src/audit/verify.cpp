@@ -280,6 +280,27 @@ private:
     QSemaphore tasksEnded_;
 };
 
+// Records of evidence rewritten by hand, as the history kept them: a file's record (size, hash,
+// its time) changed more often than the document's changes were released (a release records the
+// file as it now is), or a document renumbered (its SDID changed, which later registers refuse).
+void reportRewrittenRecords(sql_data &s, const std::function<void(const QString &)> &problem) {
+    const auto events = [](const QString &action) {
+        return QStringLiteral("(SELECT COUNT(DISTINCT HTIM) FROM SD_HISTORY E WHERE E.SDID=H.SDID AND E.ACTN='") +
+               action + QStringLiteral("')");
+    };
+    s.sql = QStringLiteral("SELECT SDID,HTIM,COLN,BVAL,AVAL,ACTN FROM SD_HISTORY H WHERE (ACTN='") + kHashUpdated +
+            QStringLiteral("' AND ") + events(kHashUpdated) + QLatin1Char('>') + events(kReleased) +
+            QStringLiteral(") OR (COLN='SDID' AND ACTN<>'") + kHashUpdated + QStringLiteral("') ORDER BY HSID;");
+    SqlSelect(s, [&problem](const SqlRow &row) {
+        const auto text = [&row](int c) { return QString::fromUtf8(row.bytes(c)); };
+        problem(QStringLiteral("管理No ") + text(0) + QStringLiteral(": ") +
+                (text(5) == kHashUpdated ? QStringLiteral("ファイルの記録が書き換えられています")
+                                         : QStringLiteral("管理Noが書き換えられています")) +
+                QStringLiteral(" (") + text(1) + QLatin1Char(' ') + text(2) + QLatin1Char(' ') + text(3) +
+                QStringLiteral(" → ") + text(4) + QLatin1Char(')'));
+    });
+}
+
 } // namespace
 
 int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out) {
@@ -318,6 +339,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         if (removed > 0)
             problem(QStringLiteral("変更履歴から ") + QString::number(removed) +
                     QStringLiteral(" 行が取り除かれています"));
+        reportRewrittenRecords(s, problem);
         s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
         SqlSelect(s, [&withHistory](const SqlRow &row) {
             qint64 sdid = 0;

@@ -14,6 +14,15 @@ QString deleteWhere(const QString &condition, const QString &day) {
            condition + QLatin1Char(';');
 }
 
+// 1 when row `sdid` is marked deleted on `day`, 0 when it is live, -1 when it cannot be read.
+int RowDeleted(sql_data &s, qint64 sdid, const QString &day) {
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD WHERE SDID=") + QString::number(sdid) +
+            QStringLiteral(" AND FDEL=1 AND CDTE=") + SqlQuote(day.left(10)) + QLatin1Char(';');
+    if (!SqlExec(s))
+        return -1;
+    return SqlInt64(s, 0, 0) > 0 ? 1 : 0;
+}
+
 } // namespace
 
 QString DeleteStatement(qint64 sdid, const QString &day) {
@@ -56,10 +65,31 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
                         caption);
         return DeleteOutcome::MoveFailed;
     }
-    if (!transaction.commit()) {
+    SqlTransaction::Outcome committed = transaction.commitOutcome();
+    const QString failure = SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql);
+    if (committed == SqlTransaction::Outcome::Unknown) {
+        // The commit's answer was lost: the row tells whether the deletion is in the register.
+        switch (RowDeleted(ctx.sql, rec.SDID, day)) {
+        case 1:
+            committed = SqlTransaction::Outcome::Committed;
+            break;
+        case 0:
+            committed = SqlTransaction::Outcome::Failed;
+            break;
+        default:
+            // Neither is known: the file stays in the deleted folder, where a deleted row wants
+            // it (the likelier outcome of a commit that was sent), and the user is told.
+            ctx.ui->ShowMsg(QStringLiteral("削除されたか確かめられませんでした\n") + rec.SFNA + QLatin1Char('\n') +
+                                QStringLiteral("ファイルは削除フォルダにあります") + QLatin1Char('\n') +
+                                ctx.sql.error_text,
+                            caption, Interaction::Icon::Warning);
+            return DeleteOutcome::Unsettled;
+        }
+    }
+    if (committed != SqlTransaction::Outcome::Committed) {
         platform::moveNoReplace(to, from); // the row stays live, so its file goes back too
         transaction.rollback();
-        ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql), caption);
+        ctx.ui->ShowMsg(failure, caption);
         return DeleteOutcome::UpdateFailed;
     }
     ctx.ui->ShowMsg(QStringLiteral("データ削除完了"), caption);

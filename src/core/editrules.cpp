@@ -97,7 +97,11 @@ EditSave SaveEdit(ZepContext &ctx, const EditFields &fields) {
             ctx.ui->ShowMsg(ChangedElsewhereText(), kCaption);
             return EditSave::ChangedElsewhere;
         case RowWrite::Failed:
-            ctx.ui->ShowMsg(SqlFailureText(QStringLiteral("データを更新できませんでした"), ctx.sql), kCaption);
+            ctx.ui->ShowMsg(SqlFailureText(ctx.sql.outcome_unknown
+                                               ? QStringLiteral("データが更新されたか確かめられませんでした")
+                                               : QStringLiteral("データを更新できませんでした"),
+                                           ctx.sql),
+                            kCaption);
             return EditSave::UpdateFailed;
         }
     } else if (ctx.pending_index >= 0 && ctx.pending_index < ctx.pending_list.size()) {

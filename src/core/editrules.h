@@ -49,7 +49,8 @@ enum class EditSave { Rejected, AmountRefused, Saved, UpdateFailed, ChangedElsew
 // 設定 of the edit dialog on ctx.work_data: the checks, then the fields stored into the record
 // and the record written back. A stored document (SDID not 0) gets the columns the dialog
 // changed written to its row, so the others keep their stored values exactly; a failed
-// update is reported ("データを更新できませんでした") and leaves work_data as it was, and so
+// update is reported ("データを更新できませんでした"; "データが更新されたか確かめられませんでした" when
+// its answer was lost and the row could not be read again) and leaves work_data as it was, and so
 // does a row that another PC changed since it was read (ChangedElsewhereText). A
 // pending file (SDID 0) is copied into ctx.pending_list at ctx.pending_index and marked for
 // registration; an index outside the list is ignored. Saved when the dialog may close;

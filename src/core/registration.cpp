@@ -43,6 +43,8 @@ enum class Step {
     NotMoved,    // the file stays where it is: the move was refused
     NotInserted, // the file stays where it is (or was moved back): the row could not be written
     Stranded,    // the row could not be written and the file could not be moved back
+    Unsettled,   // the commit's answer was lost and the register cannot be read: the file stays
+                 // in the saved folder, on the journal, for the next start to settle
 };
 
 struct FileResult {
@@ -132,6 +134,8 @@ bool Run::announceAlone(int index, FileResult &result) {
         reached(RegistrationPoint::MoveJournalled, move);
     if (!written || !transaction.commit()) {
         result.reason = RegisterProblem(sql_);
+        if (written && sql_.outcome_unknown)
+            stale_ << move.id; // perhaps on the journal after all; no file moves under it
         return false;
     }
     if (DialectOf(sql_).isPostgres())
@@ -192,7 +196,24 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     if (written)
         announceNext(index, nextNumber(row.SDID + 1));
     reached(RegistrationPoint::BeforeCommit, move);
-    if (written && transaction.commit()) {
+    SqlTransaction::Outcome committed = written ? transaction.commitOutcome() : SqlTransaction::Outcome::Failed;
+    if (committed == SqlTransaction::Outcome::Unknown) {
+        // The commit's answer was lost: the register tells whether the row is there.
+        result.reason = RegisterProblem(sql_);
+        switch (RegisteredRow(sql_, move)) {
+        case 1:
+            committed = SqlTransaction::Outcome::Committed;
+            break;
+        case 0:
+            committed = SqlTransaction::Outcome::Failed;
+            break;
+        default:
+            nextIndex_ = -1;
+            result.step = Step::Unsettled;
+            return result;
+        }
+    }
+    if (committed == SqlTransaction::Outcome::Committed) {
         takeNext();
         list_[index] = row;
         reached(RegistrationPoint::Committed, move);
@@ -200,7 +221,8 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
         return result;
     }
     nextIndex_ = -1;
-    result.reason = RegisterProblem(sql_);
+    if (result.reason.isEmpty())
+        result.reason = RegisterProblem(sql_);
     // Back while the write lock is still held; when that fails the journal keeps the move for
     // the next start.
     const bool back = platform::moveNoReplace(target, source);
@@ -325,6 +347,12 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
             ++outcome.failed;
             ui.ShowMsg(sourceText + QStringLiteral(":登録できませんでした") + newline + result.reason, kImport);
             break;
+        case Step::Unsettled:
+            ++outcome.failed;
+            ui.ShowMsg(sys.data_path + result.stored + QStringLiteral(":登録を確かめられませんでした") + newline +
+                           result.reason + newline + QStringLiteral("次に起動したときに確かめます"),
+                       kImport);
+            break;
         case Step::Stranded:
             ++outcome.failed;
             ui.ShowMsg(sys.data_path + result.stored + QStringLiteral(":登録できませんでした") + newline +
@@ -366,6 +394,12 @@ void RecoverRegistrations(ZepContext &ctx) {
         ctx.ui->ShowMsg(QStringLiteral("登録の途中で終了したファイルを未処理フォルダに戻しました") + newline +
                             outcome.returned.join(newline),
                         kImport);
+    for (const QString &name : outcome.refused)
+        ctx.log.LogLine(recover + QStringLiteral("refused ") + ctx.sys.data_path + name);
+    if (!outcome.refused.isEmpty())
+        ctx.ui->ShowMsg(QStringLiteral("登録の途中経過の記録に台帳と合わない行があります(処理しませんでした)") +
+                            newline + outcome.refused.join(newline),
+                        kImport, Interaction::Icon::Warning);
     if (!outcome.left.isEmpty())
         ctx.ui->ShowMsg(QStringLiteral("登録の途中で終了したファイルを未処理フォルダに戻せませんでした") + newline +
                             outcome.left.join(newline),

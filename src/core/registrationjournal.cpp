@@ -13,6 +13,11 @@
 
 namespace {
 
+// The largest number a run can have announced: every move takes the number after the largest
+// registered or announced one, so the journal's numbers never reach past the register's largest
+// plus the journal's rows.
+const QString kReach = QStringLiteral("COALESCE((SELECT MAX(SDID) FROM SD),0)+(SELECT COUNT(*) FROM SD_MOVE)");
+
 bool Exec(sql_data &s, const QString &statement) {
     s.sql = statement;
     return SqlExec(s);
@@ -58,6 +63,31 @@ bool SameContent(const QString &a, const QString &b) {
     const FileDigest x = DigestFile(a);
     const FileDigest y = DigestFile(b);
     return x.hashed && y.hashed && x.size == y.size && x.hash == y.hash;
+}
+
+// Whether the stored file of `move` is a document the register already holds under another row:
+// its content (size and SHA-256) recorded for a row of SD that does not name the file. 1 when it
+// is, 0 when not (or no file, or a register without the record table), -1 when SD cannot be read.
+int FileHeld(sql_data &s, const system_data &sys, const JournalledMove &move) {
+    const QString target = StoredFilePath(sys.data_path, move.stored);
+    if (target.isEmpty() || !IsFile(target))
+        return 0;
+    switch (RowHolds(s, move.stored)) {
+    case -1:
+        return -1;
+    case 1:
+        return 0; // its own row: registered, which recovery settles
+    default:
+        break;
+    }
+    const FileDigest digest = DigestFile(target);
+    if (!digest.hashed)
+        return 0;
+    if (!Exec(s, QStringLiteral("SELECT COUNT(*) FROM SD_FILE F JOIN SD ON SD.SDID=F.SDID WHERE F.FSIZ=") +
+                     QString::number(digest.size) + QStringLiteral(" AND F.HASH=") +
+                     SqlQuote(QString::fromLatin1(digest.sha256())) + QLatin1Char(';')))
+        return 0; // a register older than the record table
+    return SqlInt64(s, 0, 0) > 0 ? 1 : 0;
 }
 
 enum class Finish { Done, Returned, Removed, Left, Unknown };
@@ -122,10 +152,12 @@ qint64 NumberToAnnounce(sql_data &s) {
         const qint64 max = MaxSdid(s);
         return s.ok && max < std::numeric_limits<qint64>::max() ? max + 1 : 0;
     }
-    // A free number is a row without a source.
+    // A free number is a row without a source. A move announced beyond the numbers a journal of
+    // its size can reach was not written by a run (kReach) and reserves nothing.
     if (!Exec(s, QStringLiteral("SELECT (SELECT MIN(SDID) FROM SD_MOVE WHERE SRC='' AND NOT EXISTS (SELECT 1 FROM SD "
                                 "WHERE SD.SDID=SD_MOVE.SDID)),GREATEST((SELECT MAX(SDID) FROM SD),"
-                                "(SELECT MAX(SDID) FROM SD_MOVE WHERE SRC<>''));")))
+                                "(SELECT MAX(SDID) FROM SD_MOVE WHERE SRC<>'' AND SDID<=") +
+                     kReach + QStringLiteral("));")))
         return 0;
     const qint64 free = NumberRead(s, 0);
     const qint64 last = NumberRead(s, 1);
@@ -175,6 +207,13 @@ bool ReleaseJournalledMove(sql_data &s, qint64 id) {
                        row + QLatin1Char(';'));
 }
 
+int RegisteredRow(sql_data &s, const JournalledMove &move) {
+    if (!Exec(s, QStringLiteral("SELECT COUNT(*) FROM SD WHERE SDID=") + QString::number(move.sdid) +
+                     QStringLiteral(" AND SFNA=") + SqlQuote(move.stored) + QLatin1Char(';')))
+        return -1;
+    return SqlInt64(s, 0, 0) > 0 ? 1 : 0;
+}
+
 QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok) {
     QList<JournalledMove> moves;
     bool read = false;
@@ -197,9 +236,25 @@ QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok) {
 RecoveryOutcome RecoverCutOffRegistrations(sql_data &s, const system_data &sys) {
     RecoveryOutcome outcome;
     const QList<JournalledMove> moves = JournalledMoves(s, &outcome.read);
+    qint64 reach = 0;
+    if (!moves.isEmpty() && Exec(s, QStringLiteral("SELECT ") + kReach + QLatin1Char(';')))
+        reach = SqlInt64(s, 0, 0);
+    else if (!moves.isEmpty())
+        return outcome; // decide nothing on a register that cannot be read
     for (const JournalledMove &move : moves) {
+        if (move.sdid > reach) {
+            outcome.refused << move.stored; // written by no run, whichever PC it names
+            continue;
+        }
         if (!move.pc.isEmpty() && move.pc != JournalPc())
             continue; // another PC's run, perhaps still going: that PC puts it right
+        const int held = FileHeld(s, sys, move);
+        if (held < 0)
+            continue;
+        if (held > 0) {
+            outcome.refused << move.stored;
+            continue;
+        }
         QString returnedAs;
         switch (FinishMove(s, sys, move, returnedAs)) {
         case Finish::Returned:

@@ -36,7 +36,8 @@ bool CreateMoveJournal(sql_data &s);
 // (one PC registers at a time there). On a server every number on the journal is reserved, so
 // that every PC announces a number of its own: the smallest free number below the largest in SD
 // or announced (a released move's, whose row JournalMove replaces), else the one after that
-// largest.
+// largest. A journal row beyond what a run can have announced (see RecoverCutOffRegistrations)
+// counts for nothing.
 qint64 NumberToAnnounce(sql_data &s);
 // Whether `move` may still take its number, read under the write lock: on SQLite it must be
 // the register's next number; on a server no row may hold it and its journal row must still
@@ -51,6 +52,9 @@ bool ClearJournalledMove(sql_data &s, qint64 id);
 // stays there as a free number, unless a row of SD holds it by now: another PC may have taken
 // the numbers after it, and no number may be skipped. On SQLite the same as ClearJournalledMove.
 bool ReleaseJournalledMove(sql_data &s, qint64 id);
+// Whether the row of `move` is in the register (SDID and stored name): 1 when it is, 0 when
+// not, -1 when the register cannot be read. Settles a commit whose answer was lost.
+int RegisteredRow(sql_data &s, const JournalledMove &move);
 // The moves on the journal of every PC, oldest first (free numbers are no moves). Empty when the register has no
 // journal table; `ok` is false when the journal could not be read.
 QList<JournalledMove> JournalledMoves(sql_data &s, bool *ok = nullptr);
@@ -61,8 +65,12 @@ struct RecoveryOutcome {
     QStringList removed;  // copies in the saved folder of files still waiting (a move across file
                           // systems cut off after its copy), removed
     QStringList left;     // stored files that could not be put back; they stay on the journal
-    bool read = true;     // false when the journal could not be read (a locked register)
-    bool any() const { return !returned.isEmpty() || !removed.isEmpty() || !left.isEmpty(); }
+    // Journal rows that no run can have written, left alone and on the journal (stored names):
+    // a number beyond the register's reach, or a stored file whose content the register holds
+    // as another document.
+    QStringList refused;
+    bool read = true; // false when the journal could not be read (a locked register)
+    bool any() const { return !returned.isEmpty() || !removed.isEmpty() || !left.isEmpty() || !refused.isEmpty(); }
 };
 
 // Finishes the moves that cut-off registration runs of this PC left on the journal (another
@@ -73,6 +81,10 @@ struct RecoveryOutcome {
 //  - a stored file that is an exact copy of the file still waiting (same size and SHA-256)
 //    is removed, the waiting file stays;
 //  - a move that never happened (no stored file) only leaves the journal.
+// Rows are checked against the register first: a number beyond what a run can have announced
+// (the register's largest plus the journal's rows), of any PC, or a stored file whose content
+// (SD_FILE) the register holds for another row, is refused (RecoveryOutcome::refused) and
+// nothing is done for it; numbering ignores the former too (NumberToAnnounce).
 // A file that cannot be put back stays where it is and on the journal, for the next try. Safe to
 // run again at any point, also after a cut-off recovery. It must not run while a registration
 // run is in progress (the program runs one copy at a time; another process holds its instance

@@ -32,7 +32,8 @@ QStringList TriggerNames(const SqlDialect &dialect) {
                       QStringLiteral("SD_KEEP_NUMBER_UPDATE"),  QStringLiteral("SD_HISTORY_INSERT"),
                       QStringLiteral("SD_HISTORY_UPDATE"),      QStringLiteral("SD_HISTORY_NO_UPDATE"),
                       QStringLiteral("SD_HISTORY_NO_DELETE"),   QStringLiteral("SD_FILE_KEEP_ROWS"),
-                      QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE")};
+                      QStringLiteral("SD_FILE_HISTORY_INSERT"), QStringLiteral("SD_FILE_HISTORY_UPDATE"),
+                      QStringLiteral("SD_NUMBER_FIXED"),        QStringLiteral("SD_FILE_HISTORY_STAMP")};
     if (dialect.isPostgres())
         names << QStringLiteral("SD_KEEP_TABLE") << QStringLiteral("SD_HISTORY_KEEP_TABLE")
               << QStringLiteral("SD_FILE_KEEP_TABLE");
@@ -96,6 +97,13 @@ QStringList AuditSchemaStatements() {
                 refuse(QStringLiteral("SD_FILE の行は削除できません"))),
         trigger(triggers[8], QStringLiteral("AFTER INSERT ON SD_FILE"), fileInsert),
         trigger(triggers[9], QStringLiteral("AFTER UPDATE ON SD_FILE"), fileUpdate),
+        // A document keeps its number, so its file's record stays its own; a record's time and
+        // origin change only with a history row, as its size and hash do.
+        trigger(triggers[10], QStringLiteral("BEFORE UPDATE OF SDID ON SD WHEN NEW.SDID IS NOT OLD.SDID"),
+                refuse(QStringLiteral("SD の管理番号は変更できません"))),
+        trigger(triggers[11], QStringLiteral("AFTER UPDATE ON SD_FILE"),
+                historyRow(QStringLiteral("SDID"), fileChanged) + historyRow(QStringLiteral("RTIM"), fileChanged) +
+                    historyRow(QStringLiteral("LATE"), fileChanged)),
     };
 }
 

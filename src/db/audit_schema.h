@@ -14,9 +14,11 @@ struct sql_data;
 //  - SD_HISTORY: one row per event (HSID counts up and is never reused): 登録 for every insert
 //    into SD with its stored name, one row per changed column for every update (削除 when FDEL
 //    goes to 1, 変更解除 when FTSP changes, else 更新), and ハッシュ記録 / ハッシュ更新 for SD_FILE.
-// Triggers refuse a DELETE of SD or SD_FILE rows, an insert over an existing SDID, and any
-// UPDATE or DELETE of history rows. They use plain SQL only (no JSON, no functions of our own),
-// so any SQLite 3 of the last ten years, the sqlite3 shell included, can still write SD.
+// Triggers refuse a DELETE of SD or SD_FILE rows, an insert over an existing SDID, a change of a
+// document's SDID and any UPDATE or DELETE of history rows. Every change of an SD_FILE row (size,
+// hash, its time RTIM, LATE) leaves ハッシュ更新 rows, which verify reports unless a change
+// release (変更解除 of the same document at the same moment) made them. They use plain SQL only (no JSON, no functions
+// of our own), so any SQLite 3 of the last ten years, the sqlite3 shell included, can still write SD.
 
 // Action names as the history shows them.
 namespace audit {

@@ -93,6 +93,10 @@ QStringList PostgresAuditSchemaStatements() {
         function(QStringLiteral("zep_file_updated"), fileChanged,
                  historyRows({QStringLiteral("FSIZ"), QStringLiteral("HASH")}, QStringLiteral("a")) +
                      QStringLiteral(" RETURN NULL;")),
+        function(
+            QStringLiteral("zep_file_restamped"), fileChanged,
+            historyRows({QStringLiteral("SDID"), QStringLiteral("RTIM"), QStringLiteral("LATE")}, QStringLiteral("a")) +
+                QStringLiteral(" RETURN NULL;")),
         trigger(t[0], QStringLiteral("BEFORE DELETE ON SD"), QStringLiteral("zep_refuse"),
                 QStringLiteral("SD の行は削除できません (削除は FDEL=1 で記録します)")),
         trigger(t[1], QStringLiteral("BEFORE INSERT ON SD"), QStringLiteral("zep_keep_number")),
@@ -107,11 +111,14 @@ QStringList PostgresAuditSchemaStatements() {
                 QStringLiteral("SD_FILE の行は削除できません")),
         trigger(t[8], QStringLiteral("AFTER INSERT ON SD_FILE"), QStringLiteral("zep_file_recorded")),
         trigger(t[9], QStringLiteral("AFTER UPDATE ON SD_FILE"), QStringLiteral("zep_file_updated")),
-        trigger(t[10], QStringLiteral("BEFORE TRUNCATE ON SD"), QStringLiteral("zep_refuse"),
+        trigger(t[10], QStringLiteral("BEFORE UPDATE OF SDID ON SD"), QStringLiteral("zep_refuse"),
+                QStringLiteral("SD の管理番号は変更できません")),
+        trigger(t[11], QStringLiteral("AFTER UPDATE ON SD_FILE"), QStringLiteral("zep_file_restamped")),
+        trigger(t[12], QStringLiteral("BEFORE TRUNCATE ON SD"), QStringLiteral("zep_refuse"),
                 QStringLiteral("SD の行は削除できません (削除は FDEL=1 で記録します)")),
-        trigger(t[11], QStringLiteral("BEFORE TRUNCATE ON SD_HISTORY"), QStringLiteral("zep_refuse"),
+        trigger(t[13], QStringLiteral("BEFORE TRUNCATE ON SD_HISTORY"), QStringLiteral("zep_refuse"),
                 QStringLiteral("SD_HISTORY の行は削除できません")),
-        trigger(t[12], QStringLiteral("BEFORE TRUNCATE ON SD_FILE"), QStringLiteral("zep_refuse"),
+        trigger(t[14], QStringLiteral("BEFORE TRUNCATE ON SD_FILE"), QStringLiteral("zep_refuse"),
                 QStringLiteral("SD_FILE の行は削除できません")),
     };
 }

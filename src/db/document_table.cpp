@@ -203,7 +203,29 @@ RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored
     if (statement.isEmpty())
         return RowWrite::Written; // nothing changed: the row stays exactly as stored
     s.sql = statement;
-    return WriteReadRow(s);
+    const RowWrite write = WriteReadRow(s);
+    if (write != RowWrite::Failed || !s.outcome_unknown)
+        return write;
+    // The answer was lost: the row tells whether the change is in the register.
+    const QString why = s.error_text;
+    const int holds = RowHoldsUpdate(s, rec, stored);
+    if (holds == 1)
+        return RowWrite::Written;
+    s.ok = false;
+    s.error_text = why;
+    s.outcome_unknown = holds < 0; // still unknown when the row could not be read
+    return RowWrite::Failed;
+}
+
+int RowHoldsUpdate(sql_data &s, const den_data &rec, const den_data &stored) {
+    QString condition = QStringLiteral("SDID=") + number(rec.SDID);
+    for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c)
+        if (sd::literal(stored, sd::Column(c)) != sd::literal(rec, sd::Column(c)))
+            condition += QStringLiteral(" AND ") + columnAsRead(rec, sd::Column(c));
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD WHERE ") + condition + QLatin1Char(';');
+    if (!SqlExec(s))
+        return -1;
+    return SqlInt64(s, 0, 0) > 0 ? 1 : 0;
 }
 
 RowWrite UpdateChangeStamp(sql_data &s, const den_data &read, const QString &ftsp, const QString &cdte) {

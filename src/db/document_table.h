@@ -47,8 +47,12 @@ RowWrite WriteReadRow(sql_data &s);
 // the row, under RowAsRead(stored). Every other column keeps its stored value exactly, even one
 // that reads back differently (bytes that are no UTF-8, a number stored as text), so editing one
 // field of a row another program wrote changes nothing else. Nothing to write is Written
-// without a statement.
+// without a statement. When the statement's answer is lost (sql_data::outcome_unknown), the row
+// is read again: Written when it holds the change, Failed otherwise.
 RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored);
+// 1 when row rec.SDID holds the values of `rec` in every column where they differ from
+// `stored` (as reading makes them), 0 when it does not, -1 when it cannot be read.
+int RowHoldsUpdate(sql_data &s, const den_data &rec, const den_data &stored);
 // Writes only the file stamp FTSP and the change date CDTE of the row `read` was read from,
 // under RowAsRead(read), so every other value of the row stays exactly as stored (a change
 // release). kNoSdid fails.

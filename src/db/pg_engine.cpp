@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -87,6 +88,9 @@ public:
     bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
         if (!reconnected(s))
             return false;
+        // Inside a transaction only its COMMIT can take effect without its answer.
+        const bool mayTakeEffect =
+            PQtransactionStatus(s.pg) == PQTRANS_IDLE || text.trimmed().toUpper().startsWith("COMMIT");
         if (!PQsendQuery(s.pg, text.constData())) {
             noteConnectionFailure(s, s.pg);
             return false;
@@ -114,6 +118,19 @@ public:
             }
             PQclear(result);
         }
+        if (s.lose_answer && s.lose_answer(text))
+            cut(s.pg);
+        if (PQstatus(s.pg) != CONNECTION_OK) {
+            // The text reached the server; its answer did not (or only the server's reason).
+            if (ok)
+                noteConnectionFailure(s, s.pg);
+            if (s.error_text.isEmpty())
+                s.error_text = QStringLiteral("server closed the connection");
+            s.outcome_unknown = mayTakeEffect;
+            if (mayTakeEffect)
+                s.pg_transaction = false; // a COMMIT ends the transaction, whichever way it went
+            return false;
+        }
         const PGTransactionStatusType status = PQtransactionStatus(s.pg);
         if (status != PQTRANS_UNKNOWN)
             s.pg_transaction = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
@@ -123,6 +140,12 @@ public:
     bool locked(const sql_data &s) const override { return s.error_state == "55P03"; }
 
 private:
+    // Cuts the connection as a network or a stopped server would (the fault seam).
+    static void cut(PGconn *conn) {
+        ::shutdown(PQsocket(conn), SHUT_RDWR);
+        PQconsumeInput(conn); // meets the end of the stream and marks the connection bad
+    }
+
     // A connection lost since the last run is made again, so the next action works. When it
     // was lost inside a transaction, that transaction is gone: this run fails, so the unit of
     // work reports it and takes its own steps back; its rollback then finds a fresh connection.

@@ -148,6 +148,7 @@ bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) 
 
     s.error_code = 0;
     s.error_state.clear();
+    s.outcome_unknown = false;
     s.ok = openedEngine(s).run(s, s.sql.toUtf8(), [&s, &each](const SqlRow &row) {
         ++s.row_count;
         each(row);

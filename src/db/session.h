@@ -55,6 +55,14 @@ struct sql_data {
     // does not hide why it failed; empty when the last failure was not SQLite's (a value that
     // cannot be read, no register opened).
     QString error_text;
+    // The last run failed after its text had reached the register, so whether it took effect is
+    // unknown: the connection was lost before the answer came (PostgreSQL), or SQLite met a disk
+    // I/O error. A COMMIT, or a statement outside a transaction, may have taken effect: read the
+    // register again (the next run reconnects) before taking any step back.
+    bool outcome_unknown = false;
+    // A seam for fault tests: when it returns true for a text, the engine runs the text and then
+    // loses its answer (the server's connection is cut; SQLite reports a disk I/O error).
+    std::function<bool(const QByteArray &text)> lose_answer;
 };
 
 // Opens (or creates) db_dir + db_file, or connects to `server`; a session already open is

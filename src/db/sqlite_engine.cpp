@@ -64,9 +64,18 @@ public:
             if (step != SQLITE_DONE && s.error_code == SQLITE_OK)
                 s.error_code = step;
         }
+        if (s.error_code == SQLITE_OK && s.lose_answer && s.lose_answer(text)) {
+            // The fault seam: the text ran, and the run reports the disk I/O error it might have met.
+            s.error_code = SQLITE_IOERR;
+            s.error_text = QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)) + QStringLiteral(" (10)");
+            s.outcome_unknown = true;
+            return false;
+        }
         if (s.error_code == SQLITE_OK)
             return true;
         noteFailure(s, s.db);
+        // A disk I/O error may come after a COMMIT reached the file.
+        s.outcome_unknown = (s.error_code & 0xff) == SQLITE_IOERR;
         return false;
     }
 

@@ -5,6 +5,11 @@
 SqlTransaction::SqlTransaction(sql_data &s, Mode mode) : s_(s) {
     const SqlDialect &dialect = DialectOf(s);
     active_ = run(mode == Mode::Write ? dialect.beginWrite() : dialect.beginRead());
+    if (!active_ && s.outcome_unknown) {
+        // A BEGIN whose answer was lost may have opened the transaction: take it back.
+        active_ = true;
+        rollbackAfterLostAnswer();
+    }
 }
 
 SqlTransaction::~SqlTransaction() {
@@ -25,13 +30,33 @@ bool SqlTransaction::run(const QString &statement) {
     return SqlExec(s_);
 }
 
-bool SqlTransaction::commit() {
+bool SqlTransaction::commit() { return commitOutcome() == Outcome::Committed; }
+
+SqlTransaction::Outcome SqlTransaction::commitOutcome() {
     if (!active_)
-        return false;
-    if (!run(QStringLiteral("COMMIT;")))
-        return false;
-    active_ = false;
-    return true;
+        return Outcome::Failed;
+    if (run(QStringLiteral("COMMIT;"))) {
+        active_ = false;
+        return Outcome::Committed;
+    }
+    if (!s_.outcome_unknown)
+        return Outcome::Failed;
+    // A transaction SQLite still holds after the error is not committed: take it back, so the
+    // reads that follow see only what the file holds. The server's ended with its connection.
+    rollbackAfterLostAnswer();
+    return Outcome::Unknown;
+}
+
+void SqlTransaction::rollbackAfterLostAnswer() {
+    const int code = s_.error_code;
+    const QByteArray state = s_.error_state;
+    const QString text = s_.error_text;
+    rollback();
+    s_.ok = false;
+    s_.error_code = code;
+    s_.error_state = state;
+    s_.error_text = text;
+    s_.outcome_unknown = true;
 }
 
 bool SqlTransaction::rollback() {

@@ -26,11 +26,19 @@ public:
     // Makes the work permanent (ends the reads); false (and still open, for the destructor to
     // roll back) when the commit fails.
     bool commit();
+    enum class Outcome { Committed, Failed, Unknown };
+    // The same, telling a commit whose answer was lost (sql_data::outcome_unknown): Unknown
+    // when the work may or may not be in the register. The transaction is over then (whatever
+    // was left of it is rolled back), and the caller reads the register to learn which.
+    Outcome commitOutcome();
     // Takes the work back; true when the rollback went through.
     bool rollback();
 
 private:
     bool run(const QString &statement);
+    // Rolls back whatever a statement whose answer was lost left open; the session keeps the
+    // lost statement's failure.
+    void rollbackAfterLostAnswer();
 
     sql_data &s_;
     bool active_ = false;
