@@ -29,6 +29,8 @@ private slots:
     void openDocument();
     void emptyListReactsToNothing();
     void failedSearchKeepsList();
+    void amountsShowWhole_data();
+    void amountsShowWhole();
     void headerClickKeepsRow_data();
     void headerClickKeepsRow();
     void searchAgainKeepsRow();
@@ -235,6 +237,50 @@ void ResultGridTest::failedSearchKeepsList() {
     QCOMPARE(form_->model->index(1, 3).data().toString(), QStringLiteral("a"));
     QCOMPARE(form_->sgL->currentIndex(), form_->model->index(1, 3));
     QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+}
+
+void ResultGridTest::amountsShowWhole_data() {
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<int>("width"); // of the 金額 column
+    QTest::newRow("fits") << 1234567 << 120;
+    QTest::newRow("two hundred million, default width") << 200000000 << 64;
+    QTest::newRow("largest") << 2147483647 << 64;
+    QTest::newRow("smallest") << -2147483647 - 1 << 64;
+    QTest::newRow("very narrow") << 200000000 << 30;
+}
+
+// An amount wider than its column is drawn whole, narrowed, never cut at the cell's left edge
+// (which made 200,000,000 read 0,000,000).
+void ResultGridTest::amountsShowWhole() {
+    QFETCH(int, amount);
+    QFETCH(int, width);
+    addDocument(0, 0, QStringLiteral("a"));
+    QVERIFY(form_->context().sql.pg == nullptr);
+    form_->context().sql.sql = QStringLiteral("UPDATE SD SET PRIC=%1;").arg(amount);
+    QVERIFY(SqlExec(form_->context().sql));
+    search();
+    form_->sgL->setColumnWidth(5, width);
+    QCOMPARE(form_->model->index(0, 5).data().toString(), QLocale(QLocale::English).toString(amount) + u' ');
+
+    const QRect cell = form_->sgL->visualRect(form_->model->index(0, 5));
+    const QImage image = form_->sgL->viewport()->grab(cell).toImage();
+    // The columns of the cell (its grid line at the right edge left out) that hold text.
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width() - 1; ++x) {
+        for (int y = 0; y < image.height() - 1; ++y) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    QVERIFY(first >= 0);
+    QVERIFY2(first >= 2,
+             qPrintable(QStringLiteral("text from x=%1 in a cell %2 px wide").arg(first).arg(image.width())));
+    QVERIFY(last < image.width() - 2);
 }
 
 void ResultGridTest::headerClickKeepsRow_data() {
