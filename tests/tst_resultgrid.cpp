@@ -5,6 +5,7 @@
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "support/modeltester.h"
 #include <QCheckBox>
@@ -12,8 +13,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
+#include <sqlite3.h>
 
 // The main window's search, result grid and change check as a user drives them.
 class ResultGridTest : public QObject {
@@ -29,6 +32,8 @@ private slots:
     void openDocument();
     void emptyListReactsToNothing();
     void failedSearchKeepsList();
+    void failedSearchIsReported_data();
+    void failedSearchIsReported();
     void amountsShowWhole_data();
     void amountsShowWhole();
     void headerClickKeepsRow_data();
@@ -40,6 +45,7 @@ private:
     den_data addDocument(int jita, int invo, const QString &aite, bool withFile = true);
     QPoint cellCentre(int row, int column) const;
     void search();
+    void reopenWithServer(const QString &server);
 
     support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
@@ -237,6 +243,68 @@ void ResultGridTest::failedSearchKeepsList() {
     QCOMPARE(form_->model->index(1, 3).data().toString(), QStringLiteral("a"));
     QCOMPARE(form_->sgL->currentIndex(), form_->model->index(1, 3));
     QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+}
+
+// The main window again, on a register on `server`.
+void ResultGridTest::reopenWithServer(const QString &server) {
+    form_->pbtCloseClick();
+    modelTester_.reset();
+    delete form_;
+    QFile ini(QStringLiteral("ZEP_SET.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[SYS]\r\nDBSERVER=" + server.toUtf8() + "\r\n[STAT]\r\n0=A\r\n1=B\r\n");
+    ini.close();
+    form_ = new TMainForm(ui_, {dir_->path(), {}});
+    modelTester_ = support::testModel(form_->model);
+    form_->show();
+    QTRY_VERIFY(form_->initialised());
+    QVERIFY(form_->context().sql.pg);
+    ui_.messages.clear();
+}
+
+void ResultGridTest::failedSearchIsReported_data() { support::addEngineColumn(); }
+
+// A search that fails (the register held by another program, the server stopped) says why, and
+// the status bar says the list on screen is the earlier search's; the next search that works
+// clears that note.
+void ResultGridTest::failedSearchIsReported() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    const bool server = engine == support::Engine::Postgres;
+    if (server)
+        reopenWithServer(support::sharedPgServer().freshDatabase());
+    addDocument(0, 0, QStringLiteral("a"));
+    search();
+    addDocument(0, 0, QStringLiteral("b"));
+
+    sqlite3 *other = nullptr;
+    const auto restore = qScopeGuard([&] {
+        sqlite3_close(other);
+        if (server)
+            support::sharedPgServer().start();
+    });
+    if (server) {
+        QVERIFY(support::sharedPgServer().stop());
+    } else {
+        QCOMPARE(sqlite3_open("ZEP_DB.SDB", &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    search();
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("検索"));
+    QVERIFY2(ui_.messages[0].text.contains(QStringLiteral("検索できませんでした\n")), qPrintable(ui_.messages[0].text));
+    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+    QCOMPARE(form_->statusText(1), QStringLiteral("検索失敗：前回の検索結果です"));
+    QCOMPARE(form_->model->index(0, 3).data().toString(), QStringLiteral("a"));
+
+    sqlite3_close(other);
+    other = nullptr;
+    if (server)
+        QVERIFY(support::sharedPgServer().start());
+    search();
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+    QCOMPARE(form_->statusText(1), QString());
 }
 
 void ResultGridTest::amountsShowWhole_data() {

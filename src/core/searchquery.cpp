@@ -74,10 +74,29 @@ bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {
     // The rows go into a list of their own, so a search that fails halfway leaves the shown
     // list as it was; the old list's storage is freed once the new one stands.
     ResultList found;
-    if (!SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); }))
+    // A search never waits long on a register another PC holds; the next action gets the
+    // session's own wait back.
+    const int wait = s.busy_timeout_ms;
+    if (DialectOf(s).isPostgres())
+        s.busy_timeout_ms = kSearchLockWaitMs;
+    const bool ok = SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); });
+    s.busy_timeout_ms = wait;
+    if (!ok)
         return false;
     list = std::move(found);
     return true;
+}
+
+QString SearchFailureText(const sql_data &s) {
+    if (!SqlIsOpen(s))
+        return QStringLiteral("台帳が開かれていないため、検索できませんでした");
+    if (SqlLocked(s)) {
+        const QString waited =
+            DialectOf(s).isPostgres() ? QStringLiteral("(%1秒待ちました)").arg(kSearchLockWaitMs / 1000) : QString();
+        return SqlFailureText(
+            QStringLiteral("台帳が他のプログラムにロックされているため、検索できませんでした") + waited, s);
+    }
+    return SqlFailureText(QStringLiteral("検索できませんでした"), s);
 }
 
 bool EnsureSearchIndexes(sql_data &s) {

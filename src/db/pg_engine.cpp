@@ -4,8 +4,12 @@
 #include <QTimeZone>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
+
+// Seconds to wait for a server to answer a connection, unless the server setting says otherwise.
+const char *const kConnectTimeoutSeconds = "10";
 
 // libpq's message of the connection, without its closing line break.
 QString connectionMessage(const PGconn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
@@ -65,7 +69,12 @@ public:
             s.error_text = refused;
             return false;
         }
-        PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
+        // A server that does not answer is given up after a while (the setting's own
+        // connect_timeout wins); the connection keeps the bound when it is made again.
+        const QByteArray server = s.server.toUtf8();
+        const char *const keywords[] = {"connect_timeout", "dbname", nullptr};
+        const char *const values[] = {kConnectTimeoutSeconds, server.constData(), nullptr};
+        PGconn *conn = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s)) {
             noteConnectionFailure(s, conn);
             if (s.error_text.isEmpty())
@@ -75,6 +84,7 @@ public:
         }
         s.pg = conn;
         s.pg_transaction = false;
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
         return true;
     }
 
@@ -85,7 +95,7 @@ public:
     }
 
     bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
-        if (!reconnected(s))
+        if (!reconnected(s) || !lockWaitApplied(s))
             return false;
         if (!PQsendQuery(s.pg, text.constData())) {
             noteConnectionFailure(s, s.pg);
@@ -123,10 +133,15 @@ public:
     bool locked(const sql_data &s) const override { return s.error_state == "55P03"; }
 
 private:
-    // A connection lost since the last run is made again, so the next action works. When it
-    // was lost inside a transaction, that transaction is gone: this run fails, so the unit of
-    // work reports it and takes its own steps back; its rollback then finds a fresh connection.
+    // A connection lost since the last run is made again before this run, so the action works
+    // on its first try. libpq notes a connection the server has closed (a restart) only when it
+    // next reads from it, so outside a transaction what has arrived is read first. When the
+    // connection was lost inside a transaction, that transaction is gone: this run fails, so
+    // the unit of work reports it and takes its own steps back; its rollback then finds a fresh
+    // connection.
     static bool reconnected(sql_data &s) {
+        if (!s.pg_transaction)
+            readWhatArrived(s.pg);
         if (PQstatus(s.pg) == CONNECTION_OK)
             return true;
         const bool lostWork = s.pg_transaction;
@@ -137,12 +152,38 @@ private:
             return false;
         }
         s.pg_transaction = false;
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
         if (!lostWork)
             return true;
         s.error_code = 1;
         s.error_state.clear();
         s.error_text = lost.isEmpty() ? QStringLiteral("server closed the connection") : lost;
         return false;
+    }
+
+    // Reads and handles what the server sent since the last run, without waiting: a server
+    // that shut down sent its farewell (a notice or an error) and closed the connection, which
+    // libpq then marks bad.
+    static void readWhatArrived(PGconn *conn) {
+        while (PQstatus(conn) == CONNECTION_OK) {
+            pollfd fd{PQsocket(conn), POLLIN, 0};
+            if (::poll(&fd, 1, 0) <= 0 || !PQconsumeInput(conn))
+                return;
+            PQisBusy(conn); // takes in what was read, so the next read meets the end
+        }
+    }
+
+    // Gives the connection the lock wait the session now asks for (busy_timeout_ms), between
+    // transactions; a change inside one waits for its end.
+    static bool lockWaitApplied(sql_data &s) {
+        if (s.pg_lock_wait_ms == s.busy_timeout_ms || s.pg_transaction)
+            return true;
+        if (!command(s.pg, "SET lock_timeout=" + QByteArray::number(qMax(0, s.busy_timeout_ms)))) {
+            noteConnectionFailure(s, s.pg);
+            return false;
+        }
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
+        return true;
     }
 };
 
