@@ -380,6 +380,8 @@ void TestEngines::firstActionAfterRestartWorks() {
     den_data rec = document(QStringLiteral("A"), QStringLiteral("2024/03/05"));
     QVERIFY(InsertDocument(r.s, rec));
     const auto running = qScopeGuard([] { support::sharedPgServer().start(); });
+    // The test server does not wait for its writes; make them reach the files before a crash.
+    QVERIFY(support::sharedPgServer().execute(QStringLiteral("CHECKPOINT;")));
     QVERIFY(support::sharedPgServer().stop(stop));
     QVERIFY(support::sharedPgServer().start());
 
@@ -390,8 +392,7 @@ void TestEngines::firstActionAfterRestartWorks() {
         c.end = QStringLiteral("2024/12/31");
         ResultList list;
         QVERIFY2(RunSearch(r.s, c, list), qPrintable(r.s.error_text));
-        if (stop == QLatin1String("fast"))
-            QCOMPARE(list.size(), 1); // a crash may take the test server's unsynced commit with it
+        QCOMPARE(list.size(), 1);
     } else if (action == QLatin1String("insert")) {
         QVERIFY2(InsertDocument(r.s, next), qPrintable(r.s.error_text));
     } else {

@@ -915,10 +915,11 @@ void TestSearch::indexesServeTheSearch() {
     QVERIFY(EnsureSearchIndexes(r.s)); // a second start finds them in place
     if (engine == Engine::Sqlite) {
         QVERIFY(r.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='SD' "
-                                     "AND name LIKE 'SD_DELETED_%' ORDER BY name;")));
-        QCOMPARE(r.s.row_count, 2);
+                                     "AND name LIKE 'SD\\_%' ESCAPE '\\' ORDER BY name;")));
+        QCOMPARE(r.s.row_count, 3);
         QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
         QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
+        QCOMPARE(SqlText(r.s, 0, 2), QStringLiteral("SD_LIVE_DATE"));
     } else { // the server folds unquoted names to lower case; the live list has its index there
         QVERIFY(r.run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename='sd' "
                                      "AND indexname LIKE 'sd\\_%' AND indexname<>'sd_pkey' ORDER BY indexname;")));

@@ -100,11 +100,10 @@ QString SearchFailureText(const sql_data &s) {
 }
 
 bool EnsureSearchIndexes(sql_data &s) {
-    // Only the deleted list gets indexes: its few rows are found at once, in date order. The
-    // live list is served best by a table scan and a sort: an index on FDEL and the date
-    // would be used for every search and fetches each hit of a year or more through it, which
-    // is slower than reading the table through. The partial indexes below are never chosen
-    // for live searches, and deleted rows are few, so they cost little to keep.
+    // The live list in its usual order (slip date, newest first) is read straight from a partial
+    // index in that order, without sorting the hits. A search in another order also finds its
+    // rows through it and then sorts them, a little slower than reading the table through. The
+    // deleted list has indexes of its own: its few rows are found at once, in date order.
     const bool postgres = DialectOf(s).isPostgres();
     if (postgres) {
         // Only the table's owner may make an index; a role that reads and writes rows finds them made.
@@ -116,9 +115,8 @@ bool EnsureSearchIndexes(sql_data &s) {
         }
     }
     s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
-                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;");
-    if (postgres)
-        s.sql += QStringLiteral("CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
+                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;"
+                           "CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
     const bool ok = SqlExec(s);
     SqlClear(s);
     return ok;

@@ -68,8 +68,7 @@ bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list);
 // the engine's reason.
 QString SearchFailureText(const sql_data &s);
 
-// Creates, when missing, the indexes that serve the deleted list (partial indexes on DATE
-// and FDTE over the rows with FDEL=1). Table SD itself is left as it is, and live searches
-// keep their table scan on SQLite; on PostgreSQL a partial index of the live rows in the main
-// search's order (DATE DESC, SDID DESC) serves it. True when all exist afterwards.
+// Creates, when missing, the indexes that serve the search: a partial index of the live rows
+// in the usual order (DATE DESC, SDID DESC), and partial indexes on DATE and FDTE over the
+// deleted rows (FDEL=1). Table SD itself is left as it is. True when all exist afterwards.
 bool EnsureSearchIndexes(sql_data &s);
