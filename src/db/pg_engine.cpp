@@ -140,9 +140,8 @@ private:
     // the unit of work reports it and takes its own steps back; its rollback then finds a fresh
     // connection.
     static bool reconnected(sql_data &s) {
-        if (!s.pg_transaction)
-            readWhatArrived(s.pg);
-        if (PQstatus(s.pg) == CONNECTION_OK)
+        const bool ended = !s.pg_transaction && serverEndedSession(s.pg);
+        if (PQstatus(s.pg) == CONNECTION_OK && !ended)
             return true;
         const bool lostWork = s.pg_transaction;
         const QString lost = connectionMessage(s.pg);
@@ -161,16 +160,23 @@ private:
         return false;
     }
 
-    // Reads and handles what the server sent since the last run, without waiting: a server
-    // that shut down sent its farewell (a notice or an error) and closed the connection, which
-    // libpq then marks bad.
-    static void readWhatArrived(PGconn *conn) {
+    // Reads and handles what the server sent since the last run, without waiting. A server that
+    // shut down sent its farewell (a notice, or an error that ends the session) and closed the
+    // connection, which libpq then marks bad. True when an error came while no statement ran:
+    // the session is over even if the connection has not been seen closed yet.
+    static bool serverEndedSession(PGconn *conn) {
+        bool ended = false;
         while (PQstatus(conn) == CONNECTION_OK) {
             pollfd fd{PQsocket(conn), POLLIN, 0};
-            if (::poll(&fd, 1, 0) <= 0 || !PQconsumeInput(conn))
-                return;
-            PQisBusy(conn); // takes in what was read, so the next read meets the end
+            if (::poll(&fd, 1, 0) <= 0 || !PQconsumeInput(conn) || PQisBusy(conn))
+                break;
+            // Not busy: PQgetResult hands over what came without waiting for more.
+            while (PGresult *result = PQgetResult(conn)) {
+                ended = true;
+                PQclear(result);
+            }
         }
+        return ended;
     }
 
     // Gives the connection the lock wait the session now asks for (busy_timeout_ms), between
