@@ -25,7 +25,10 @@ struct sql_data {
     // libpq's own means (~/.pgpass, a service file, PGPASSWORD).
     QString server;
     bool pg_transaction = false; // a transaction was open on the server when the last run ended
-    QString db_dir;              // folder setting in its Windows form, ending in a backslash
+    // The lock_timeout the server connection has now. On a server, busy_timeout_ms may change
+    // while connected (a search waits less than a writer); the next run brings it to the server.
+    int pg_lock_wait_ms = 0;
+    QString db_dir; // folder setting in its Windows form, ending in a backslash
     QString db_file;
     QString sql;
     bool log_sql = false;
@@ -43,13 +46,9 @@ struct sql_data {
     // the audit tool reads without creating, and waits a while for a register another
     // program is writing (the program itself never waits).
     enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly } open_mode = OpenMode::ReadWriteCreate;
-    // How long a statement waits for a lock another connection holds, in ms: SQLite's busy
-    // timeout, set when the file is opened; PostgreSQL's lock_timeout, which a change while
-    // connected reaches at the next run (0 waits as long as it takes).
     int busy_timeout_ms = 0;
-    int pg_lock_wait_ms = 0; // the lock_timeout the server connection has now
-    int error_code = 0;      // SQLite's result code of the last failed open or run (1 on PostgreSQL); 0 after success
-    QByteArray error_state;  // PostgreSQL's SQLSTATE of the last failure; empty on SQLite
+    int error_code = 0;     // SQLite's result code of the last failed open or run (1 on PostgreSQL); 0 after success
+    QByteArray error_state; // PostgreSQL's SQLSTATE of the last failure; empty on SQLite
     // The engine's own message of the last failure with its code, "database is locked (5)"
     // (PostgreSQL's with its SQLSTATE).
     // It outlasts the runs that succeed after it, so the rollback that follows a failed statement
