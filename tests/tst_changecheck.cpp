@@ -430,8 +430,7 @@ void TestChangeCheck::failedWriteKeepsRowChanged_data() {
     QTest::newRow("no register open") << Fault::NoRegister << "変更を解除できませんでした";
     QTest::newRow("register locked by another program")
         << Fault::LockedFile << "変更を解除できませんでした\ndatabase is locked (5)";
-    QTest::newRow("connection to the server lost")
-        << Fault::LostConnection << "変更を解除できませんでした\nterminating connection due to administrator command";
+    QTest::newRow("server stopped") << Fault::LostConnection << "変更を解除できませんでした\nconnection to server";
 }
 
 void TestChangeCheck::failedWriteKeepsRowChanged() {
@@ -452,12 +451,14 @@ void TestChangeCheck::failedWriteKeepsRowChanged() {
         const QByteArray file = QFile::encodeName(tmp.filePath(QStringLiteral("ZEP_DB.SDB")));
         QCOMPARE(sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    } else if (fault == Fault::LostConnection) { // the server ends the program's connection
-        ctx.sql.sql = QStringLiteral("SELECT pg_backend_pid();");
-        QVERIFY(SqlExec(ctx.sql));
-        QVERIFY(support::sharedPgServer().execute(QStringLiteral("SELECT pg_terminate_backend(") +
-                                                  SqlText(ctx.sql, 0, 0) + QLatin1Char(')')));
     }
+    // The server goes away; a connection it merely ended would be made again before the release.
+    const auto running = qScopeGuard([fault] {
+        if (fault == Fault::LostConnection)
+            support::sharedPgServer().start();
+    });
+    if (fault == Fault::LostConnection)
+        QVERIFY(support::sharedPgServer().stop());
     rec.changed = true;
     ctx.result_list = {rec};
     ui.confirms.clear();
@@ -476,6 +477,8 @@ void TestChangeCheck::failedWriteKeepsRowChanged() {
 
     // Nothing was written.
     sqlite3_close_v2(other);
+    if (fault == Fault::LostConnection)
+        QVERIFY(support::sharedPgServer().start());
     ctx.sql.sql = QStringLiteral("SELECT FTSP,CDTE FROM SD;");
     QVERIFY(SqlExec(ctx.sql));
     QCOMPARE(SqlText(ctx.sql, 0, 0), rec.FTSP);

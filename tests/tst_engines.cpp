@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
 #include <sqlite3.h>
@@ -103,6 +104,8 @@ private slots:
     void lostAnswer();
     void editWhoseAnswerIsLost_data();
     void editWhoseAnswerIsLost();
+    void firstActionAfterRestartWorks_data();
+    void firstActionAfterRestartWorks();
     void fourRegistrarsAtOnce();
 };
 
@@ -463,6 +466,50 @@ void TestEngines::editWhoseAnswerIsLost() {
     again.TITL = QStringLiteral("次の変更");
     QCOMPARE(UpdateDocument(r.s, again, kept),
              gone && engine == Engine::Postgres ? RowWrite::Changed : RowWrite::Written);
+}
+
+void TestEngines::firstActionAfterRestartWorks_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("stop"); // how the server went: shut down, or crashed
+    const std::pair<const char *, const char *> stops[] = {{"fast", "shut down"}, {"immediate", "crashed"}};
+    for (const auto &[stop, how] : stops) {
+        for (const char *action : {"search", "insert", "transaction"})
+            QTest::addRow("%s, server %s", action, how) << QString::fromLatin1(action) << QString::fromLatin1(stop);
+    }
+}
+
+// The server restarted while the program was idle: its connection is closed, and the next
+// action finds that out and reconnects before it runs, instead of failing once.
+void TestEngines::firstActionAfterRestartWorks() {
+    QFETCH(QString, action);
+    QFETCH(QString, stop);
+    ZEP_NEED_ENGINE(Engine::Postgres);
+    EngineRegister r(Engine::Postgres);
+    QVERIFY(r.opened);
+    den_data rec = document(QStringLiteral("A"), QStringLiteral("2024/03/05"));
+    QVERIFY(InsertDocument(r.s, rec));
+    const auto running = qScopeGuard([] { support::sharedPgServer().start(); });
+    // The test server does not wait for its writes; make them reach the files before a crash.
+    QVERIFY(support::sharedPgServer().execute(QStringLiteral("CHECKPOINT;")));
+    QVERIFY(support::sharedPgServer().stop(stop));
+    QVERIFY(support::sharedPgServer().start());
+
+    den_data next = document(QStringLiteral("B"), QStringLiteral("2024/03/06"));
+    if (action == QLatin1String("search")) {
+        SearchConditions c;
+        c.start = QStringLiteral("2024/01/01");
+        c.end = QStringLiteral("2024/12/31");
+        ResultList list;
+        QVERIFY2(RunSearch(r.s, c, list), qPrintable(r.s.error_text));
+        QCOMPARE(list.size(), 1);
+    } else if (action == QLatin1String("insert")) {
+        QVERIFY2(InsertDocument(r.s, next), qPrintable(r.s.error_text));
+    } else {
+        SqlTransaction transaction(r.s);
+        QVERIFY2(transaction.active(), qPrintable(r.s.error_text));
+        QVERIFY2(InsertDocument(r.s, next), qPrintable(r.s.error_text));
+        QVERIFY(transaction.commit());
+    }
 }
 
 void TestEngines::fourRegistrarsAtOnce() {

@@ -5,6 +5,7 @@
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
+#include "support/engines.h"
 #include "support/files.h"
 #include "support/modeltester.h"
 #include <QCheckBox>
@@ -12,8 +13,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QtTest>
+#include <sqlite3.h>
 
 // The main window's search, result grid and change check as a user drives them.
 class ResultGridTest : public QObject {
@@ -29,6 +32,10 @@ private slots:
     void openDocument();
     void emptyListReactsToNothing();
     void failedSearchKeepsList();
+    void failedSearchIsReported_data();
+    void failedSearchIsReported();
+    void amountsShowWhole_data();
+    void amountsShowWhole();
     void headerClickKeepsRow_data();
     void headerClickKeepsRow();
     void searchAgainKeepsRow();
@@ -38,6 +45,7 @@ private:
     den_data addDocument(int jita, int invo, const QString &aite, bool withFile = true);
     QPoint cellCentre(int row, int column) const;
     void search();
+    void reopenWithServer(const QString &server);
 
     support::WorkFolder *dir_ = nullptr; // the working folder, current while a test runs
     FakeInteraction ui_;
@@ -235,6 +243,112 @@ void ResultGridTest::failedSearchKeepsList() {
     QCOMPARE(form_->model->index(1, 3).data().toString(), QStringLiteral("a"));
     QCOMPARE(form_->sgL->currentIndex(), form_->model->index(1, 3));
     QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+}
+
+// The main window again, on a register on `server`.
+void ResultGridTest::reopenWithServer(const QString &server) {
+    form_->pbtCloseClick();
+    modelTester_.reset();
+    delete form_;
+    QFile ini(QStringLiteral("ZEP_SET.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[SYS]\r\nDBSERVER=" + server.toUtf8() + "\r\n[STAT]\r\n0=A\r\n1=B\r\n");
+    ini.close();
+    form_ = new TMainForm(ui_, {dir_->path(), {}});
+    modelTester_ = support::testModel(form_->model);
+    form_->show();
+    QTRY_VERIFY(form_->initialised());
+    QVERIFY(form_->context().sql.pg);
+    ui_.messages.clear();
+}
+
+void ResultGridTest::failedSearchIsReported_data() { support::addEngineColumn(); }
+
+// A search that fails (the register held by another program, the server stopped) says why, and
+// the status bar says the list on screen is the earlier search's; the next search that works
+// clears that note.
+void ResultGridTest::failedSearchIsReported() {
+    QFETCH(support::Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    const bool server = engine == support::Engine::Postgres;
+    if (server)
+        reopenWithServer(support::sharedPgServer().freshDatabase());
+    addDocument(0, 0, QStringLiteral("a"));
+    search();
+    addDocument(0, 0, QStringLiteral("b"));
+
+    sqlite3 *other = nullptr;
+    const auto restore = qScopeGuard([&] {
+        sqlite3_close(other);
+        if (server)
+            support::sharedPgServer().start();
+    });
+    if (server) {
+        QVERIFY(support::sharedPgServer().stop());
+    } else {
+        QCOMPARE(sqlite3_open("ZEP_DB.SDB", &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    search();
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(ui_.messages[0].caption, QStringLiteral("検索"));
+    QVERIFY2(ui_.messages[0].text.contains(QStringLiteral("検索できませんでした\n")), qPrintable(ui_.messages[0].text));
+    QCOMPARE(form_->statusText(0), QStringLiteral("1件"));
+    QCOMPARE(form_->statusText(1), QStringLiteral("検索失敗：前回の検索結果です"));
+    QCOMPARE(form_->model->index(0, 3).data().toString(), QStringLiteral("a"));
+
+    sqlite3_close(other);
+    other = nullptr;
+    if (server)
+        QVERIFY(support::sharedPgServer().start());
+    search();
+    QCOMPARE(ui_.messages.size(), 1);
+    QCOMPARE(form_->statusText(0), QStringLiteral("2件"));
+    QCOMPARE(form_->statusText(1), QString());
+}
+
+void ResultGridTest::amountsShowWhole_data() {
+    QTest::addColumn<int>("amount");
+    QTest::addColumn<int>("width"); // of the 金額 column
+    QTest::newRow("fits") << 1234567 << 120;
+    QTest::newRow("two hundred million, default width") << 200000000 << 64;
+    QTest::newRow("largest") << 2147483647 << 64;
+    QTest::newRow("smallest") << -2147483647 - 1 << 64;
+    QTest::newRow("very narrow") << 200000000 << 30;
+}
+
+// An amount wider than its column is drawn whole, narrowed, never cut at the cell's left edge
+// (which made 200,000,000 read 0,000,000).
+void ResultGridTest::amountsShowWhole() {
+    QFETCH(int, amount);
+    QFETCH(int, width);
+    addDocument(0, 0, QStringLiteral("a"));
+    QVERIFY(form_->context().sql.pg == nullptr);
+    form_->context().sql.sql = QStringLiteral("UPDATE SD SET PRIC=%1;").arg(amount);
+    QVERIFY(SqlExec(form_->context().sql));
+    search();
+    form_->sgL->setColumnWidth(5, width);
+    QCOMPARE(form_->model->index(0, 5).data().toString(), QLocale(QLocale::English).toString(amount) + u' ');
+
+    const QRect cell = form_->sgL->visualRect(form_->model->index(0, 5));
+    const QImage image = form_->sgL->viewport()->grab(cell).toImage();
+    // The columns of the cell (its grid line at the right edge left out) that hold text.
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width() - 1; ++x) {
+        for (int y = 0; y < image.height() - 1; ++y) {
+            if (qGray(image.pixel(x, y)) < 96) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    QVERIFY(first >= 0);
+    QVERIFY2(first >= 2,
+             qPrintable(QStringLiteral("text from x=%1 in a cell %2 px wide").arg(first).arg(image.width())));
+    QVERIFY(last < image.width() - 2);
 }
 
 void ResultGridTest::headerClickKeepsRow_data() {

@@ -8,10 +8,13 @@
 #include "support/clock.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <limits>
+#include <sqlite3.h>
 
 Q_DECLARE_METATYPE(SearchConditions)
 
@@ -84,6 +87,8 @@ private slots:
     void filtersAndOrderOnARealTable();
     void failedQueryLeavesListUntouched_data() { support::addEngineColumn(); }
     void failedQueryLeavesListUntouched();
+    void failedSearchSaysWhy_data();
+    void failedSearchSaysWhy();
     void noHitsEmptiesTheList_data() { support::addEngineColumn(); }
     void noHitsEmptiesTheList();
     void oddStoredRowsParse_data() { support::addEngineColumn(); }
@@ -667,6 +672,88 @@ void TestSearch::failedQueryLeavesListUntouched() {
     QCOMPARE(list.size(), 1);
 }
 
+void TestSearch::failedSearchSaysWhy_data() {
+    QTest::addColumn<Engine>("engine");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("said");   // the message's first line
+    QTest::addColumn<QString>("reason"); // a piece of the engine's own words on the next line
+    const QString locked = QStringLiteral("台帳が他のプログラムにロックされているため、検索できませんでした");
+    const QString failed = QStringLiteral("検索できませんでした");
+    support::engineRow(Engine::Sqlite, "register held by another program")
+        << QStringLiteral("locked") << locked << QStringLiteral("database is locked");
+    support::engineRow(Engine::Sqlite, "register file overwritten")
+        << QStringLiteral("unreadable") << failed << QStringLiteral("not a database");
+    support::engineRow(Engine::Postgres, "table held by another connection")
+        << QStringLiteral("locked") << locked + QStringLiteral("(3秒待ちました)") << QStringLiteral("lock timeout");
+    support::engineRow(Engine::Postgres, "server stopped")
+        << QStringLiteral("stopped") << failed << QStringLiteral("connection");
+}
+
+// A search that fails says why, keeps the earlier list, and once the cause is gone the very next
+// search works (on a server that came back, too).
+void TestSearch::failedSearchSaysWhy() {
+    QFETCH(Engine, engine);
+    QFETCH(QString, cause);
+    QFETCH(QString, said);
+    QFETCH(QString, reason);
+    ZEP_NEED_ENGINE(engine);
+    Register r(engine);
+    QVERIFY(r.opened);
+    QVERIFY(add(r, 1, QStringLiteral("2024/01/10"), QStringLiteral("A")));
+    ResultList list;
+    QVERIFY(RunSearch(r.s, wide(), list));
+    QVERIFY(add(r, 2, QStringLiteral("2024/01/11"), QStringLiteral("B")));
+
+    const QString file = r.dir.filePath(kDatabaseFile);
+    sqlite3 *other = nullptr;
+    PGconn *holder = nullptr;
+    QByteArray saved;
+    // Whatever happens, the other connections go and the shared server runs again.
+    const auto restore = qScopeGuard([&] {
+        sqlite3_close(other);
+        PQfinish(holder);
+        if (engine == Engine::Postgres)
+            support::sharedPgServer().start();
+    });
+    if (cause == QLatin1String("locked") && engine == Engine::Sqlite) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    } else if (cause == QLatin1String("locked")) {
+        holder = PQconnectdb(r.ctx.sys.db_server.toUtf8().constData());
+        PGresult *result = PQexec(holder, "BEGIN; LOCK TABLE sd IN ACCESS EXCLUSIVE MODE;");
+        QCOMPARE(PQresultStatus(result), PGRES_COMMAND_OK);
+        PQclear(result);
+    } else if (cause == QLatin1String("unreadable")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        saved = f.read(100);
+        QVERIFY(f.seek(0));
+        f.write(QByteArray(100, 'x'));
+    } else {
+        QVERIFY(support::sharedPgServer().stop());
+    }
+
+    QVERIFY(!RunSearch(r.s, wide(), list));
+    const QStringList lines = SearchFailureText(r.s).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), said);
+    QVERIFY2(lines.value(1).contains(reason), qPrintable(lines.join(QLatin1Char('|'))));
+    QCOMPARE(idsOf(list), Ids{1});
+
+    sqlite3_close(other);
+    other = nullptr;
+    PQfinish(holder);
+    holder = nullptr;
+    if (!saved.isEmpty()) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(saved);
+    }
+    if (engine == Engine::Postgres)
+        QVERIFY(support::sharedPgServer().start());
+    QVERIFY2(RunSearch(r.s, wide(), list), qPrintable(r.s.error_text));
+    QCOMPARE(idsOf(list), (Ids{2, 1}));
+}
+
 void TestSearch::noHitsEmptiesTheList() {
     QFETCH(Engine, engine);
     ZEP_NEED_ENGINE(engine);
@@ -828,10 +915,11 @@ void TestSearch::indexesServeTheSearch() {
     QVERIFY(EnsureSearchIndexes(r.s)); // a second start finds them in place
     if (engine == Engine::Sqlite) {
         QVERIFY(r.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='SD' "
-                                     "AND name LIKE 'SD_DELETED_%' ORDER BY name;")));
-        QCOMPARE(r.s.row_count, 2);
+                                     "AND name LIKE 'SD\\_%' ESCAPE '\\' ORDER BY name;")));
+        QCOMPARE(r.s.row_count, 3);
         QCOMPARE(SqlText(r.s, 0, 0), QStringLiteral("SD_DELETED_DATE"));
         QCOMPARE(SqlText(r.s, 0, 1), QStringLiteral("SD_DELETED_FDTE"));
+        QCOMPARE(SqlText(r.s, 0, 2), QStringLiteral("SD_LIVE_DATE"));
     } else { // the server folds unquoted names to lower case; the live list has its index there
         QVERIFY(r.run(QStringLiteral("SELECT indexname FROM pg_indexes WHERE tablename='sd' "
                                      "AND indexname LIKE 'sd\\_%' AND indexname<>'sd_pkey' ORDER BY indexname;")));

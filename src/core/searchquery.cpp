@@ -74,18 +74,36 @@ bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {
     // The rows go into a list of their own, so a search that fails halfway leaves the shown
     // list as it was; the old list's storage is freed once the new one stands.
     ResultList found;
-    if (!SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); }))
+    // A search never waits long on a register another PC holds; the next action gets the
+    // session's own wait back.
+    const int wait = s.busy_timeout_ms;
+    if (DialectOf(s).isPostgres())
+        s.busy_timeout_ms = kSearchLockWaitMs;
+    const bool ok = SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); });
+    s.busy_timeout_ms = wait;
+    if (!ok)
         return false;
     list = std::move(found);
     return true;
 }
 
+QString SearchFailureText(const sql_data &s) {
+    if (!SqlIsOpen(s))
+        return QStringLiteral("台帳が開かれていないため、検索できませんでした");
+    if (SqlLocked(s)) {
+        const QString waited =
+            DialectOf(s).isPostgres() ? QStringLiteral("(%1秒待ちました)").arg(kSearchLockWaitMs / 1000) : QString();
+        return SqlFailureText(
+            QStringLiteral("台帳が他のプログラムにロックされているため、検索できませんでした") + waited, s);
+    }
+    return SqlFailureText(QStringLiteral("検索できませんでした"), s);
+}
+
 bool EnsureSearchIndexes(sql_data &s) {
-    // Only the deleted list gets indexes: its few rows are found at once, in date order. The
-    // live list is served best by a table scan and a sort: an index on FDEL and the date
-    // would be used for every search and fetches each hit of a year or more through it, which
-    // is slower than reading the table through. The partial indexes below are never chosen
-    // for live searches, and deleted rows are few, so they cost little to keep.
+    // The live list in its usual order (slip date, newest first) is read straight from a partial
+    // index in that order, without sorting the hits. A search in another order also finds its
+    // rows through it and then sorts them, a little slower than reading the table through. The
+    // deleted list has indexes of its own: its few rows are found at once, in date order.
     const bool postgres = DialectOf(s).isPostgres();
     if (postgres) {
         // Only the table's owner may make an index; a role that reads and writes rows finds them made.
@@ -97,9 +115,8 @@ bool EnsureSearchIndexes(sql_data &s) {
         }
     }
     s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
-                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;");
-    if (postgres)
-        s.sql += QStringLiteral("CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
+                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;"
+                           "CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
     const bool ok = SqlExec(s);
     SqlClear(s);
     return ok;

@@ -53,13 +53,22 @@ enum class AmountBound { None, Lower, Upper };
 // returns that bound; AmountBound::None when the search may run.
 AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui);
 
+// How long a search on a server waits for a lock another connection holds on the register
+// (a PC in the middle of a long change) before it gives up and says so.
+inline constexpr int kSearchLockWaitMs = 3000;
+
 // Runs the search. On failure returns false and leaves `list` as it was. On success the list
 // holds one record per hit (possibly none), each marked for output; the rows are read in
-// place, so the session keeps none.
+// place, so the session keeps none. On a server the search waits at most kSearchLockWaitMs
+// for a lock.
 bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list);
 
-// Creates, when missing, the indexes that serve the deleted list (partial indexes on DATE
-// and FDTE over the rows with FDEL=1). Table SD itself is left as it is, and live searches
-// keep their table scan on SQLite; on PostgreSQL a partial index of the live rows in the main
-// search's order (DATE DESC, SDID DESC) serves it. True when all exist afterwards.
+// The message of a search that failed, from the session's last failure: the register not
+// open, held by another connection (the lock named, with the time waited on a server), or
+// the engine's reason.
+QString SearchFailureText(const sql_data &s);
+
+// Creates, when missing, the indexes that serve the search: a partial index of the live rows
+// in the usual order (DATE DESC, SDID DESC), and partial indexes on DATE and FDTE over the
+// deleted rows (FDEL=1). Table SD itself is left as it is. True when all exist afterwards.
 bool EnsureSearchIndexes(sql_data &s);

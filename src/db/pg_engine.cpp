@@ -4,9 +4,13 @@
 #include <QTimeZone>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
+
+// Seconds to wait for a server to answer a connection, unless the server setting says otherwise.
+const char *const kConnectTimeoutSeconds = "10";
 
 // libpq's message of the connection, without its closing line break.
 QString connectionMessage(const PGconn *conn) { return QString::fromUtf8(PQerrorMessage(conn)).trimmed(); }
@@ -66,7 +70,12 @@ public:
             s.error_text = refused;
             return false;
         }
-        PGconn *conn = PQconnectdb(s.server.toUtf8().constData());
+        // A server that does not answer is given up after a while (the setting's own
+        // connect_timeout wins); the connection keeps the bound when it is made again.
+        const QByteArray server = s.server.toUtf8();
+        const char *const keywords[] = {"connect_timeout", "dbname", nullptr};
+        const char *const values[] = {kConnectTimeoutSeconds, server.constData(), nullptr};
+        PGconn *conn = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(conn) != CONNECTION_OK || !setUp(conn, s)) {
             noteConnectionFailure(s, conn);
             if (s.error_text.isEmpty())
@@ -76,6 +85,7 @@ public:
         }
         s.pg = conn;
         s.pg_transaction = false;
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
         return true;
     }
 
@@ -86,7 +96,7 @@ public:
     }
 
     bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
-        if (!reconnected(s))
+        if (!reconnected(s) || !lockWaitApplied(s))
             return false;
         // Inside a transaction only its COMMIT can take effect without its answer.
         const bool mayTakeEffect =
@@ -146,11 +156,15 @@ private:
         PQconsumeInput(conn); // meets the end of the stream and marks the connection bad
     }
 
-    // A connection lost since the last run is made again, so the next action works. When it
-    // was lost inside a transaction, that transaction is gone: this run fails, so the unit of
-    // work reports it and takes its own steps back; its rollback then finds a fresh connection.
+    // A connection lost since the last run is made again before this run, so the action works
+    // on its first try. libpq notes a connection the server has closed (a restart) only when it
+    // next reads from it, so outside a transaction what has arrived is read first. When the
+    // connection was lost inside a transaction, that transaction is gone: this run fails, so
+    // the unit of work reports it and takes its own steps back; its rollback then finds a fresh
+    // connection.
     static bool reconnected(sql_data &s) {
-        if (PQstatus(s.pg) == CONNECTION_OK)
+        const bool ended = !s.pg_transaction && serverEndedSession(s.pg);
+        if (PQstatus(s.pg) == CONNECTION_OK && !ended)
             return true;
         const bool lostWork = s.pg_transaction;
         const QString lost = connectionMessage(s.pg);
@@ -160,12 +174,45 @@ private:
             return false;
         }
         s.pg_transaction = false;
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
         if (!lostWork)
             return true;
         s.error_code = 1;
         s.error_state.clear();
         s.error_text = lost.isEmpty() ? QStringLiteral("server closed the connection") : lost;
         return false;
+    }
+
+    // Reads and handles what the server sent since the last run, without waiting. A server that
+    // shut down sent its farewell (a notice, or an error that ends the session) and closed the
+    // connection, which libpq then marks bad. True when an error came while no statement ran:
+    // the session is over even if the connection has not been seen closed yet.
+    static bool serverEndedSession(PGconn *conn) {
+        bool ended = false;
+        while (PQstatus(conn) == CONNECTION_OK) {
+            pollfd fd{PQsocket(conn), POLLIN, 0};
+            if (::poll(&fd, 1, 0) <= 0 || !PQconsumeInput(conn) || PQisBusy(conn))
+                break;
+            // Not busy: PQgetResult hands over what came without waiting for more.
+            while (PGresult *result = PQgetResult(conn)) {
+                ended = true;
+                PQclear(result);
+            }
+        }
+        return ended;
+    }
+
+    // Gives the connection the lock wait the session now asks for (busy_timeout_ms), between
+    // transactions; a change inside one waits for its end.
+    static bool lockWaitApplied(sql_data &s) {
+        if (s.pg_lock_wait_ms == s.busy_timeout_ms || s.pg_transaction)
+            return true;
+        if (!command(s.pg, "SET lock_timeout=" + QByteArray::number(qMax(0, s.busy_timeout_ms)))) {
+            noteConnectionFailure(s, s.pg);
+            return false;
+        }
+        s.pg_lock_wait_ms = s.busy_timeout_ms;
+        return true;
     }
 };
 

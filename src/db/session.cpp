@@ -113,19 +113,26 @@ QByteArrayView SqlRow::bytes(int column) const {
         // PostgreSQL's texts hold no NUL byte; NULL reads as empty.
         return QByteArrayView(PQgetvalue(pg_, row_, column), PQgetlength(pg_, row_, column));
     }
-    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st_, column));
+    // The value itself, read once: a million-row search reads fifteen million of them, and each
+    // sqlite3_column_* call finds the value anew. Reading it so is safe only on the thread
+    // that uses the connection, as every session is.
+    sqlite3_value *v = sqlite3_column_value(st_, column);
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
     if (!text)
         return {};
-    const qsizetype size = sqlite3_column_bytes(st_, column);
+    const qsizetype size = sqlite3_value_bytes(v);
     // A C string ends at its first NUL byte, so a value holding one reads only up to it.
     const void *nul = std::memchr(text, '\0', size_t(size));
     return QByteArrayView(text, nul ? static_cast<const char *>(nul) - text : size);
 }
 
 bool SqlRow::wholeNumber(int column, qint64 &value) const {
-    if (st_ && sqlite3_column_type(st_, column) == SQLITE_INTEGER) {
-        value = sqlite3_column_int64(st_, column);
-        return true;
+    if (st_) {
+        sqlite3_value *v = sqlite3_column_value(st_, column);
+        if (sqlite3_value_type(v) == SQLITE_INTEGER) {
+            value = sqlite3_value_int64(v);
+            return true;
+        }
     }
     return ReadWholeNumber(bytes(column), value);
 }

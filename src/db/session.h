@@ -25,7 +25,10 @@ struct sql_data {
     // libpq's own means (~/.pgpass, a service file, PGPASSWORD).
     QString server;
     bool pg_transaction = false; // a transaction was open on the server when the last run ended
-    QString db_dir;              // folder setting in its Windows form, ending in a backslash
+    // The lock_timeout the server connection has now. On a server, busy_timeout_ms may change
+    // while connected (a search waits less than a writer); the next run brings it to the server.
+    int pg_lock_wait_ms = 0;
+    QString db_dir; // folder setting in its Windows form, ending in a backslash
     QString db_file;
     QString sql;
     bool log_sql = false;

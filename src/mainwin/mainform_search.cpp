@@ -3,6 +3,7 @@
 #include "core/searchquery.h"
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
+#include "platform/interaction.h"
 #include "ui/dateedit.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,8 +54,14 @@ void TMainForm::runSearch(bool keepRow) {
     const qint64 oldSdid = oldIndex >= 0 ? ctx_->result_list.sdid(oldIndex) : -1;
     const int column = sgL->currentIndex().isValid() ? sgL->currentIndex().column() : 1;
 
-    if (!RunSearch(ctx_->sql, c, ctx_->result_list))
-        return; // a failed query leaves the list, the header and the grid as they were
+    if (!RunSearch(ctx_->sql, c, ctx_->result_list)) {
+        // The list, the header and the grid stay as they were; the status bar says the list is
+        // the earlier search's, so it is not taken for this one's result.
+        SetStatusText(1, QStringLiteral("検索失敗：前回の検索結果です"));
+        ctx_->ui->ShowMsg(SearchFailureText(ctx_->sql), QStringLiteral("検索"));
+        return;
+    }
+    SetStatusText(1, QString());
     ctx_->sys.del_list = c.incDel ? 1 : 0;
     model->reload();
 

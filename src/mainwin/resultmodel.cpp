@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "settings/system_data.h"
 #include "ui/look.h"
+#include "ui/wholetext.h"
 #include <QColor>
 #include <QHeaderView>
 #include <QTableView>
@@ -98,5 +99,7 @@ void SetUpResultGrid(QTableView &view) {
     view.horizontalHeader()->setDefaultSectionSize(MainPlacement().columnWidths[0]);
     view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // An amount wider than its column is narrowed, never cut to another number.
+    view.setItemDelegateForColumn(5, new WholeTextDelegate(&view));
     look::setBackground(&view, QColor(128, 128, 128));
 }

@@ -7,7 +7,8 @@ class QTableView;
 
 // The look and behaviour of the result grid, as the main window and the benchmarks build it:
 // fixed 22 px rows without row header, resizable columns 64 px wide by default, texts clipped
-// at the cell edge, no editing, grey where no row is.
+// at the cell edge but the amounts, which are narrowed to fit whole; no editing, grey where no
+// row is.
 void SetUpResultGrid(QTableView &view);
 
 // The result grid's view of result_list: ten columns, one row per record, and one blank

@@ -2,6 +2,7 @@
 #include "core/context.h"
 #include "core/listprint.h"
 #include "core/texttools.h"
+#include "ui/wholetext.h"
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -91,19 +92,8 @@ void PagePainter::TextRectRC(int left, int top, int right, int bottom, const QSt
 }
 
 void PagePainter::TextRectFitRC(int left, int top, int right, int bottom, const QString &text) {
-    const QRectF box(device(left, top), device(right, bottom));
-    const double width = QFontMetricsF(painter_.font(), painter_.device()).horizontalAdvance(text);
-    if (text.isEmpty() || width <= box.width() || box.width() <= 0) {
-        textRect(left, top, right, bottom, text, 1);
-        return;
-    }
-    // The same glyphs squeezed across: the text drawn at its own width, scaled to the box's.
-    painter_.save();
-    painter_.translate(box.left(), 0);
-    painter_.scale(box.width() / width, 1);
-    painter_.drawText(QRectF(0, box.top(), width, box.height()),
-                      int(Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine, text);
-    painter_.restore();
+    DrawWholeText(painter_, QRectF(device(left, top), device(right, bottom)), int(Qt::AlignRight | Qt::AlignVCenter),
+                  text);
 }
 
 void PagePainter::NewPage() {

@@ -36,17 +36,31 @@ public:
                   QStringLiteral("zep"), QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
                   QStringLiteral("--no-sync")}))
             return;
-        QString options = QStringLiteral("-c listen_addresses='' -k ") + dir_.path();
+        options_ = QStringLiteral("-c listen_addresses='' -k ") + dir_.path();
         if (!durable)
-            options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
-        started_ = run(QStringLiteral("pg_ctl"),
-                       {QStringLiteral("-D"), data, QStringLiteral("-l"), dir_.filePath(QStringLiteral("log")),
-                        QStringLiteral("-w"), QStringLiteral("-o"), options, QStringLiteral("start")});
+            options_ += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
+        start();
     }
-    ~PgServer() {
-        if (started_)
-            run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
-                                           QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+    ~PgServer() { stop(QStringLiteral("immediate")); }
+
+    // Stops the server as an administrator does (`mode` "fast": its connections are told and
+    // closed, what was committed stays) or as a crash would ("immediate"). True when it was
+    // running and is stopped.
+    bool stop(const QString &mode = QStringLiteral("fast")) {
+        if (!started_)
+            return false;
+        started_ = !run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")),
+                                                   QStringLiteral("-m"), mode, QStringLiteral("stop")});
+        return !started_;
+    }
+    // Starts the stopped server again on its data; true when it runs.
+    bool start() {
+        if (!started_)
+            started_ = run(QStringLiteral("pg_ctl"),
+                           {QStringLiteral("-D"), dir_.filePath(QStringLiteral("data")), QStringLiteral("-l"),
+                            dir_.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"), options_,
+                            QStringLiteral("start")});
+        return started_;
     }
     PgServer(const PgServer &) = delete;
     PgServer &operator=(const PgServer &) = delete;
@@ -107,6 +121,7 @@ private:
     }
 
     QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/zep-pg-XXXXXX")};
+    QString options_;
     bool started_ = false;
     int databases_ = 0;
     QString output_;
