@@ -308,18 +308,22 @@ void ResultGridTest::failedSearchIsReported() {
 }
 
 void ResultGridTest::amountsShowWhole_data() {
+    QTest::addColumn<int>("column");
     QTest::addColumn<int>("amount");
-    QTest::addColumn<int>("width"); // of the 金額 column
-    QTest::newRow("fits") << 1234567 << 120;
-    QTest::newRow("two hundred million, default width") << 200000000 << 64;
-    QTest::newRow("largest") << 2147483647 << 64;
-    QTest::newRow("smallest") << -2147483647 - 1 << 64;
-    QTest::newRow("very narrow") << 200000000 << 30;
+    QTest::addColumn<int>("width"); // of the column
+    QTest::newRow("fits") << 5 << 1234567 << 120;
+    QTest::newRow("two hundred million, default width") << 5 << 200000000 << 64;
+    QTest::newRow("largest") << 5 << 2147483647 << 64;
+    QTest::newRow("smallest") << 5 << -2147483647 - 1 << 64;
+    QTest::newRow("very narrow") << 5 << 200000000 << 30;
+    QTest::newRow("伝票日, narrow") << 2 << 0 << 50;
+    QTest::newRow("登録日, narrow") << 8 << 0 << 50;
 }
 
-// An amount wider than its column is drawn whole, narrowed, never cut at the cell's left edge
-// (which made 200,000,000 read 0,000,000).
+// An amount or a date wider than its column is drawn whole, narrowed, never cut at the cell's
+// edges (which made 200,000,000 read 0,000,000, and a date lose its last day digit).
 void ResultGridTest::amountsShowWhole() {
+    QFETCH(int, column);
     QFETCH(int, amount);
     QFETCH(int, width);
     addDocument(0, 0, QStringLiteral("a"));
@@ -327,10 +331,13 @@ void ResultGridTest::amountsShowWhole() {
     form_->context().sql.sql = QStringLiteral("UPDATE SD SET PRIC=%1;").arg(amount);
     QVERIFY(SqlExec(form_->context().sql));
     search();
-    form_->sgL->setColumnWidth(5, width);
-    QCOMPARE(form_->model->index(0, 5).data().toString(), QLocale(QLocale::English).toString(amount) + u' ');
+    form_->sgL->setColumnWidth(column, width);
+    if (column == 5)
+        QCOMPARE(form_->model->index(0, 5).data().toString(), QLocale(QLocale::English).toString(amount) + u' ');
+    else
+        QCOMPARE(form_->model->index(0, column).data().toString().size(), 10);
 
-    const QRect cell = form_->sgL->visualRect(form_->model->index(0, 5));
+    const QRect cell = form_->sgL->visualRect(form_->model->index(0, column));
     const QImage image = form_->sgL->viewport()->grab(cell).toImage();
     // The columns of the cell (its grid line at the right edge left out) that hold text.
     int first = -1;

@@ -99,7 +99,10 @@ void SetUpResultGrid(QTableView &view) {
     view.horizontalHeader()->setDefaultSectionSize(MainPlacement().columnWidths[0]);
     view.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // An amount wider than its column is narrowed, never cut to another number.
-    view.setItemDelegateForColumn(5, new WholeTextDelegate(&view));
+    // An amount or a date wider than its column is narrowed, never cut to another number or
+    // another day: 金額, and 伝票日, 登録日, 変更日.
+    auto *whole = new WholeTextDelegate(&view);
+    for (const int column : {2, 5, 8, 9})
+        view.setItemDelegateForColumn(column, whole);
     look::setBackground(&view, QColor(128, 128, 128));
 }
