@@ -14,6 +14,7 @@
 // while any generation names it, so removing old generations (--keep) takes nothing from a
 // later one.
 #include "audit/audit.h"
+#include "audit/folderbeside.h"
 #include "audit/generation.h"
 #include "audit/sums.h"
 #include "audit/tablecopy.h"
@@ -57,13 +58,17 @@ struct SourceFolder {
     std::vector<QByteArray> names;
 };
 
-// The files of a stored folder, less copies in progress. False when it exists but cannot be
+// The files of a stored folder, less copies in progress; a symbolic link is listed (and named
+// when it is not copied), whatever it points to. False when it exists but cannot be
 // listed; a missing folder has no files.
 bool listFiles(SourceFolder &folder) {
-    const bool listed = platform::forEachFileName(folder.path, [&folder](QByteArrayView name) {
-        if (!platform::isPartialCopyName(QFile::decodeName(name.toByteArray())))
-            folder.names.push_back(name.toByteArray());
-    });
+    const bool listed = platform::forEachFileName(
+        folder.path,
+        [&folder](QByteArrayView name) {
+            if (!platform::isPartialCopyName(QFile::decodeName(name.toByteArray())))
+                folder.names.push_back(name.toByteArray());
+        },
+        platform::Links::Listed);
     std::sort(folder.names.begin(), folder.names.end());
     return listed || !QFileInfo::exists(folder.path);
 }
@@ -259,25 +264,45 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
            OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
 }
 
-// The register as one read transaction sees it, through SQLite's backup; a register on a server
-// becomes a register file too, so the generation is whole on its own (verify-backup, restore).
-// When its content is the previous generation's copy, that copy is linked instead.
+// The number of documents in the register file `path`; -1 when it cannot be read, with why in
+// `why`.
+qint64 countDocuments(const QString &folder, QString *why) {
+    sql_data copy;
+    copy.db_dir = folder + QLatin1Char('/');
+    copy.db_file = kDatabaseFile;
+    copy.open_mode = sql_data::OpenMode::ReadOnly;
+    copy.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    const qint64 n = SqlOpen(copy) && SqlExec(copy) ? SqlInt64(copy, 0, 0) : -1;
+    if (n < 0)
+        *why = copy.error_text;
+    SqlClose(copy);
+    return n;
+}
+
+// The register as it stood at one moment: a register file through SQLite's backup, in steps
+// that let the program's writes in; a register on a server, read in one read transaction,
+// becomes a register file too, so the generation is whole on its own (verify-backup,
+// restore). When its content is the previous generation's copy, that copy is linked instead.
 QString GenerationWriter::takeRegister(sql_data &s) {
     const QString copy = path_ + QLatin1Char('/') + kDatabaseFile;
-    {
+    if (DialectOf(s).isPostgres()) {
         SqlTransaction reading(s, SqlTransaction::Mode::Read);
         s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
         const bool counted = SqlExec(s);
         documents_ = SqlInt64(s, 0, 0);
-        if (counted && DialectOf(s).isPostgres()) {
-            const QString why = copyServerRegister(s, path_);
-            if (!why.isEmpty())
-                return SqlLocked(s) ? LockedMessage() : why;
-        } else if (!counted || !CopyRegister(s, copy)) {
-            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
-        }
+        const QString why =
+            counted ? copyServerRegister(s, path_) : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+        if (!why.isEmpty())
+            return SqlLocked(s) ? LockedMessage() : why;
         if (!reading.commit())
             return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+    } else {
+        if (!CopyRegister(s, copy))
+            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+        QString why;
+        documents_ = countDocuments(path_, &why);
+        if (documents_ < 0)
+            return QStringLiteral("台帳を写せません: ") + OneLine(why);
     }
     step();
     const FileDigest made = DigestFile(copy);
@@ -394,15 +419,20 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
     return QString();
 }
 
-// Removes the oldest generations beyond `keep`, never `made`; returns how many went. Each is
-// first renamed to an unfinished name, so one half removed is never taken for a generation.
+// Removes the oldest generations beyond `keep`, never `made`; returns how many went. Only
+// generations this program made and finds whole count and go: a folder of another's named like
+// one stays, and so does a generation that lacks a file or holds one more. Each is marked and
+// renamed to an unfinished name first, so one half removed is never taken for a generation and
+// the next run finishes the removal.
 int removeOldGenerations(const QString &root, int keep, const QString &made) {
     QStringList older = ListGenerations(root);
     older.removeAll(made);
+    older.removeIf([&root](const QString &name) { return !IsWholeGeneration(root + QLatin1Char('/') + name); });
     int removed = 0;
     for (qsizetype i = 0; i + keep - 1 < older.size(); ++i) {
+        const QString path = root + QLatin1Char('/') + older[i];
         const QString going = root + QLatin1Char('/') + kUnfinishedPrefix + older[i];
-        if (platform::renameFolder(root + QLatin1Char('/') + older[i], going) && QDir(going).removeRecursively())
+        if (MarkUnfinished(path) && platform::renameFolder(path, going) && QDir(going).removeRecursively())
             ++removed;
     }
     return removed;
@@ -426,17 +456,21 @@ int Backup(sql_data &s, const system_data &sys, const QString &dir, const Backup
                                            : platform::fileErrorText(lock.error()) + QStringLiteral(": ") + root);
     RemoveUnfinished(root);
 
-    const QString name = GenerationName(datetext::now());
+    const QString name = FreeGenerationName(root, datetext::now());
+    if (name.isEmpty())
+        return failed(QStringLiteral("同じ時刻の世代が多すぎます: ") + GenerationName(datetext::now()));
     const QStringList generations = ListGenerations(root);
-    if (generations.contains(name))
-        return failed(QStringLiteral("同じ時刻の世代が既にあります: ") + name);
     const QString path = root + QLatin1Char('/') + kUnfinishedPrefix + name;
     if (!QDir().mkdir(path))
         return failed(QStringLiteral("書き込めません: ") + root);
+    if (!MarkUnfinished(path)) {
+        QDir(path).removeRecursively();
+        return failed(QStringLiteral("書き込めません: ") + root);
+    }
     GenerationWriter writer(path, generations.isEmpty() ? QString() : root + QLatin1Char('/') + generations.last(),
                             options, out);
     QString why = writer.write(s, sys);
-    if (why.isEmpty() && !platform::renameFolder(path, root + QLatin1Char('/') + name))
+    if (why.isEmpty() && (!UnmarkUnfinished(path) || !platform::renameFolder(path, root + QLatin1Char('/') + name)))
         why = QStringLiteral("世代の名前を付けられません: ") + name;
     if (!why.isEmpty()) {
         QDir(path).removeRecursively();

@@ -60,6 +60,15 @@ QByteArray SumsLine(const QByteArray &hex, const QByteArray &name) {
     return '\\' + hex + "  " + escaped + '\n';
 }
 
+bool StaysInside(const QByteArray &name) {
+    if (name.isEmpty() || name.startsWith('/'))
+        return false;
+    for (const QByteArray &part : name.split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
 bool SumsList::read(const QString &path) {
     entries_.clear();
     index_.clear();
