@@ -65,7 +65,8 @@ bool listFiles(SourceFolder &folder) {
     const bool listed = platform::forEachFileName(
         folder.path,
         [&folder](QByteArrayView name) {
-            if (!platform::isPartialCopyName(QFile::decodeName(name.toByteArray())))
+            static const QByteArray partial = QFile::encodeName(platform::kPartialCopyPrefix);
+            if (!name.startsWith(partial))
                 folder.names.push_back(name.toByteArray());
         },
         platform::Links::Listed);
@@ -165,7 +166,7 @@ private:
     QString takeFolder(const SourceFolder &folder);
     QString takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part);
     bool sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
-                        const QByteArray &part) const;
+                        const SumsList::Entry &listed) const;
     QString copyFile(int from, int to, const QByteArray &name, const QByteArray &part);
     // Waits for the hasher and writes the lines of the copies it hashed; empty, or why not.
     QString settleSums();
@@ -233,9 +234,11 @@ QString GenerationWriter::write(sql_data &s, const system_data &sys) {
     QByteArray lines;
     for (const SumsEntry &entry : sums_)
         lines += entry.line;
-    platform::NewFile list(path_);
-    if (!list.write(lines) || !list.commit(path_ + QLatin1Char('/') + kSumsFile))
-        return platform::fileErrorText(list.error()) + QStringLiteral(": ") + kSumsFile;
+    // Written straight into the unfinished folder, and forced to disk with the rest below.
+    QFile list(path_ + QLatin1Char('/') + kSumsFile);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::NewOnly) || list.write(lines) != lines.size() || !list.flush())
+        return QStringLiteral("書き込めません: ") + kSumsFile;
+    list.close();
     if (const int err = platform::syncFileSystem(path_))
         return QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
     return QString();
@@ -262,6 +265,21 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
         return QString();
     return QStringLiteral("台帳を写せません: ") +
            OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
+}
+
+// Whether two regular files hold the same bytes.
+bool sameContent(const QString &one, const QString &other) {
+    QFile a(one);
+    QFile b(other);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    while (!a.atEnd()) {
+        const QByteArray block = a.read(kBlock);
+        if (block.isEmpty() || block != b.read(kBlock))
+            return false;
+    }
+    return true;
 }
 
 // The number of documents in the register file `path`; -1 when it cannot be read, with why in
@@ -311,10 +329,9 @@ QString GenerationWriter::takeRegister(sql_data &s) {
     const QByteArray name = QFile::encodeName(kDatabaseFile);
     const SumsList::Entry *before = previousSums_.find(name);
     if (before && before->hex == made.sha256()) {
-        const FileDigest previous = DigestFile(previous_ + QLatin1Char('/') + kDatabaseFile);
         const platform::OpenFolder from(previous_);
         const platform::OpenFolder to(path_);
-        if (previous.ok() && previous.size == made.size && previous.sha256() == made.sha256() && QFile::remove(copy)) {
+        if (sameContent(previous_ + QLatin1Char('/') + kDatabaseFile, copy) && QFile::remove(copy)) {
             if (platform::linkFileAt(from.handle(), name.constData(), to.handle()) == 0) {
                 ++linked_;
                 sums_.push_back({before->line, {}, {}});
@@ -371,15 +388,16 @@ QString GenerationWriter::settleSums() {
 // One file: a link to the previous generation's copy when that is the same file, else a copy.
 // Only a file the previous generation holds is looked at before it is taken.
 QString GenerationWriter::takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part) {
-    if (previous >= 0 && previousSums_.find(part)) {
+    const SumsList::Entry *listed = previous >= 0 ? previousSums_.find(part) : nullptr;
+    if (listed) {
         const platform::FileFacts facts = platform::fileFactsAt(from, name.constData());
         if (facts.error)
             return platform::readErrorText(facts.error) + QStringLiteral(": ") + partText(part);
-        if (facts.regular && sameAsPrevious(facts, from, previous, name, part)) {
+        if (facts.regular && sameAsPrevious(facts, from, previous, name, *listed)) {
             const int err = platform::linkFileAt(previous, name.constData(), to);
             if (err == 0) {
                 ++linked_;
-                sums_.push_back({previousSums_.find(part)->line, {}, {}});
+                sums_.push_back({listed->line, {}, {}});
                 return QString();
             }
             if (!platform::linkRefused(err))
@@ -392,15 +410,12 @@ QString GenerationWriter::takeFile(int from, int to, int previous, const QByteAr
 // Whether the previous generation's copy of the file (one SHA256SUMS lists) is the file: of the
 // same size and last-write time, or with --hash of the same SHA-256.
 bool GenerationWriter::sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
-                                      const QByteArray &part) const {
-    const SumsList::Entry *listed = previousSums_.find(part);
-    if (!listed)
-        return false;
+                                      const SumsList::Entry &listed) const {
     if (!options_.hash)
         return facts.sameAs(platform::fileFactsAt(previous, name.constData()));
     const FileDigest now = DigestFileAt(from, name.constData());
     const FileDigest then = DigestFileAt(previous, name.constData());
-    return now.ok() && then.ok() && now.size == then.size && now.hash == then.hash && listed->hex == now.sha256();
+    return now.ok() && then.ok() && now.size == then.size && now.hash == then.hash && listed.hex == now.sha256();
 }
 
 QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, const QByteArray &part) {

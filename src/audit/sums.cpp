@@ -76,6 +76,9 @@ bool SumsList::read(const QString &path) {
     QByteArray text;
     if (!platform::readRegularFile(path, text))
         return false;
+    const qsizetype lines = text.count('\n') + 1;
+    entries_.reserve(lines);
+    index_.reserve(lines);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf('\n', start);
