@@ -95,16 +95,23 @@ public:
     // Hashes the file `name` of the open folder `folder`, which stays open until wait() returns,
     // into `*hex` (left empty when the copy cannot be read).
     void add(int folder, const QByteArray &name, QByteArray *hex) {
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back({folder, name, hex});
+            wake = idle_;
         }
-        changed_.notify_all();
+        // Only a hasher that waits for work is woken: one call per file would cost two switches
+        // between the threads for each of many small files.
+        if (wake)
+            changed_.notify_all();
     }
     // Returns when every file added is hashed.
     void wait() {
         std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
         changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+        waiting_ = false;
     }
 
 private:
@@ -116,7 +123,9 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            idle_ = true;
             changed_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            idle_ = false;
             if (jobs_.empty())
                 return;
             const Job job = jobs_.front();
@@ -127,7 +136,8 @@ private:
             *job.hex = digest.sha256();
             lock.lock();
             busy_ = false;
-            changed_.notify_all();
+            if (waiting_ && jobs_.empty())
+                changed_.notify_all();
         }
     }
 
@@ -136,6 +146,8 @@ private:
     std::deque<Job> jobs_;
     bool busy_ = false;
     bool ending_ = false;
+    bool idle_ = false;    // the hasher waits for work
+    bool waiting_ = false; // wait() waits for the hasher
     std::thread thread_;
 };
 
