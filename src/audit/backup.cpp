@@ -1,10 +1,15 @@
 // `zep-audit backup DIR [--hash] [--keep N]`: a new generation of the register, the settings
 // file and the stored files (the layout in generation.h).
 //
-// A generation is whole or absent: it is written as DIR/.partial-<name>, everything in it is
-// forced to disk (one syncfs for all of its files and folders), and only then is it renamed to
-// its name. A failure removes it again; a run that dies leaves the unfinished folder, which the
-// next run removes. A lock on DIR keeps two runs apart.
+// A generation is whole or absent: it is written as DIR/.partial-<name>, marked as unfinished
+// (folderbeside.h), everything in it is forced to disk (one syncfs for all of its files and
+// folders), and only then is it unmarked and renamed to its name. A failure removes it again; a
+// run that dies leaves the marked folder, which the next run removes (a folder of that name
+// without the mark is someone else's and stays). A lock on DIR keeps two runs apart.
+//
+// Only regular files are taken: a symbolic link, a pipe or a socket in a stored folder is
+// never opened through (O_NOFOLLOW, fstat of the opened file), but named, and the run ends
+// with problems.
 //
 // A file whose size and last-write time equal those of its copy in the previous generation (the
 // quick check of backup tools; with --hash, whose SHA-256 equals the copy's) becomes a hard link
