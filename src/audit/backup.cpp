@@ -284,8 +284,10 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
            OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
 }
 
-// Whether two regular files hold the same bytes.
+// Whether two regular files (no links) hold the same bytes.
 bool sameContent(const QString &one, const QString &other) {
+    if (QFileInfo(one).isSymLink() || QFileInfo(other).isSymLink())
+        return false;
     QFile a(one);
     QFile b(other);
     if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
