@@ -8,6 +8,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
+#include "platform/fileops.h"
 #include "platform/folders.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -23,10 +24,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -96,12 +102,17 @@ private slots:
     void cleanup();
 
     void generationHoldsEverything();
-    void specialFileSkipped();
+    void nonRegularFilesSkipped_data();
+    void nonRegularFilesSkipped();
     void unchangedFilesAreLinked_data();
     void unchangedFilesAreLinked();
     void unchangedRegisterIsLinked();
     void keepGenerations_data();
     void keepGenerations();
+    void keepLeavesForeignFolders_data();
+    void keepLeavesForeignFolders();
+    void backupsInOneSecond();
+    void writerNeverLockedOut();
 
     void failureLeavesNothing_data();
     void failureLeavesNothing();
@@ -117,6 +128,11 @@ private slots:
 
     void restoreThenSearch();
     void restoreReportsRot();
+    void restoreReportsMissingCopies_data();
+    void restoreReportsMissingCopies();
+    void restoreNeverFollowsLinks_data();
+    void restoreNeverFollowsLinks();
+    void killedRestoreCleanedByNext();
     void roundTripOnEitherEngine_data();
     void roundTripOnEitherEngine();
 
@@ -212,16 +228,75 @@ void TestBackup::generationHoldsEverything() {
     QCOMPARE(report.count(": OK\n"), 5);
 }
 
-void TestBackup::specialFileSkipped() {
+void TestBackup::nonRegularFilesSkipped_data() {
+    QTest::addColumn<QString>("kind"); // what stands in the saved folder as "odd"
+    QTest::addColumn<bool>("hash");
+
+    for (const bool hash : {false, true}) {
+        const char *mode = hash ? ", --hash" : "";
+        QTest::addRow("pipe%s", mode) << "pipe" << hash;
+        QTest::addRow("socket%s", mode) << "socket" << hash;
+        QTest::addRow("link to a file outside%s", mode) << "link to file" << hash;
+        QTest::addRow("link to a folder outside%s", mode) << "link to folder" << hash;
+        QTest::addRow("link to a stored file%s", mode) << "link inside" << hash;
+        QTest::addRow("link loop%s", mode) << "loop" << hash;
+        QTest::addRow("broken link%s", mode) << "broken" << hash;
+    }
+}
+
+// Only regular files go into a generation: a pipe, a socket or a symbolic link in a stored
+// folder is named and left out, and nothing outside the folders comes in through a link.
+void TestBackup::nonRegularFilesSkipped() {
+    QFETCH(QString, kind);
+    QFETCH(bool, hash);
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
-    // A pipe in the saved folder is no document: it is named, and the rest is kept.
-    QCOMPARE(::mkfifo(QFile::encodeName(saved() + QStringLiteral("pipe")).constData(), 0600), 0);
-    Collected c;
-    QCOMPARE(backup(c), int(audit::kProblems));
-    QCOMPARE(c.problems, QStringList{"通常のファイルではないので写しません: Data/保存/pipe"});
-    QVERIFY(c.summary.endsWith(QStringLiteral("、問題 1 件")));
-    expectGenerationsOnly({kFirstName});
-    QCOMPARE(entries(generation(kFirstName) + QStringLiteral("/Data/保存")), QStringList{"1_a.pdf"});
+    const QString odd = saved() + QStringLiteral("odd");
+    const QByteArray oddName = QFile::encodeName(odd);
+    const QString secret = tmp->filePath(QStringLiteral("secret.txt"));
+    QVERIFY(writeFile(secret, "not a document"));
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(oddName.constData(), 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(oddName.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, oddName.constData(), size_t(oddName.size()));
+        const int bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::close(fd);
+        QCOMPARE(bound, 0);
+    } else if (kind == QLatin1String("link to file")) {
+        QVERIFY(QFile::link(secret, odd));
+    } else if (kind == QLatin1String("link to folder")) {
+        QVERIFY(QFile::link(tmp->path(), odd));
+    } else if (kind == QLatin1String("link inside")) {
+        QVERIFY(QFile::link(QStringLiteral("1_a.pdf"), odd));
+    } else if (kind == QLatin1String("loop")) {
+        QVERIFY(QFile::link(saved() + QStringLiteral("odd2"), odd));
+        QVERIFY(QFile::link(odd, saved() + QStringLiteral("odd2")));
+    } else {
+        QVERIFY(QFile::link(tmp->filePath(QStringLiteral("gone")), odd));
+    }
+    audit::BackupOptions options;
+    options.hash = hash;
+    QStringList expected{"通常のファイルではないので写しません: Data/保存/odd"};
+    if (kind == QLatin1String("loop"))
+        expected << "通常のファイルではないので写しません: Data/保存/odd2";
+    // Twice: the second run has a previous generation to compare with.
+    for (const QDateTime &at : {kFirst, kFirst.addDays(1)}) {
+        datetext::fixNow(at);
+        Collected c;
+        QCOMPARE(backup(c, options), int(audit::kProblems));
+        QCOMPARE(c.problems, expected);
+        QVERIFY2(
+            c.summary.endsWith(QStringLiteral("、問題 ") + QString::number(expected.size()) + QStringLiteral(" 件")),
+            qPrintable(c.summary));
+        QCOMPARE(entries(generation(audit::GenerationName(at)) + QStringLiteral("/Data/保存")), QStringList{"1_a.pdf"});
+    }
+    expectGenerationsOnly({kFirstName, audit::GenerationName(kFirst.addDays(1))});
+    Collected verified;
+    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
 }
 
 void TestBackup::unchangedFilesAreLinked_data() {
@@ -331,6 +406,146 @@ void TestBackup::keepGenerations() {
         QCOMPARE(audit::VerifyBackup(backups(), name, c.output()), int(audit::kOk));
         QCOMPARE(readFile(generation(name) + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("one"));
     }
+}
+
+void TestBackup::keepLeavesForeignFolders_data() {
+    QTest::addColumn<QString>("name"); // of the folder in the backup folder that is no generation of ours
+    QTest::addColumn<QString>("kind");
+
+    const QString like = QStringLiteral("20240102-000000");
+    QTest::newRow("user's folder named like a generation") << like << "user";
+    QTest::newRow("empty folder named like a generation") << like << "empty";
+    QTest::newRow("link named like a generation") << like << "link";
+    QTest::newRow("generation a file was added to") << like << "added";
+    QTest::newRow("generation without its sums") << like << "no sums";
+    QTest::newRow("generation without its register") << like << "no register";
+    QTest::newRow("user's folder named like an unfinished run") << QStringLiteral(".partial-") + like << "user";
+    QTest::newRow("user's folder named like an unfinished removal") << QStringLiteral(".partial-x") << "user";
+    QTest::newRow("generation renamed like an unfinished run") << QStringLiteral(".partial-") + like << "renamed";
+}
+
+// --keep removes only generations this program made and finds whole; whatever else lies in the
+// backup folder under a name like theirs stays as it is.
+void TestBackup::keepLeavesForeignFolders() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    const QDateTime oldest(QDate(2024, 1, 1), QTime(0, 0));
+    QVERIFY(backupAt(oldest));
+    const QString foreign = generation(name);
+    const QString userFiles = tmp->filePath(QStringLiteral("mine"));
+    QVERIFY(QDir().mkpath(userFiles) && writeFile(userFiles + QStringLiteral("/mine.txt"), "mine"));
+    const QString kept = kind == QLatin1String("link") ? userFiles : foreign;
+    QString inside = QStringLiteral("/mine.txt"); // a file of the folder that must stay
+    if (kind == QLatin1String("user")) {
+        QVERIFY(QDir().mkpath(foreign) && writeFile(foreign + inside, "mine"));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(QDir().mkpath(foreign));
+        inside.clear();
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(userFiles, foreign));
+    } else {
+        QVERIFY(backupAt(QDateTime(QDate(2024, 1, 2), QTime(0, 0))));
+        const QString made = generation(QStringLiteral("20240102-000000"));
+        inside = QStringLiteral("/Data/保存/1_a.pdf");
+        if (kind == QLatin1String("added"))
+            QVERIFY(writeFile(made + QStringLiteral("/Data/保存/mine.pdf"), "mine"));
+        else if (kind == QLatin1String("no sums"))
+            QVERIFY(QFile::remove(made + QStringLiteral("/SHA256SUMS")));
+        else if (kind == QLatin1String("no register"))
+            QVERIFY(QFile::remove(made + QStringLiteral("/ZEP_DB.SDB")));
+        else
+            QVERIFY(QDir().rename(made, foreign));
+    }
+    const QByteArray before = inside.isEmpty() ? QByteArray() : readFile(kept + inside);
+    QVERIFY(inside.isEmpty() || !before.isEmpty());
+
+    audit::BackupOptions options;
+    options.keep = 1;
+    const QDateTime newest(QDate(2024, 1, 3), QTime(0, 0));
+    QVERIFY(backupAt(newest, options));
+    QStringList left{name, audit::GenerationName(newest)};
+    left.sort();
+    expectGenerationsOnly(left);
+    QVERIFY(QFileInfo(kept).isDir());
+    if (!inside.isEmpty())
+        QCOMPARE(readFile(kept + inside), before);
+}
+
+// Backups made one after the other within the same second each get a generation of their own,
+// named in the order they were made.
+void TestBackup::backupsInOneSecond() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(backupAt(kFirst));
+        QCOMPARE(addDocument(QStringLiteral("%1_n.pdf").arg(i + 2), "n"), i + 2);
+    }
+    const QStringList made{kFirstName, kFirstName + QStringLiteral("-2"), kFirstName + QStringLiteral("-3")};
+    QCOMPARE(audit::ListGenerations(backups()), made);
+    // The newest is the last made: it holds the register with two documents more.
+    Collected newest;
+    QCOMPARE(audit::VerifyBackup(backups(), QString(), newest.output()), int(audit::kOk));
+    QVERIFY2(newest.summary.startsWith(QStringLiteral("世代 ") + made[2]) &&
+                 newest.summary.contains(QStringLiteral("台帳 3 件")),
+             qPrintable(newest.summary));
+    Collected named;
+    QCOMPARE(audit::VerifyBackup(backups(), made[1], named.output()), int(audit::kOk));
+    audit::BackupOptions options;
+    options.keep = 2;
+    QVERIFY(backupAt(kFirst, options));
+    QCOMPARE(audit::ListGenerations(backups()), (QStringList{made[2], kFirstName + QStringLiteral("-4")}));
+}
+
+// The register is copied in steps that let another program's writes in: a writer that waits
+// its usual time is never turned away while backups run back to back.
+void TestBackup::writerNeverLockedOut() {
+    // A register of some megabytes, so that copying it takes a while.
+    QVERIFY(exec(QStringLiteral("BEGIN;")));
+    for (int i = 1; i <= 4000; ++i)
+        QVERIFY(exec(QStringLiteral("INSERT INTO SD(SDID,SFNA,TITL) VALUES(%1,'%1.pdf','%2');")
+                         .arg(i)
+                         .arg(QString(1000, QLatin1Char('x')))));
+    QVERIFY(exec(QStringLiteral("COMMIT;")));
+    QVERIFY(writeFile(saved() + QStringLiteral("1.pdf"), "one"));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> written{0};
+    QStringList refusals;
+    std::thread writer([&] {
+        sql_data s;
+        FakeInteraction quiet;
+        if (!OpenDatabase(s, ctx->sys, quiet)) {
+            refusals << QStringLiteral("not opened");
+            return;
+        }
+        const QString moved = tmp->filePath(QStringLiteral("moved.pdf"));
+        while (!done.load()) {
+            // Between its commits a registration moves a file and forces it to disk.
+            if (!platform::writeFileReplace(moved, "moved"))
+                refusals << QStringLiteral("not written");
+            den_data rec;
+            rec.FDTE = rec.DATE = QStringLiteral("2024/05/01");
+            rec.SFNA = QStringLiteral("w.pdf");
+            if (InsertDocument(s, rec))
+                ++written;
+            else
+                refusals << s.error_text;
+        }
+        SqlClose(s);
+    });
+    QStringList failed;
+    for (int i = 0; i < 20; ++i) {
+        datetext::fixNow(kFirst.addSecs(i));
+        Collected c;
+        if (backup(c) != audit::kOk)
+            failed << c.summary;
+    }
+    done = true;
+    writer.join();
+    QCOMPARE(refusals, QStringList());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0)));
+    QVERIFY(written.load() > 0);
+    QCOMPARE(audit::ListGenerations(backups()).size(), 20);
 }
 
 void TestBackup::failureLeavesNothing_data() {
@@ -519,6 +734,11 @@ void TestBackup::verifyBackupFindsDamage_data() {
                                               "SHA256SUMS にないファイル: ZEP_SET.ini",
                                               "SHA256SUMS にないファイル: Data/保存/1_a.pdf",
                                               "SHA256SUMS にないファイル: Data/削除/2_b.pdf"};
+    // Lines that name files outside the generation, with their right sums.
+    QTest::newRow("a line leading out") << "out relative"
+                                        << QStringList{"SHA256SUMS の行が世代の外を指しています: ../../outside.txt"};
+    QTest::newRow("a line with a full path")
+        << "out absolute" << QStringList{"SHA256SUMS の行が世代の外を指しています: /"};
 }
 
 void TestBackup::verifyBackupFindsDamage() {
@@ -541,6 +761,14 @@ void TestBackup::verifyBackupFindsDamage() {
         QVERIFY(file.write(QByteArray(4096, '\x5a')) == 4096);
     } else if (damage == QLatin1String("sums")) {
         QVERIFY(QFile::remove(gen + QStringLiteral("/SHA256SUMS")));
+    } else if (damage.startsWith(QLatin1String("out"))) {
+        const QString outside = tmp->filePath(QStringLiteral("outside.txt"));
+        QVERIFY(writeFile(outside, "outside"));
+        const QByteArray name =
+            damage == QLatin1String("out relative") ? QByteArray("../../outside.txt") : QFile::encodeName(outside);
+        QFile sums(gen + QStringLiteral("/SHA256SUMS"));
+        QVERIFY(sums.open(QIODevice::Append));
+        sums.write(QCryptographicHash::hash("outside", QCryptographicHash::Sha256).toHex() + "  " + name + '\n');
     }
     Collected c;
     QCOMPARE(audit::VerifyBackup(backups(), QString(), c.output()),
@@ -643,6 +871,112 @@ void TestBackup::restoreReportsRot() {
     QVERIFY(c.problems[0].startsWith(QStringLiteral("Data/保存/1_a.pdf: SHA-256 が違います")));
     // What the generation holds is restored all the same.
     QCOMPARE(readFile(target + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("onf"));
+}
+
+void TestBackup::restoreReportsMissingCopies_data() {
+    QTest::addColumn<bool>("lineToo"); // its line of SHA256SUMS goes with it
+    QTest::addColumn<QStringList>("lines");
+
+    const QString row = QStringLiteral("管理No 1 (1_a.pdf): 世代にファイルがありません: Data/保存/1_a.pdf");
+    QTest::newRow("a copy gone") << false << QStringList{"Data/保存/1_a.pdf: ファイルがありません", row};
+    QTest::newRow("a copy gone with its line") << true << QStringList{row};
+}
+
+// A restore names every document of the register whose copy the generation lacks.
+void TestBackup::restoreReportsMissingCopies() {
+    QFETCH(bool, lineToo);
+    QFETCH(QStringList, lines);
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QVERIFY(backupAt(kFirst));
+    const QString gen = generation(kFirstName);
+    QVERIFY(QFile::remove(gen + QStringLiteral("/Data/保存/1_a.pdf")));
+    if (lineToo) {
+        QByteArray sums = readFile(gen + QStringLiteral("/SHA256SUMS"));
+        const qsizetype at = sums.indexOf("  Data/保存/1_a.pdf\n");
+        QVERIFY(at >= 64);
+        sums.remove(at - 64, 64 + qsizetype(qstrlen("  Data/保存/1_a.pdf\n")));
+        QVERIFY(writeFile(gen + QStringLiteral("/SHA256SUMS"), sums));
+    }
+    const QString target = tmp->filePath(QStringLiteral("restored"));
+    Collected c;
+    QCOMPARE(audit::Restore(gen, target, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems, lines);
+    QVERIFY2(c.summary.endsWith(QStringLiteral("問題 ") + QString::number(lines.size()) + QStringLiteral(" 件)")),
+             qPrintable(c.summary));
+    QCOMPARE(readFile(target + QStringLiteral("/Data/保存/2_b.pdf")), QByteArray("two"));
+}
+
+void TestBackup::restoreNeverFollowsLinks_data() {
+    QTest::addColumn<QString>("kind"); // what stands in the generation in place of 1_a.pdf
+
+    QTest::newRow("link to a file outside") << "link";
+    QTest::newRow("link loop") << "loop";
+    QTest::newRow("pipe") << "pipe";
+}
+
+// A generation whose copy became a link or a pipe: nothing is read through it, it is named,
+// and the rest is restored.
+void TestBackup::restoreNeverFollowsLinks() {
+    QFETCH(QString, kind);
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QVERIFY(backupAt(kFirst));
+    const QString copy = generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf");
+    const QString secret = tmp->filePath(QStringLiteral("secret.txt"));
+    QVERIFY(writeFile(secret, "not a document"));
+    QVERIFY(QFile::remove(copy));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(secret, copy));
+    else if (kind == QLatin1String("loop"))
+        QVERIFY(QFile::link(copy, copy));
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
+    const QString target = tmp->filePath(QStringLiteral("restored"));
+    Collected c;
+    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kProblems));
+    QCOMPARE(c.problems, (QStringList{"通常のファイルではないので復元しません: Data/保存/1_a.pdf",
+                                      "管理No 1 (1_a.pdf): 世代にファイルがありません: Data/保存/1_a.pdf"}));
+    QCOMPARE(entries(target + QStringLiteral("/Data/保存")), QStringList{"2_b.pdf"});
+}
+
+// A restore killed half-way leaves its unfinished folder; the next restore to the same place
+// removes it, and only it.
+void TestBackup::killedRestoreCleanedByNext() {
+    QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
+    QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
+    QVERIFY(backupAt(kFirst));
+    // A rotten copy makes the restore report a problem: there the child is killed.
+    QVERIFY(rewriteKeepingTime(generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf"), "onf"));
+    const QString target = tmp->filePath(QStringLiteral("restored"));
+    // A folder of the user's with a name like an unfinished restore's.
+    const QString users = tmp->filePath(QStringLiteral(".restored.partial-abcdef"));
+    QVERIFY(QDir().mkpath(users) && writeFile(users + QStringLiteral("/mine.txt"), "mine"));
+    const QStringList before = entries(tmp->path());
+    for (int kill = 0; kill < 2; ++kill) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            audit::Output out;
+            out.problem = [](const QString &) { ::raise(SIGKILL); };
+            out.summary = [](const QString &) {};
+            audit::Restore(generation(kFirstName), target, out);
+            ::_exit(3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        // One unfinished folder: a second kill's run removed the first's.
+        QCOMPARE(entries(tmp->path()).size(), before.size() + 1);
+    }
+    Collected c;
+    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kProblems));
+    QStringList after = before;
+    after << QStringLiteral("restored");
+    after.sort();
+    QCOMPARE(entries(tmp->path()), after);
+    QCOMPARE(readFile(users + QStringLiteral("/mine.txt")), QByteArray("mine"));
+    QCOMPARE(readFile(target + QStringLiteral("/Data/保存/2_b.pdf")), QByteArray("two"));
 }
 
 void TestBackup::retentionEnd_data() {

@@ -1,10 +1,15 @@
 // `zep-audit backup DIR [--hash] [--keep N]`: a new generation of the register, the settings
 // file and the stored files (the layout in generation.h).
 //
-// A generation is whole or absent: it is written as DIR/.partial-<name>, everything in it is
-// forced to disk (one syncfs for all of its files and folders), and only then is it renamed to
-// its name. A failure removes it again; a run that dies leaves the unfinished folder, which the
-// next run removes. A lock on DIR keeps two runs apart.
+// A generation is whole or absent: it is written as DIR/.partial-<name>, marked as unfinished
+// (folderbeside.h), everything in it is forced to disk (one syncfs for all of its files and
+// folders), and only then is it unmarked and renamed to its name. A failure removes it again; a
+// run that dies leaves the marked folder, which the next run removes (a folder of that name
+// without the mark is someone else's and stays). A lock on DIR keeps two runs apart.
+//
+// Only regular files are taken: a symbolic link, a pipe or a socket in a stored folder is
+// never opened through (O_NOFOLLOW, fstat of the opened file), but named, and the run ends
+// with problems.
 //
 // A file whose size and last-write time equal those of its copy in the previous generation (the
 // quick check of backup tools; with --hash, whose SHA-256 equals the copy's) becomes a hard link
@@ -14,6 +19,7 @@
 // while any generation names it, so removing old generations (--keep) takes nothing from a
 // later one.
 #include "audit/audit.h"
+#include "audit/folderbeside.h"
 #include "audit/generation.h"
 #include "audit/sums.h"
 #include "audit/tablecopy.h"
@@ -57,13 +63,18 @@ struct SourceFolder {
     std::vector<QByteArray> names;
 };
 
-// The files of a stored folder, less copies in progress. False when it exists but cannot be
+// The files of a stored folder, less copies in progress; a symbolic link is listed (and named
+// when it is not copied), whatever it points to. False when it exists but cannot be
 // listed; a missing folder has no files.
 bool listFiles(SourceFolder &folder) {
-    const bool listed = platform::forEachFileName(folder.path, [&folder](QByteArrayView name) {
-        if (!platform::isPartialCopyName(QFile::decodeName(name.toByteArray())))
-            folder.names.push_back(name.toByteArray());
-    });
+    const bool listed = platform::forEachFileName(
+        folder.path,
+        [&folder](QByteArrayView name) {
+            static const QByteArray partial = QFile::encodeName(platform::kPartialCopyPrefix);
+            if (!name.startsWith(partial))
+                folder.names.push_back(name.toByteArray());
+        },
+        platform::Links::Listed);
     std::sort(folder.names.begin(), folder.names.end());
     return listed || !QFileInfo::exists(folder.path);
 }
@@ -89,16 +100,23 @@ public:
     // Hashes the file `name` of the open folder `folder`, which stays open until wait() returns,
     // into `*hex` (left empty when the copy cannot be read).
     void add(int folder, const QByteArray &name, QByteArray *hex) {
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back({folder, name, hex});
+            wake = idle_;
         }
-        changed_.notify_all();
+        // Only a hasher that waits for work is woken: one call per file would cost two switches
+        // between the threads for each of many small files.
+        if (wake)
+            changed_.notify_all();
     }
     // Returns when every file added is hashed.
     void wait() {
         std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
         changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+        waiting_ = false;
     }
 
 private:
@@ -110,7 +128,9 @@ private:
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            idle_ = true;
             changed_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            idle_ = false;
             if (jobs_.empty())
                 return;
             const Job job = jobs_.front();
@@ -121,7 +141,8 @@ private:
             *job.hex = digest.sha256();
             lock.lock();
             busy_ = false;
-            changed_.notify_all();
+            if (waiting_ && jobs_.empty())
+                changed_.notify_all();
         }
     }
 
@@ -130,6 +151,8 @@ private:
     std::deque<Job> jobs_;
     bool busy_ = false;
     bool ending_ = false;
+    bool idle_ = false;    // the hasher waits for work
+    bool waiting_ = false; // wait() waits for the hasher
     std::thread thread_;
 };
 
@@ -160,7 +183,7 @@ private:
     QString takeFolder(const SourceFolder &folder);
     QString takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part);
     bool sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
-                        const QByteArray &part) const;
+                        const SumsList::Entry &listed) const;
     QString copyFile(int from, int to, const QByteArray &name, const QByteArray &part);
     // Waits for the hasher and writes the lines of the copies it hashed; empty, or why not.
     QString settleSums();
@@ -228,9 +251,11 @@ QString GenerationWriter::write(sql_data &s, const system_data &sys) {
     QByteArray lines;
     for (const SumsEntry &entry : sums_)
         lines += entry.line;
-    platform::NewFile list(path_);
-    if (!list.write(lines) || !list.commit(path_ + QLatin1Char('/') + kSumsFile))
-        return platform::fileErrorText(list.error()) + QStringLiteral(": ") + kSumsFile;
+    // Written straight into the unfinished folder, and forced to disk with the rest below.
+    QFile list(path_ + QLatin1Char('/') + kSumsFile);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::NewOnly) || list.write(lines) != lines.size() || !list.flush())
+        return QStringLiteral("書き込めません: ") + kSumsFile;
+    list.close();
     if (const int err = platform::syncFileSystem(path_))
         return QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
     return QString();
@@ -259,25 +284,62 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
            OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
 }
 
-// The register as one read transaction sees it, through SQLite's backup; a register on a server
-// becomes a register file too, so the generation is whole on its own (verify-backup, restore).
-// When its content is the previous generation's copy, that copy is linked instead.
+// Whether two regular files (no links) hold the same bytes.
+bool sameContent(const QString &one, const QString &other) {
+    if (QFileInfo(one).isSymLink() || QFileInfo(other).isSymLink())
+        return false;
+    QFile a(one);
+    QFile b(other);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    while (!a.atEnd()) {
+        const QByteArray block = a.read(kBlock);
+        if (block.isEmpty() || block != b.read(kBlock))
+            return false;
+    }
+    return true;
+}
+
+// The number of documents in the register file `path`; -1 when it cannot be read, with why in
+// `why`.
+qint64 countDocuments(const QString &folder, QString *why) {
+    sql_data copy;
+    copy.db_dir = folder + QLatin1Char('/');
+    copy.db_file = kDatabaseFile;
+    copy.open_mode = sql_data::OpenMode::ReadOnly;
+    copy.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    const qint64 n = SqlOpen(copy) && SqlExec(copy) ? SqlInt64(copy, 0, 0) : -1;
+    if (n < 0)
+        *why = copy.error_text;
+    SqlClose(copy);
+    return n;
+}
+
+// The register as it stood at one moment: a register file through SQLite's backup, in steps
+// that let the program's writes in; a register on a server, read in one read transaction,
+// becomes a register file too, so the generation is whole on its own (verify-backup,
+// restore). When its content is the previous generation's copy, that copy is linked instead.
 QString GenerationWriter::takeRegister(sql_data &s) {
     const QString copy = path_ + QLatin1Char('/') + kDatabaseFile;
-    {
+    if (DialectOf(s).isPostgres()) {
         SqlTransaction reading(s, SqlTransaction::Mode::Read);
         s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
         const bool counted = SqlExec(s);
         documents_ = SqlInt64(s, 0, 0);
-        if (counted && DialectOf(s).isPostgres()) {
-            const QString why = copyServerRegister(s, path_);
-            if (!why.isEmpty())
-                return SqlLocked(s) ? LockedMessage() : why;
-        } else if (!counted || !CopyRegister(s, copy)) {
-            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
-        }
+        const QString why =
+            counted ? copyServerRegister(s, path_) : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+        if (!why.isEmpty())
+            return SqlLocked(s) ? LockedMessage() : why;
         if (!reading.commit())
             return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+    } else {
+        if (!CopyRegister(s, copy))
+            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+        QString why;
+        documents_ = countDocuments(path_, &why);
+        if (documents_ < 0)
+            return QStringLiteral("台帳を写せません: ") + OneLine(why);
     }
     step();
     const FileDigest made = DigestFile(copy);
@@ -286,10 +348,9 @@ QString GenerationWriter::takeRegister(sql_data &s) {
     const QByteArray name = QFile::encodeName(kDatabaseFile);
     const SumsList::Entry *before = previousSums_.find(name);
     if (before && before->hex == made.sha256()) {
-        const FileDigest previous = DigestFile(previous_ + QLatin1Char('/') + kDatabaseFile);
         const platform::OpenFolder from(previous_);
         const platform::OpenFolder to(path_);
-        if (previous.ok() && previous.size == made.size && previous.sha256() == made.sha256() && QFile::remove(copy)) {
+        if (sameContent(previous_ + QLatin1Char('/') + kDatabaseFile, copy) && QFile::remove(copy)) {
             if (platform::linkFileAt(from.handle(), name.constData(), to.handle()) == 0) {
                 ++linked_;
                 sums_.push_back({before->line, {}, {}});
@@ -346,15 +407,16 @@ QString GenerationWriter::settleSums() {
 // One file: a link to the previous generation's copy when that is the same file, else a copy.
 // Only a file the previous generation holds is looked at before it is taken.
 QString GenerationWriter::takeFile(int from, int to, int previous, const QByteArray &name, const QByteArray &part) {
-    if (previous >= 0 && previousSums_.find(part)) {
+    const SumsList::Entry *listed = previous >= 0 ? previousSums_.find(part) : nullptr;
+    if (listed) {
         const platform::FileFacts facts = platform::fileFactsAt(from, name.constData());
         if (facts.error)
             return platform::readErrorText(facts.error) + QStringLiteral(": ") + partText(part);
-        if (facts.regular && sameAsPrevious(facts, from, previous, name, part)) {
+        if (facts.regular && sameAsPrevious(facts, from, previous, name, *listed)) {
             const int err = platform::linkFileAt(previous, name.constData(), to);
             if (err == 0) {
                 ++linked_;
-                sums_.push_back({previousSums_.find(part)->line, {}, {}});
+                sums_.push_back({listed->line, {}, {}});
                 return QString();
             }
             if (!platform::linkRefused(err))
@@ -367,15 +429,12 @@ QString GenerationWriter::takeFile(int from, int to, int previous, const QByteAr
 // Whether the previous generation's copy of the file (one SHA256SUMS lists) is the file: of the
 // same size and last-write time, or with --hash of the same SHA-256.
 bool GenerationWriter::sameAsPrevious(const platform::FileFacts &facts, int from, int previous, const QByteArray &name,
-                                      const QByteArray &part) const {
-    const SumsList::Entry *listed = previousSums_.find(part);
-    if (!listed)
-        return false;
+                                      const SumsList::Entry &listed) const {
     if (!options_.hash)
         return facts.sameAs(platform::fileFactsAt(previous, name.constData()));
     const FileDigest now = DigestFileAt(from, name.constData());
     const FileDigest then = DigestFileAt(previous, name.constData());
-    return now.ok() && then.ok() && now.size == then.size && now.hash == then.hash && listed->hex == now.sha256();
+    return now.ok() && then.ok() && now.size == then.size && now.hash == then.hash && listed.hex == now.sha256();
 }
 
 QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, const QByteArray &part) {
@@ -394,15 +453,20 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
     return QString();
 }
 
-// Removes the oldest generations beyond `keep`, never `made`; returns how many went. Each is
-// first renamed to an unfinished name, so one half removed is never taken for a generation.
+// Removes the oldest generations beyond `keep`, never `made`; returns how many went. Only
+// generations this program made and finds whole count and go: a folder of another's named like
+// one stays, and so does a generation that lacks a file or holds one more. Each is marked and
+// renamed to an unfinished name first, so one half removed is never taken for a generation and
+// the next run finishes the removal.
 int removeOldGenerations(const QString &root, int keep, const QString &made) {
     QStringList older = ListGenerations(root);
     older.removeAll(made);
+    older.removeIf([&root](const QString &name) { return !IsWholeGeneration(root + QLatin1Char('/') + name); });
     int removed = 0;
     for (qsizetype i = 0; i + keep - 1 < older.size(); ++i) {
+        const QString path = root + QLatin1Char('/') + older[i];
         const QString going = root + QLatin1Char('/') + kUnfinishedPrefix + older[i];
-        if (platform::renameFolder(root + QLatin1Char('/') + older[i], going) && QDir(going).removeRecursively())
+        if (MarkUnfinished(path) && platform::renameFolder(path, going) && QDir(going).removeRecursively())
             ++removed;
     }
     return removed;
@@ -426,17 +490,21 @@ int Backup(sql_data &s, const system_data &sys, const QString &dir, const Backup
                                            : platform::fileErrorText(lock.error()) + QStringLiteral(": ") + root);
     RemoveUnfinished(root);
 
-    const QString name = GenerationName(datetext::now());
+    const QString name = FreeGenerationName(root, datetext::now());
+    if (name.isEmpty())
+        return failed(QStringLiteral("同じ時刻の世代が多すぎます: ") + GenerationName(datetext::now()));
     const QStringList generations = ListGenerations(root);
-    if (generations.contains(name))
-        return failed(QStringLiteral("同じ時刻の世代が既にあります: ") + name);
     const QString path = root + QLatin1Char('/') + kUnfinishedPrefix + name;
     if (!QDir().mkdir(path))
         return failed(QStringLiteral("書き込めません: ") + root);
+    if (!MarkUnfinished(path)) {
+        QDir(path).removeRecursively();
+        return failed(QStringLiteral("書き込めません: ") + root);
+    }
     GenerationWriter writer(path, generations.isEmpty() ? QString() : root + QLatin1Char('/') + generations.last(),
                             options, out);
     QString why = writer.write(s, sys);
-    if (why.isEmpty() && !platform::renameFolder(path, root + QLatin1Char('/') + name))
+    if (why.isEmpty() && (!UnmarkUnfinished(path) || !platform::renameFolder(path, root + QLatin1Char('/') + name)))
         why = QStringLiteral("世代の名前を付けられません: ") + name;
     if (!why.isEmpty()) {
         QDir(path).removeRecursively();

@@ -1,9 +1,18 @@
 #include "audit/generation.h"
+#include "audit/audit.h"
+#include "audit/folderbeside.h"
+#include "audit/sums.h"
+#include "core/storedfile.h"
+#include "db/document_table.h"
+#include "db/result_list.h"
 #include "platform/paths.h"
 #include "settings/settingkeys.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 
 namespace audit {
 
@@ -16,6 +25,18 @@ system_data defaultSettings() {
         field = fallback;
     });
     return defaults;
+}
+
+const QRegularExpression &namePattern() {
+    // The time, then the number of a later generation of the same second (2 to 999).
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{8}-[0-9]{6})(?:-([2-9]|[1-9][0-9]{1,2}))?$"));
+    return pattern;
+}
+
+// The number of a generation within its second: 1 for the first, which has none in its name.
+int numberInSecond(const QString &name) {
+    const QString number = namePattern().match(name).captured(2);
+    return number.isEmpty() ? 1 : number.toInt();
 }
 
 } // namespace
@@ -41,23 +62,101 @@ const StoredPart &StoredPartOf(bool deleted) { return StoredParts()[deleted ? 1 
 
 QString GenerationName(const QDateTime &at) { return at.toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
-bool IsGenerationName(const QString &name) {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{8}-[0-9]{6}$"));
-    return pattern.match(name).hasMatch();
+bool IsGenerationName(const QString &name) { return namePattern().match(name).hasMatch(); }
+
+QString FreeGenerationName(const QString &dir, const QDateTime &at) {
+    const QString base = GenerationName(at);
+    for (int n = 1; n <= 999; ++n) {
+        const QString name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QString path = dir + QLatin1Char('/') + name;
+        const QString unfinished = dir + QLatin1Char('/') + kUnfinishedPrefix + name;
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink() && !QFileInfo(unfinished).exists() &&
+            !QFileInfo(unfinished).isSymLink())
+            return name;
+    }
+    return QString();
 }
 
 QStringList ListGenerations(const QString &dir) {
-    QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     names.removeIf([](const QString &name) { return !IsGenerationName(name); });
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const QStringView timeA = QStringView(a).left(15), timeB = QStringView(b).left(15);
+        return timeA != timeB ? timeA < timeB : numberInSecond(a) < numberInSecond(b);
+    });
     return names;
+}
+
+bool IsWholeGeneration(const QString &path) {
+    const QFileInfo folder(path);
+    const QFileInfo sumsFile(path + QLatin1Char('/') + kSumsFile);
+    if (folder.isSymLink() || !folder.isDir() || sumsFile.isSymLink() || !sumsFile.isFile())
+        return false;
+    SumsList sums;
+    if (!sums.read(sumsFile.filePath()) || sums.unreadableLines() > 0 || !sums.find(QFile::encodeName(kDatabaseFile)))
+        return false;
+    // The folders of the layout: the stored parts and the folders above them.
+    QSet<QByteArray> folders{QByteArray()};
+    for (const StoredPart &part : StoredParts())
+        for (QByteArray above = part.path; !above.isEmpty();
+             above.truncate(std::max(above.lastIndexOf('/'), qsizetype(0))))
+            folders.insert(above);
+    const QByteArray sumsName = QFile::encodeName(kSumsFile);
+    qsizetype files = 0;
+    for (const QByteArray &inside : std::as_const(folders)) {
+        const QDir here(inside.isEmpty() ? path : path + QLatin1Char('/') + QFile::decodeName(inside));
+        const QFileInfoList found =
+            here.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : found) {
+            const QByteArray name = QFile::encodeName(entry.fileName());
+            const QByteArray part = inside.isEmpty() ? name : inside + '/' + name;
+            if (entry.isSymLink())
+                return false;
+            if (entry.isDir()) {
+                if (!folders.contains(part))
+                    return false;
+                continue;
+            }
+            if (part == sumsName)
+                continue;
+            if (!entry.isFile() || !sums.find(part))
+                return false;
+            ++files;
+        }
+    }
+    // Every line named a file that is there (names are unique in the list).
+    return files == sums.entries().size();
 }
 
 void RemoveUnfinished(const QString &dir) {
     const QDir folder(dir);
-    const QStringList names = folder.entryList({kUnfinishedPrefix + QLatin1Char('*')},
-                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString &name : names)
-        QDir(folder.filePath(name)).removeRecursively();
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        // An unfinished run's folder, or a generation whose removal died before its rename.
+        const bool ours = name.startsWith(kUnfinishedPrefix) || IsGenerationName(name);
+        if (ours && IsMarkedUnfinished(folder.filePath(name)))
+            QDir(folder.filePath(name)).removeRecursively();
+    }
+}
+
+qint64 CheckDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem) {
+    ResultList rows;
+    if (!ReadAllDocuments(copy, rows))
+        return -1;
+    const qint64 n = rows.size();
+    for (qint64 i = 0; i < n; ++i) {
+        const den_data rec = rows.at(i);
+        const StoredPart &part = StoredPartOf(rec.FDEL);
+        const QString file =
+            StoredFilePath(folder + QLatin1Char('/') + QFile::decodeName(part.path) + QLatin1Char('/'), rec.SFNA);
+        const QFileInfo there(file);
+        if (file.isEmpty())
+            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイル名が一つの名前ではありません"));
+        else if (there.isSymLink() || !there.isFile())
+            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 世代にファイルがありません: ") +
+                    OneLine(QFile::decodeName(part.path + '/' + QFile::encodeName(rec.SFNA))));
+    }
+    return n;
 }
 
 } // namespace audit

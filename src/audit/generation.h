@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+
+struct sql_data;
 
 // The layout of a backup generation, DIR/<yyyymmdd-hhmmss>/: the program's own working folder
 // as the default settings lay it out, so that a generation restored (or copied) elsewhere is a
@@ -32,14 +35,31 @@ const StoredPart &StoredPartOf(bool deleted);
 
 // Names of folders that are no generation (yet, or any more) start with this: a generation
 // being written, or an old one being removed. A run that died leaves one; the next removes it.
+// Such a folder is this program's only while it holds the unfinished mark (folderbeside.h):
+// a folder of that name without it is someone else's and stays.
 inline const QString kUnfinishedPrefix = QStringLiteral(".partial-");
 
-// The generation's name for the moment `at`: "yyyyMMdd-HHmmss".
+// The generation's name for the moment `at`: "yyyyMMdd-HHmmss"; a second generation made in
+// the same second is "yyyyMMdd-HHmmss-2", and so on.
 QString GenerationName(const QDateTime &at);
 bool IsGenerationName(const QString &name);
-// The generations in `dir`, oldest first (their names sort by time).
+// The name for a generation made at `at` that nothing in `dir` has yet, neither as a
+// generation nor as an unfinished folder; empty when every one is taken.
+QString FreeGenerationName(const QString &dir, const QDateTime &at);
+// The generations in `dir`, oldest first (in the order of their names' times, then of their
+// numbers within a second).
 QStringList ListGenerations(const QString &dir);
-// Removes what unfinished runs left in `dir`; the caller holds the folder's lock.
+// Whether the folder is a generation this program made and that is whole: a folder (no link)
+// holding SHA256SUMS, every line of which it reads, which lists the register's copy and every
+// file of the generation's folders, each of which is there, and nothing else.
+bool IsWholeGeneration(const QString &path);
+// Removes what unfinished runs of this program left in `dir` (folders with the unfinished
+// mark); the caller holds the folder's lock.
 void RemoveUnfinished(const QString &dir);
+
+// Checks that `folder` (a generation, or a working folder restored from one) holds the file of
+// every document of the register open as `copy`, in the part its FDEL names; `problem` hears
+// of each one missing. The number of documents, or -1 when the table SD cannot be read.
+qint64 CheckDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem);
 
 } // namespace audit

@@ -5,7 +5,9 @@
 #include "audit/folderbeside.h"
 #include "audit/generation.h"
 #include "audit/sums.h"
+#include "core/contenthash.h"
 #include "db/document_table.h"
+#include "db/session.h"
 #include "platform/fileops.h"
 #include "platform/folders.h"
 #include "platform/sha256.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <vector>
 
 namespace audit {
@@ -30,19 +33,21 @@ public:
     // Copies the files `names` of the generation's folder `folder` ("" for its top); empty, or
     // why the restore cannot go on.
     QString copy(const QByteArray &folder, const std::vector<QByteArray> &names);
+    // Names every file SHA256SUMS lists that the generation did not hold.
+    void reportUnseen();
     qint64 copied() const { return copied_; }
     qint64 problems() const { return problems_; }
-
-private:
     void problem(const QString &line) {
         ++problems_;
         out_.problem(line);
     }
 
+private:
     QString from_;
     QString to_;
     const SumsList &sums_;
     const Output &out_;
+    QSet<QByteArray> seen_; // the files the generation holds, whether copied or not
     qint64 copied_ = 0;
     qint64 problems_ = 0;
 };
@@ -55,9 +60,15 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
     const platform::OpenFolder target(to_ + inside);
     for (const QByteArray &name : names) {
         const QByteArray part = folder.isEmpty() ? name : folder + '/' + name;
+        seen_.insert(part);
         Sha256 hash;
         const platform::CopyOutcome outcome = platform::copyFileAt(
             source.handle(), name.constData(), target.handle(), [&hash](QByteArrayView block) { hash.addData(block); });
+        // A link (never followed), a pipe or a socket in a generation is no copy of a file.
+        if (outcome.error == platform::kNotRegularFile) {
+            problem(QStringLiteral("通常のファイルではないので復元しません: ") + partText(part));
+            continue;
+        }
         if (outcome.error)
             return (outcome.sourceFailed ? platform::readErrorText(outcome.error)
                                          : platform::fileErrorText(outcome.error)) +
@@ -74,6 +85,27 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
     return QString();
 }
 
+void RestoreCopier::reportUnseen() {
+    for (const SumsList::Entry &entry : sums_.entries()) {
+        if (!StaysInside(entry.name))
+            problem(kSumsFile + QStringLiteral(" の行が世代の外を指しています: ") + partText(entry.name));
+        else if (!seen_.contains(entry.name))
+            problem(partText(entry.name) + QStringLiteral(": ") + DigestProblem(FileDigest::Status::Missing));
+    }
+}
+
+// The restored register names only files restored beside it; `problem` hears of each it lacks.
+// False when the register cannot be read.
+bool checkRestoredRegister(const QString &folder, const std::function<void(const QString &)> &problem) {
+    sql_data copy;
+    copy.db_dir = folder + QLatin1Char('/');
+    copy.db_file = kDatabaseFile;
+    copy.open_mode = sql_data::OpenMode::ReadOnly;
+    const bool read = SqlOpen(copy) && CheckDocumentFiles(copy, folder, problem) >= 0;
+    SqlClose(copy);
+    return read;
+}
+
 // The restored settings file names the restored register and stored folders; a register that
 // was on a server is the restored file now.
 bool pointSettingsHere(const QString &path) {
@@ -88,7 +120,8 @@ bool pointSettingsHere(const QString &path) {
 
 std::vector<QByteArray> fileNames(const QString &folder) {
     std::vector<QByteArray> names;
-    platform::forEachFileName(folder, [&names](QByteArrayView name) { names.push_back(name.toByteArray()); });
+    platform::forEachFileName(
+        folder, [&names](QByteArrayView name) { names.push_back(name.toByteArray()); }, platform::Links::Listed);
     return names;
 }
 
@@ -96,7 +129,8 @@ std::vector<QByteArray> fileNames(const QString &folder) {
 
 int Restore(const QString &generation, const QString &target, const Output &out) {
     const QString from = QDir::cleanPath(QDir::current().absoluteFilePath(generation));
-    if (!QFileInfo(from + QLatin1Char('/') + kDatabaseFile).isFile()) {
+    const QFileInfo registerCopy(from + QLatin1Char('/') + kDatabaseFile);
+    if (registerCopy.isSymLink() || !registerCopy.isFile()) {
         out.summary(QStringLiteral("世代ではありません (台帳の写しがありません): ") + from);
         return kFailed;
     }
@@ -122,13 +156,19 @@ int Restore(const QString &generation, const QString &target, const Output &out)
     }
     RestoreCopier copier(from, work.path(), sums, out);
     std::vector<QByteArray> top = {QFile::encodeName(kDatabaseFile)};
-    const bool haveSettings = QFileInfo(from + QLatin1Char('/') + kSettingsFile).isFile();
+    const QFileInfo settings(from + QLatin1Char('/') + kSettingsFile);
+    const bool haveSettings = settings.isFile() && !settings.isSymLink();
     if (haveSettings)
         top.push_back(QFile::encodeName(kSettingsFile));
     QString why = copier.copy(QByteArray(), top);
     for (const StoredPart &part : StoredParts())
         if (why.isEmpty())
             why = copier.copy(part.path, fileNames(from + QLatin1Char('/') + QFile::decodeName(part.path)));
+    if (why.isEmpty()) {
+        copier.reportUnseen();
+        if (!checkRestoredRegister(work.path(), [&copier](const QString &line) { copier.problem(line); }))
+            copier.problem(QStringLiteral("台帳の写しの表 SD を読めません"));
+    }
     if (why.isEmpty() && haveSettings && !pointSettingsHere(work.path() + QLatin1Char('/') + kSettingsFile))
         why = QStringLiteral("設定ファイルを書き換えられません");
     if (why.isEmpty())

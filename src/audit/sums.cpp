@@ -60,6 +60,15 @@ QByteArray SumsLine(const QByteArray &hex, const QByteArray &name) {
     return '\\' + hex + "  " + escaped + '\n';
 }
 
+bool StaysInside(const QByteArray &name) {
+    if (name.isEmpty() || name.startsWith('/'))
+        return false;
+    for (const QByteArray &part : name.split('/'))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    return true;
+}
+
 bool SumsList::read(const QString &path) {
     entries_.clear();
     index_.clear();
@@ -67,6 +76,9 @@ bool SumsList::read(const QString &path) {
     QByteArray text;
     if (!platform::readRegularFile(path, text))
         return false;
+    const qsizetype lines = text.count('\n') + 1;
+    entries_.reserve(lines);
+    index_.reserve(lines);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf('\n', start);

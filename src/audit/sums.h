@@ -13,6 +13,11 @@ namespace audit {
 // the line starts with "\" and those characters are escaped.
 QByteArray SumsLine(const QByteArray &hex, const QByteArray &name);
 
+// Whether the name of a line stays inside the list's folder: a relative path with no empty,
+// "." or ".." part. A list is checked only for such names; a line naming /etc/passwd or
+// ../x leads out of the folder.
+bool StaysInside(const QByteArray &name);
+
 // A SHA256SUMS file as read back.
 class SumsList {
 public:

@@ -5,7 +5,6 @@
 #include "audit/generation.h"
 #include "audit/sums.h"
 #include "core/contenthash.h"
-#include "core/storedfile.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "platform/folders.h"
@@ -61,6 +60,10 @@ void GenerationCheck::checkSums() {
         const SumsList::Entry &entry = sums_.entries()[i];
         if (out_.progress)
             out_.progress(i + 1, n);
+        if (!StaysInside(entry.name)) {
+            problem(kSumsFile + QStringLiteral(" の行が世代の外を指しています: ") + partText(entry.name));
+            continue;
+        }
         ++files_;
         const FileDigest digest = DigestFileAt(folder.handle(), entry.name.constData());
         if (!digest.ok())
@@ -108,22 +111,10 @@ void GenerationCheck::checkRegister() {
 }
 
 void GenerationCheck::checkDocuments(sql_data &copy) {
-    ResultList rows;
-    if (!ReadAllDocuments(copy, rows)) {
+    documents_ = CheckDocumentFiles(copy, path_, [this](const QString &line) { problem(line); });
+    if (documents_ < 0) {
+        documents_ = 0;
         problem(QStringLiteral("台帳の写しの表 SD を読めません"));
-        return;
-    }
-    documents_ = rows.size();
-    for (qint64 i = 0; i < documents_; ++i) {
-        const den_data rec = rows.at(i);
-        const StoredPart &part = StoredPartOf(rec.FDEL);
-        const QString file =
-            StoredFilePath(path_ + QLatin1Char('/') + QFile::decodeName(part.path) + QLatin1Char('/'), rec.SFNA);
-        if (file.isEmpty())
-            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイル名が一つの名前ではありません"));
-        else if (!QFileInfo(file).isFile())
-            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 世代にファイルがありません: ") +
-                    partText(part.path + '/' + QFile::encodeName(rec.SFNA)));
     }
 }
 

@@ -58,6 +58,9 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     }
     s.db_dir = sys.db_path;
     s.db_file = kDatabaseFile;
+    // A backup may run while the program works: its copy of the register takes short read
+    // locks, which a write waits out; a register held longer by another program still fails.
+    s.busy_timeout_ms = kFileLockWaitMs;
     const QString path = platform::osPath(s.db_dir, s.db_file);
     if (QFileInfo::exists(path)) {
         if (!SqlOpen(s))

@@ -11,6 +11,9 @@ class SqlDialect;
 inline const QString kDatabaseFile = QStringLiteral("ZEP_DB.SDB");
 // How long a write on a server register waits for another PC's write, in milliseconds.
 inline constexpr int kServerLockWaitMs = 10000;
+// How long a statement on a register file waits for another program's lock (a backup copying
+// the register holds a read lock for a few milliseconds at a time), in milliseconds.
+inline constexpr int kFileLockWaitMs = 2000;
 
 // Opens the register, asking before it creates a missing one; true when it is open. With
 // [SYS] DBSERVER set, connects to that PostgreSQL database instead (a failure is shown with

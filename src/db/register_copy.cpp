@@ -1,7 +1,21 @@
 #include "db/register_copy.h"
 #include "db/session.h"
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <chrono>
+#include <climits>
 #include <sqlite3.h>
+#include <thread>
+
+namespace {
+
+// Pages copied under one read lock at first: 4 MiB at the default page size, a few
+// milliseconds of copying, so that a writer waits no longer than that for its commit.
+constexpr int kFirstStepPages = 1024;
+// The pause between two steps, in which a writer that waits for the lock takes it.
+constexpr std::chrono::milliseconds kPause(1);
+
+} // namespace
 
 bool CopyRegister(sql_data &s, const QString &osPath) {
     s.ok = false;
@@ -25,8 +39,31 @@ bool CopyRegister(sql_data &s, const QString &osPath) {
         if (!backup) {
             rc = sqlite3_errcode(copy);
         } else {
-            // -1: every page in one step, under one read lock of the register.
-            rc = sqlite3_backup_step(backup, -1);
+            // A write by another connection between two steps starts the copy again; each time
+            // it does, the steps grow twice as large, so writes that keep coming cannot keep
+            // the copy from its end: at worst the rest goes in one step, which a writer then waits
+            // out within its busy time. A writer's commit holds the register for a moment: a step
+            // is tried again until the session's busy time has passed without one that got through.
+            int pages = kFirstStepPages;
+            int done = 0;
+            QElapsedTimer waiting;
+            waiting.start();
+            for (;;) {
+                rc = sqlite3_backup_step(backup, pages);
+                if (rc == SQLITE_OK) {
+                    // A step that did not end the copy took `pages` pages after those done before,
+                    // unless the copy started again.
+                    const int now = sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+                    const bool restarted = now != done + pages;
+                    done = now;
+                    if (restarted)
+                        pages = pages > INT_MAX / 2 ? -1 : pages * 2;
+                    waiting.restart();
+                } else if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || waiting.elapsed() >= s.busy_timeout_ms) {
+                    break;
+                }
+                std::this_thread::sleep_for(kPause);
+            }
             const int finished = sqlite3_backup_finish(backup);
             rc = rc == SQLITE_DONE ? finished : rc;
         }

@@ -44,7 +44,8 @@ public:
     }
 
     bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
-        // The program installs no busy handler: a register locked by another program fails at once.
+        // A register locked by another program fails once the session's busy time has passed
+        // (none: at once).
         const char *next = text.constData();
         s.error_code = SQLITE_OK;
         while (s.error_code == SQLITE_OK && next && *next) {

@@ -498,6 +498,29 @@ QString readErrorText(int err) {
     }
 }
 
+namespace {
+
+// Copies the first `size` bytes of `src` to `dst` inside the kernel (copy_file_range), without
+// passing them through this process, counting them in `copied`. Stops early, with true, where
+// the file ends sooner or where the file systems cannot copy so (the caller copies the rest
+// block by block); false on a failure, with errno set.
+bool copyInKernel(int src, int dst, qint64 size, qint64 &copied) {
+    while (copied < size) {
+        const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, size_t(size - copied), 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP);
+        }
+        if (n == 0)
+            return true;
+        copied += n;
+    }
+    return true;
+}
+
+} // namespace
+
 CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink) {
     CopyOutcome outcome;
     const auto failed = [&outcome](bool atSource, int err) {
@@ -505,11 +528,12 @@ CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink
         outcome.sourceFailed = atSource;
         return outcome;
     };
-    // O_NONBLOCK: opening a FIFO must not hang; it is refused as no regular file right after.
-    FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    // O_NOFOLLOW: a symbolic link is no file of the folder (ELOOP); O_NONBLOCK: opening a FIFO
+    // must not hang; it is refused as no regular file right after.
+    FileDescriptor src(::openat(from, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     struct stat st;
     if (src.get() < 0 || ::fstat(src.get(), &st) != 0)
-        return failed(true, errno == ENXIO ? kNotRegularFile : errno); // a socket does not open
+        return failed(true, errno == ENXIO || errno == ELOOP ? kNotRegularFile : errno); // a socket does not open
     if (!S_ISREG(st.st_mode))
         return failed(true, kNotRegularFile);
     FileDescriptor dst(::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
@@ -517,8 +541,13 @@ CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink
         return failed(false, errno);
     bool readFailed = false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (!copyBlocks(src.get(), dst.get(), qint64(st.st_size), sink, outcome.size, readFailed) ||
-        ::futimens(dst.get(), times) != 0 || !dst.close()) {
+    // Without a sink the data need not pass through this process: the kernel copies it, and
+    // what it could not (another file system, a file grown since fstat) is copied block by block.
+    const qint64 size = qint64(st.st_size);
+    bool whole = sink || copyInKernel(src.get(), dst.get(), size, outcome.size);
+    if (whole && (sink || outcome.size < size || size == 0))
+        whole = copyBlocks(src.get(), dst.get(), size, sink, outcome.size, readFailed);
+    if (!whole || ::futimens(dst.get(), times) != 0 || !dst.close()) {
         const int err = errno;
         ::unlinkat(to, name, 0);
         return failed(readFailed, err);

@@ -75,10 +75,11 @@ struct CopyOutcome {
     bool sourceFailed = false; // the failure was in opening or reading the source
     qint64 size = 0;           // bytes copied
 };
-// Copies the regular file `name` of the folder `from` (a link to one is followed) to a new
-// file of that name in the folder `to`, never replacing one, with its permission bits and its
-// access and last-write times. `sink` sees the data as it is written. A failed copy leaves no
-// file behind.
+// Copies the regular file `name` of the folder `from` to a new file of that name in the folder
+// `to`, never replacing one, with its permission bits and its access and last-write times. A
+// symbolic link is never followed: it fails, as a pipe or a socket does, with kNotRegularFile.
+// `sink` sees the data as it is written; without one the kernel copies the data
+// (copy_file_range), block by block where it cannot. A failed copy leaves no file behind.
 CopyOutcome copyFileAt(int from, const char *name, int to, const BlockSink &sink = {});
 // Makes `name` in the folder `to` a hard link to `name` in the folder `from`; 0 or the errno.
 int linkFileAt(int from, const char *name, int to);

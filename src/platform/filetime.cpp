@@ -31,7 +31,7 @@ QDateTime lastWriteTime(const QString &path) { return fileState(path).written; }
 FileFacts fileFactsAt(int folder, const char *name) {
     FileFacts facts;
     struct stat st;
-    if (::fstatat(folder, name, &st, 0) != 0) {
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         facts.error = errno;
         return facts;
     }

@@ -31,7 +31,8 @@ struct FileFacts {
                writtenNsec == other.writtenNsec;
     }
 };
-// The facts of `name` in the folder open as the descriptor `folder` (a link is followed).
+// The facts of `name` in the folder open as the descriptor `folder`; a symbolic link is not
+// followed (and so is no regular file).
 FileFacts fileFactsAt(int folder, const char *name);
 
 } // namespace platform

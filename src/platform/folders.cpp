@@ -22,7 +22,7 @@ OpenFolder::~OpenFolder() {
         ::close(fd_);
 }
 
-bool forEachFileName(const QString &folder, const std::function<void(QByteArrayView name)> &each) {
+bool forEachFileName(const QString &folder, const std::function<void(QByteArrayView name)> &each, Links links) {
     const QByteArray osFolder = QFile::encodeName(folder);
     DIR *dir = osFolder.isEmpty() ? nullptr : ::opendir(osFolder.constData());
     if (!dir)
@@ -32,9 +32,10 @@ bool forEachFileName(const QString &folder, const std::function<void(QByteArrayV
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
         bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        const bool follow = links == Links::Followed;
+        if ((follow && entry->d_type == DT_LNK) || entry->d_type == DT_UNKNOWN) {
             struct stat st;
-            isFolder = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            isFolder = ::fstatat(::dirfd(dir), name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
         if (!isFolder)
             each(QByteArrayView(name));

@@ -26,8 +26,12 @@ private:
 // Calls `each` with every name in the folder that is no folder, spelled as the file system
 // keeps it: files, links to files, broken links and other special files, hidden names too
 // (what QDir lists with Files | Hidden | System), without making a QFileInfo of every name.
+// With `links` Links::Listed a symbolic link is listed whatever it points to (a folder too), as a
+// walk that never follows a link out of the folder needs it.
 // False when the folder cannot be listed; nothing is called then.
-bool forEachFileName(const QString &folder, const std::function<void(QByteArrayView name)> &each);
+enum class Links { Followed, Listed };
+bool forEachFileName(const QString &folder, const std::function<void(QByteArrayView name)> &each,
+                     Links links = Links::Followed);
 
 // Forces the folder's entries to disk, so that a name just made or changed in it survives a
 // crash. Best effort.
