@@ -739,6 +739,13 @@ void TestBackup::verifyBackupFindsDamage_data() {
                                         << QStringList{"SHA256SUMS の行が世代の外を指しています: ../../outside.txt"};
     QTest::newRow("a line with a full path")
         << "out absolute" << QStringList{"SHA256SUMS の行が世代の外を指しています: /"};
+    // Links to files outside with the listed content: the copy itself is not in the generation.
+    QTest::newRow("a copy replaced by a link")
+        << "link file"
+        << QStringList{"Data/保存/1_a.pdf: 通常のファイルではありません",
+                       "管理No 1 (1_a.pdf): 世代にファイルがありません: Data/保存/1_a.pdf"};
+    QTest::newRow("a folder replaced by a link")
+        << "link folder" << QStringList{"Data/保存/1_a.pdf: 通常のファイルではありません"};
 }
 
 void TestBackup::verifyBackupFindsDamage() {
@@ -761,6 +768,15 @@ void TestBackup::verifyBackupFindsDamage() {
         QVERIFY(file.write(QByteArray(4096, '\x5a')) == 4096);
     } else if (damage == QLatin1String("sums")) {
         QVERIFY(QFile::remove(gen + QStringLiteral("/SHA256SUMS")));
+    } else if (damage == QLatin1String("link file")) {
+        const QString outside = tmp->filePath(QStringLiteral("outside.pdf"));
+        QVERIFY(writeFile(outside, "one"));
+        QVERIFY(QFile::remove(gen + QStringLiteral("/Data/保存/1_a.pdf")));
+        QVERIFY(QFile::link(outside, gen + QStringLiteral("/Data/保存/1_a.pdf")));
+    } else if (damage == QLatin1String("link folder")) {
+        const QString outside = tmp->filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().rename(gen + QStringLiteral("/Data/保存"), outside));
+        QVERIFY(QFile::link(outside, gen + QStringLiteral("/Data/保存")));
     } else if (damage.startsWith(QLatin1String("out"))) {
         const QString outside = tmp->filePath(QStringLiteral("outside.txt"));
         QVERIFY(writeFile(outside, "outside"));
@@ -773,9 +789,9 @@ void TestBackup::verifyBackupFindsDamage() {
     Collected c;
     QCOMPARE(audit::VerifyBackup(backups(), QString(), c.output()),
              lines.isEmpty() ? int(audit::kOk) : int(audit::kProblems));
-    QCOMPARE(c.problems.size(), lines.size());
+    QVERIFY2(c.problems.size() == lines.size(), qPrintable(c.problems.join(u'\n')));
     for (int i = 0; i < lines.size(); ++i)
-        QVERIFY2(c.problems[i].startsWith(lines[i]), qPrintable(c.problems[i]));
+        QVERIFY2(c.problems[i].startsWith(lines[i]), qPrintable(c.problems.join(u'\n')));
     QVERIFY(c.summary.endsWith(QStringLiteral("問題 ") + QString::number(lines.size()) + QStringLiteral(" 件")));
 }
 

@@ -65,7 +65,7 @@ void GenerationCheck::checkSums() {
             continue;
         }
         ++files_;
-        const FileDigest digest = DigestFileAt(folder.handle(), entry.name.constData());
+        const FileDigest digest = DigestFileAt(folder.handle(), entry.name.constData(), true, false);
         if (!digest.ok())
             problem(partText(entry.name) + QStringLiteral(": ") + DigestProblem(digest.status));
         else if (digest.sha256() != entry.hex)

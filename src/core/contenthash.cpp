@@ -1,6 +1,7 @@
 #include "core/contenthash.h"
 #include "core/storedfile.h"
 #include "db/audit_records.h"
+#include "platform/fileops.h"
 #include "platform/sha256.h"
 #include <QFile>
 #include <algorithm>
@@ -25,13 +26,15 @@ FileDigest DigestFile(const QString &osPath, bool readContent) {
     return DigestFileAt(AT_FDCWD, osName.constData(), readContent);
 }
 
-FileDigest DigestFileAt(int folder, const char *osName, bool readContent) {
+FileDigest DigestFileAt(int folder, const char *osName, bool readContent, bool followLinks) {
     FileDigest digest;
     // O_NONBLOCK: a FIFO must not hang the caller; it is refused as no regular file below.
-    const int fd = ::openat(folder, osName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = followLinks ? ::openat(folder, osName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)
+                               : platform::openBeneath(folder, osName);
     if (fd < 0) {
-        digest.status =
-            errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing : FileDigest::Status::Unreadable;
+        digest.status = errno == ENOENT || errno == ENOTDIR ? FileDigest::Status::Missing
+                        : errno == ELOOP || errno == EXDEV  ? FileDigest::Status::NotAFile
+                                                            : FileDigest::Status::Unreadable;
         return digest;
     }
     struct stat st;

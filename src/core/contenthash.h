@@ -29,8 +29,10 @@ struct FileDigest {
 FileDigest DigestFile(const QString &osPath, bool readContent = true);
 // The same for the file `osName` (spelled as the file system keeps it) in the folder open as
 // the descriptor `folder`; with AT_FDCWD, `osName` is a path from the current folder. A check
-// of many files in one folder so spares the walk along the folder's path for each.
-FileDigest DigestFileAt(int folder, const char *osName, bool readContent = true);
+// of many files in one folder so spares the walk along the folder's path for each. With
+// `followLinks` false the file is looked at only where it lies below `folder` with no symbolic
+// link on its way (a copy in a backup's generation): anything else is no regular file.
+FileDigest DigestFileAt(int folder, const char *osName, bool readContent = true, bool followLinks = true);
 
 // What went wrong with a file, for messages; empty for Ok.
 QString DigestProblem(FileDigest::Status status);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -444,6 +445,20 @@ bool isRegularOrMissing(const QString &path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT;
     return S_ISREG(st.st_mode);
+}
+
+int openBeneath(int folder, const char *relPath) {
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = flags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, folder, relPath, &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS)
+        return int(fd);
+#endif
+    // A kernel without openat2: the last part at least is never a link.
+    return ::openat(folder, relPath, flags | O_NOFOLLOW);
 }
 
 int openRegularFile(const QString &path, bool followLink, int *error) {

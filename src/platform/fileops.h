@@ -58,6 +58,12 @@ bool isRegularOrMissing(const QString &path);
 // file (a file that must not lead out of its folder).
 int openRegularFile(const QString &path, bool followLink, int *error = nullptr);
 
+// Opens `relPath` below the folder open as `folder` for reading (close-on-exec, never blocking on
+// a FIFO) without following a symbolic link on any part of the path and without leaving the
+// folder: a link, ".." or an absolute path fails (ELOOP, EXDEV). -1 with errno set on failure.
+// The caller checks with fstat what it opened.
+int openBeneath(int folder, const char *relPath);
+
 // Reads a whole regular file; false (and `data` empty) when it is missing, unreadable or no
 // regular file. Never blocks on a FIFO.
 bool readRegularFile(const QString &path, QByteArray &data);
