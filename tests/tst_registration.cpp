@@ -1261,22 +1261,19 @@ void TestRegistration::answerLostAtEachStatement_data() {
                           {"INSERT INTO SD_FILE", 2},
                           {"DELETE FROM SD_MOVE", 2},
                           {"COMMIT", 3}};
-    // On a server the two files go as one group: both moves announced in one transaction, both
-    // rows committed in the next.
+    // On a server the two files go as one group: both moves announced in one transaction (the
+    // number read once, b's the one after it), both rows committed in the next.
     const Cut postgres[] = {{"BEGIN", 1},
                             {"SELECT column_name", 1},
                             {"CREATE TABLE", 1},
                             {"SELECT (SELECT MIN", 1},
                             {"DELETE FROM SD_MOVE WHERE SRC=''", 1},
-                            {"SELECT (SELECT MIN", 2},
                             {"DELETE FROM SD_MOVE WHERE SRC=''", 2},
                             {"COMMIT", 1},
                             {"BEGIN", 2},
-                            {"SELECT (SELECT COUNT", 1},
                             {"INSERT INTO SD VALUES", 1},
                             {"INSERT INTO SD_FILE", 1},
                             {"DELETE FROM SD_MOVE WHERE ID", 1},
-                            {"SELECT (SELECT COUNT", 2},
                             {"INSERT INTO SD VALUES", 2},
                             {"INSERT INTO SD_FILE", 2},
                             {"DELETE FROM SD_MOVE WHERE ID", 2},

@@ -12,6 +12,7 @@
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 #include <QMap>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -69,12 +70,12 @@ struct Member {
 //  - On SQLite, one file at a time under the write lock: the first file's move is announced in a
 //    transaction of its own, every later one's in the transaction that finishes the file before
 //    it. So a run of n files commits n + 1 times.
-//  - On a server, in groups: the moves of a group are announced in one transaction (the first
-//    group's on its own, every later one's in the transaction that finishes the group before
-//    it), which reserves their numbers for every PC; the files move without the write lock, the
-//    saved folder is synced once, and the group's rows are written and committed in one
-//    transaction. So other PCs use the lock while this one moves files, and a commit and a sync
-//    serve a whole group. When anything of a group fails, its moved files go back and its files
+//  - On a server, in groups: the moves of a group are announced in one transaction under the
+//    write lock, which reserves their numbers for every PC; the files move without the lock,
+//    the saved folder is synced once, and the group's rows are written and committed in one
+//    transaction that needs no lock either (their numbers are reserved). So other PCs use the
+//    lock while this one moves files and writes rows, and a commit and a sync serve a whole
+//    group. When anything of a group fails, its moved files go back and its files
 //    are registered one at a time as on SQLite, so numbers, messages and counts are those of a
 //    run that registers one file after another.
 class Run {
@@ -118,9 +119,8 @@ private:
     JournalledMove next_; // written in the open transaction: announced once it commits
     int nextIndex_ = -1;
     QList<qint64> stale_;
-    QMap<int, FileResult> done_;   // files settled by a group, by index, until registerFile hands them out
-    QList<Member> announcedGroup_; // committed to the journal, the group to register next
-    int singleUntil_ = -1;         // files up to this index are registered one at a time
+    QMap<int, FileResult> done_; // files settled by a group, by index, until registerFile hands them out
+    int singleUntil_ = -1;       // files up to this index are registered one at a time
 };
 
 FileResult Run::registerFile(int index) {
@@ -146,8 +146,11 @@ QList<int> Run::candidates(int from) const {
 // Announces the moves of the candidates from `from` on, in the open transaction. A name that
 // cannot be stored settles its file at once and takes no number. False when a statement failed.
 bool Run::announceMembers(int from, QList<Member> &group) {
+    qint64 n = 0;
+    bool following = false;
     for (const int index : candidates(from)) {
-        const qint64 n = NumberToAnnounce(sql_);
+        if (!following || n == std::numeric_limits<qint64>::max())
+            n = NumberToAnnounce(sql_, &following);
         if (n <= 0)
             return false;
         Member member;
@@ -160,6 +163,8 @@ bool Run::announceMembers(int from, QList<Member> &group) {
             return false;
         reached(RegistrationPoint::MoveJournalled, member.move);
         group << member;
+        if (following)
+            ++n;
     }
     return true;
 }
@@ -181,18 +186,11 @@ bool Run::announceGroup(int index, QList<Member> &group) {
 
 void Run::registerGroup(int index) {
     QList<Member> group;
-    if (!announcedGroup_.isEmpty() && announcedGroup_.constFirst().index == index) {
-        group = announcedGroup_;
-    } else {
-        for (const Member &member : std::as_const(announcedGroup_))
-            stale_ << member.move.id;
-        const QList<int> files = candidates(index);
-        if (!announceGroup(index, group) && !files.isEmpty()) {
-            singleUntil_ = files.constLast(); // each announces its move itself
-            return;
-        }
+    const QList<int> files = candidates(index);
+    if (!announceGroup(index, group)) {
+        singleUntil_ = files.constLast(); // each announces its move itself
+        return;
     }
-    announcedGroup_.clear();
     if (group.isEmpty())
         return; // no name could be stored: settled
 
@@ -219,9 +217,9 @@ void Run::registerGroup(int index) {
     finishGroup(group);
 }
 
-// Writes and commits the rows of a moved group, with the next group's moves.
+// Writes and commits the rows of a moved group.
 void Run::finishGroup(QList<Member> &group) {
-    SqlTransaction transaction(sql_);
+    SqlTransaction transaction(sql_, SqlTransaction::Mode::Reserved);
     bool written = transaction.active();
     QList<den_data> rows;
     for (const Member &member : std::as_const(group)) {
@@ -231,20 +229,14 @@ void Run::finishGroup(QList<Member> &group) {
         row.SDID = member.move.sdid;
         row.SFNA = member.move.stored;
         row.FTSP = member.digest.stamp.toString();
-        // Another program may have taken a number in the meantime; then the group goes singly.
-        written = NumberStillFree(sql_, member.move) && InsertDocumentAs(sql_, row);
+        // A number that another program has taken meanwhile refuses the row (SDID is the key),
+        // and a move no longer on the journal takes no row: then the group goes singly.
+        written = InsertDocumentAs(sql_, row);
         // As with one file: a file that cannot be read for its hash still registers.
         if (written)
             RecordFileDigest(sql_, row.SDID, member.digest);
-        written = written && ClearJournalledMove(sql_, member.move.id);
+        written = written && ClearJournalledMove(sql_, member.move.id) && sql_.changes == 1;
         rows << row;
-    }
-    QList<Member> next;
-    if (written) {
-        written = releaseStaleOnServer();
-        const QList<int> after = candidates(group.constLast().index + 1);
-        if (written && !after.isEmpty())
-            written = announceMembers(after.constFirst(), next);
     }
     for (const Member &member : std::as_const(group))
         reached(RegistrationPoint::BeforeCommit, member.move);
@@ -264,19 +256,15 @@ void Run::finishGroup(QList<Member> &group) {
             // The files stay in the saved folder, on the journal, for the next start to settle.
             for (const Member &member : std::as_const(group))
                 done_[member.index] = {Step::Unsettled, reason, member.move.stored};
-            for (const Member &member : std::as_const(next))
-                stale_ << member.move.id;
             return;
         }
     }
     if (committed == SqlTransaction::Outcome::Committed) {
-        stale_.clear(); // cleared with this commit
         for (qsizetype i = 0; i < group.size(); ++i) {
             list_[group[i].index] = rows[i];
             reached(RegistrationPoint::Committed, group[i].move);
             done_[group[i].index] = {Step::Registered, QString(), group[i].move.stored};
         }
-        announcedGroup_ = next;
         return;
     }
     if (reason.isEmpty())
@@ -491,9 +479,6 @@ void Run::takeNext() {
 void Run::finish() {
     if (announcedIndex_ >= 0)
         stale_ << announced_.id;
-    for (const Member &member : std::as_const(announcedGroup_))
-        stale_ << member.move.id;
-    announcedGroup_.clear();
     announcedIndex_ = -1;
     if (stale_.isEmpty())
         return;
