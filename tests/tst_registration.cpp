@@ -108,6 +108,8 @@ private slots:
     void failedInsertMovesFileBack();
     void refusedFirstFileLeavesTheRestToRun_data() { addEngineColumn(); }
     void refusedFirstFileLeavesTheRestToRun();
+    void failuresAmongManyFiles_data() { addEngineColumn(); }
+    void failuresAmongManyFiles();
     void unavailableRegisterMovesNothing_data();
     void unavailableRegisterMovesNothing();
     void numberTakenByAnotherProgram_data() { addEngineColumn(); }
@@ -636,6 +638,66 @@ void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
     QCOMPARE(journal(), QStringList());
 }
 
+// A run of many files (several groups on a server) with a refused row, a taken stored name and
+// an invalid date among them: the other files take consecutive numbers in list order, the
+// messages come in list order, and folders, rows and journal agree.
+void TestRegistration::failuresAmongManyFiles() {
+    OPEN_ON_ENGINE();
+    if (engine == Engine::Sqlite)
+        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
+    else
+        QVERIFY(
+            run(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                               "IF NEW.AITE = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
+                               "CREATE TRIGGER refuse BEFORE INSERT ON SD FOR EACH ROW EXECUTE FUNCTION refuse();")));
+    QStringList names;
+    for (int i = 0; i < 80; ++i)
+        names << QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
+    prepare(names);
+    sortByName(ctx->pending_list);
+    pending(QStringLiteral("f40.pdf")).AITE = QStringLiteral("refused");
+    pending(QStringLiteral("f45.pdf")).DATE.clear();
+    // f70 is the 69th file to register: its stored name is taken.
+    QVERIFY(makeWrittenFile(saved + QStringLiteral("/69_f70.pdf"), "theirs"));
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 77);
+    QCOMPARE(outcome.failed, 2);
+    QCOMPARE(outcome.skipped, 1);
+    const QString refused = engine == Engine::Sqlite ? QStringLiteral("(19)") : QStringLiteral("(P0001)");
+    QCOMPARE(messages(),
+             (QStringList{ctx->sys.non_path + "f40.pdf:登録できませんでした\n台帳に書き込めませんでした\nrefused " +
+                              refused + "/取込実行",
+                          "有効でない日付のデータがあります\nf45.pdf/取込実行",
+                          ctx->sys.non_path + "f70.pdf:実行できませんでした\n" + platform::fileErrorText(EEXIST) +
+                              "/ファイル移動",
+                          "77件取込完了/取込実行"}));
+    QStringList expected;
+    int n = 0;
+    for (const QString &name : std::as_const(names))
+        if (name != QLatin1String("f40.pdf") && name != QLatin1String("f45.pdf") && name != QLatin1String("f70.pdf")) {
+            const QString number = QString::number(++n);
+            expected << number + QLatin1Char('|') + number + QLatin1Char('_') + name;
+        }
+    QStringList numbered;
+    for (const QString &row : rows())
+        numbered << row.section(QLatin1Char('|'), 0, 1);
+    QCOMPARE(numbered, expected);
+    QStringList stored = entriesOf(saved);
+    QCOMPARE(readFile(saved + QStringLiteral("/69_f70.pdf")), QByteArray("theirs"));
+    QVERIFY(stored.removeOne(QStringLiteral("69_f70.pdf")));
+    QStringList expectedStored;
+    for (const QString &row : std::as_const(expected))
+        expectedStored << row.section(QLatin1Char('|'), 1);
+    expectedStored.sort();
+    QCOMPARE(stored, expectedStored);
+    QCOMPARE(entriesOf(unprocessed), (QStringList{"f40.pdf", "f45.pdf", "f70.pdf"}));
+    QCOMPARE(readFile(unprocessed + QStringLiteral("/f40.pdf")), QByteArray("f40.pdf"));
+    QCOMPARE(journal(), QStringList());
+}
+
 void TestRegistration::unavailableRegisterMovesNothing_data() {
     QTest::addColumn<Engine>("engine");
     QTest::addColumn<QString>("kind");
@@ -684,14 +746,20 @@ void TestRegistration::unavailableRegisterMovesNothing() {
 
 // Another program inserts the number the next file was announced under: that file is
 // announced again and takes the next free number; number in the name and SDID still agree.
+// On SQLite that program writes between two files; on a server, where a group's files move
+// without the write lock, after b has moved under that number (the group then goes singly).
 void TestRegistration::numberTakenByAnotherProgram() {
     OPEN_ON_ENGINE();
     prepare({"a.pdf", "b.pdf"});
     sortByName(ctx->pending_list);
+    const RegistrationPoint at = engine == Engine::Postgres ? RegistrationPoint::Moved : RegistrationPoint::Committed;
+    const QString file = engine == Engine::Postgres ? QStringLiteral("b.pdf") : QStringLiteral("a.pdf");
+    bool inserted = false;
     RegistrationHooks hooks;
     hooks.reached = [&](RegistrationPoint point, const QString &name) {
-        if (point != RegistrationPoint::Committed || name != QLatin1String("a.pdf"))
+        if (point != at || name != file || inserted)
             return;
+        inserted = true;
         // A program that knows nothing of the journal, on a connection of its own.
         FakeInteraction quiet;
         sql_data other;
@@ -702,6 +770,7 @@ void TestRegistration::numberTakenByAnotherProgram() {
     };
 
     QCOMPARE(RegisterPending(*ctx, hooks).registered, 2);
+    QVERIFY(inserted);
 
     QCOMPARE(entriesOf(saved), (QStringList{"1_a.pdf", "3_b.pdf"}));
     QCOMPARE(rows().size(), 3);
@@ -853,6 +922,28 @@ void TestRegistration::killedRunIsPutRightAtNextStart_data() {
         auto row = [e](const char *name) -> QTestData & {
             return QTest::addRow("%s: %s", support::engineName(e), name) << e;
         };
+        if (e == Engine::Postgres) {
+            // On a server the two files go as one group: both moves announced in one commit, both
+            // files moved, then both rows in one commit.
+            const QStringList stored{"1_a.pdf", "2_b.pdf"};
+            row("a: before the group's journal rows commit")
+                << int(P::MoveJournalled) << "a.pdf" << none << 0 << none << both << none;
+            row("b: journalled with a, not committed")
+                << int(P::MoveJournalled) << "b.pdf" << none << 0 << none << both << none;
+            row("a: journalled, not moved") << int(P::BeforeMove) << "a.pdf" << none << 2 << none << both << none;
+            row("a: moved, b not yet") << int(P::Moved) << "a.pdf" << QStringList{"1_a.pdf"} << 2 << none << both
+                                       << QStringList{"a.pdf"};
+            row("b: journalled, not moved")
+                << int(P::BeforeMove) << "b.pdf" << QStringList{"1_a.pdf"} << 2 << none << both << QStringList{"a.pdf"};
+            row("b: both moved, no rows") << int(P::Moved) << "b.pdf" << stored << 2 << none << both << both;
+            row("a: rows written, not committed")
+                << int(P::BeforeCommit) << "a.pdf" << stored << 2 << none << both << both;
+            row("b: rows written, not committed")
+                << int(P::BeforeCommit) << "b.pdf" << stored << 2 << none << both << both;
+            row("a: committed with b") << int(P::Committed) << "a.pdf" << stored << 0 << stored << none << none;
+            row("b: committed") << int(P::Committed) << "b.pdf" << stored << 0 << stored << none << none;
+            continue;
+        }
         row("a: before its journal row commits")
             << int(P::MoveJournalled) << "a.pdf" << none << 0 << none << both << none;
         row("a: journalled, not moved") << int(P::BeforeMove) << "a.pdf" << none << 1 << none << both << none;
@@ -1170,27 +1261,23 @@ void TestRegistration::answerLostAtEachStatement_data() {
                           {"INSERT INTO SD_FILE", 2},
                           {"DELETE FROM SD_MOVE", 2},
                           {"COMMIT", 3}};
+    // On a server the two files go as one group: both moves announced in one transaction (the
+    // number read once, b's the one after it), both rows committed in the next.
     const Cut postgres[] = {{"BEGIN", 1},
                             {"SELECT column_name", 1},
                             {"CREATE TABLE", 1},
                             {"SELECT (SELECT MIN", 1},
                             {"DELETE FROM SD_MOVE WHERE SRC=''", 1},
+                            {"DELETE FROM SD_MOVE WHERE SRC=''", 2},
                             {"COMMIT", 1},
                             {"BEGIN", 2},
-                            {"SELECT (SELECT COUNT", 1},
                             {"INSERT INTO SD VALUES", 1},
                             {"INSERT INTO SD_FILE", 1},
                             {"DELETE FROM SD_MOVE WHERE ID", 1},
-                            {"SELECT (SELECT MIN", 2},
-                            {"DELETE FROM SD_MOVE WHERE SRC=''", 2},
-                            {"COMMIT", 2},
-                            {"BEGIN", 3},
-                            {"SELECT (SELECT COUNT", 2},
                             {"INSERT INTO SD VALUES", 2},
                             {"INSERT INTO SD_FILE", 2},
                             {"DELETE FROM SD_MOVE WHERE ID", 2},
-                            {"SELECT (SELECT MIN", 3},
-                            {"COMMIT", 3}};
+                            {"COMMIT", 2}};
     for (const bool gone : {false, true}) {
         for (const Cut &c : sqlite)
             QTest::addRow("sqlite: %s #%d%s", c.prefix, c.occurrence, gone ? ", then unreachable" : "")

@@ -11,6 +11,8 @@
 #include "db/transaction.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
+#include <QMap>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -53,9 +55,29 @@ struct FileResult {
     QString stored; // the stored name, once formed
 };
 
+// Files registered together on a server, at most this many.
+constexpr int kGroupSize = 32;
+
+// A file of a group: its announced move and what its stored file reads.
+struct Member {
+    int index = -1;
+    JournalledMove move;
+    FileDigest digest;
+};
+
 // One run over the pending list. Every move is on the journal, committed, before the file
-// moves: the first file's in a transaction of its own, every later one's in the transaction
-// that finishes the file before it. So a run of n files commits n + 1 times.
+// moves.
+//  - On SQLite, one file at a time under the write lock: the first file's move is announced in a
+//    transaction of its own, every later one's in the transaction that finishes the file before
+//    it. So a run of n files commits n + 1 times.
+//  - On a server, in groups: the moves of a group are announced in one transaction under the
+//    write lock, which reserves their numbers for every PC; the files move without the lock,
+//    the saved folder is synced once, and the group's rows are written and committed in one
+//    transaction that needs no lock either (their numbers are reserved). So other PCs use the
+//    lock while this one moves files and writes rows, and a commit and a sync serve a whole
+//    group. When anything of a group fails, its moved files go back and its files
+//    are registered one at a time as on SQLite, so numbers, messages and counts are those of a
+//    run that registers one file after another.
 class Run {
 public:
     Run(ZepContext &ctx, const RegistrationHooks &hooks)
@@ -66,6 +88,14 @@ public:
     void finish();
 
 private:
+    bool grouped() const { return DialectOf(sql_).isPostgres(); }
+    FileResult registerSingly(int index);
+    void registerGroup(int index);
+    QList<int> candidates(int from) const;
+    bool announceGroup(int index, QList<Member> &group);
+    bool announceMembers(int from, QList<Member> &group);
+    void finishGroup(QList<Member> &group);
+    void fallBack(const QList<Member> &group, qsizetype moved, const QString &reason);
     bool describe(int index, qint64 n, JournalledMove &move) const;
     bool announceAlone(int index, FileResult &result);
     std::optional<FileResult> moveAndInsert(int index);
@@ -89,9 +119,178 @@ private:
     JournalledMove next_; // written in the open transaction: announced once it commits
     int nextIndex_ = -1;
     QList<qint64> stale_;
+    QMap<int, FileResult> done_; // files settled by a group, by index, until registerFile hands them out
+    int singleUntil_ = -1;       // files up to this index are registered one at a time
 };
 
 FileResult Run::registerFile(int index) {
+    if (grouped() && index > singleUntil_ && !done_.contains(index))
+        registerGroup(index);
+    if (const auto it = done_.constFind(index); it != done_.cend()) {
+        const FileResult result = *it;
+        done_.erase(it);
+        return result;
+    }
+    return registerSingly(index);
+}
+
+// The selected files with valid dates from `from` on that no group has settled, at most a group.
+QList<int> Run::candidates(int from) const {
+    QList<int> indexes;
+    for (int i = from; i >= 0 && i < list_.size() && indexes.size() < kGroupSize; ++i)
+        if (list_[i].mark && DatesValid(list_[i]) && !done_.contains(i))
+            indexes << i;
+    return indexes;
+}
+
+// Announces the moves of the candidates from `from` on, in the open transaction. A name that
+// cannot be stored settles its file at once and takes no number. False when a statement failed.
+bool Run::announceMembers(int from, QList<Member> &group) {
+    qint64 n = 0;
+    bool following = false;
+    for (const int index : candidates(from)) {
+        if (!following || n == std::numeric_limits<qint64>::max())
+            n = NumberToAnnounce(sql_, &following);
+        if (n <= 0)
+            return false;
+        Member member;
+        member.index = index;
+        if (!describe(index, n, member.move)) {
+            done_[index] = {Step::NotMoved, platform::fileErrorText(platform::kNameRefused), member.move.stored};
+            continue;
+        }
+        if (!JournalMove(sql_, member.move))
+            return false;
+        reached(RegistrationPoint::MoveJournalled, member.move);
+        group << member;
+        if (following)
+            ++n;
+    }
+    return true;
+}
+
+bool Run::announceGroup(int index, QList<Member> &group) {
+    SqlTransaction transaction(sql_);
+    const bool announced =
+        transaction.active() && CreateMoveJournal(sql_) && releaseStaleOnServer() && announceMembers(index, group);
+    if (!announced || !transaction.commit()) {
+        if (announced && sql_.outcome_unknown)
+            for (const Member &member : std::as_const(group))
+                stale_ << member.move.id; // perhaps on the journal after all; no file moves under them
+        group.clear();
+        return false;
+    }
+    stale_.clear(); // cleared with this commit
+    return true;
+}
+
+void Run::registerGroup(int index) {
+    QList<Member> group;
+    const QList<int> files = candidates(index);
+    if (!announceGroup(index, group)) {
+        singleUntil_ = files.constLast(); // each announces its move itself
+        return;
+    }
+    if (group.isEmpty())
+        return; // no name could be stored: settled
+
+    // The numbers are reserved on the journal: the files move without the write lock.
+    qsizetype moved = 0;
+    for (const Member &member : std::as_const(group)) {
+        reached(RegistrationPoint::BeforeMove, member.move);
+        ctx_.log.LogLine(QStringLiteral("Rename ") + sys_.non_path + member.move.source + QStringLiteral("→") +
+                         sys_.data_path + member.move.stored);
+        if (!platform::moveNoReplaceUnsynced(StoredFilePath(sys_.non_path, member.move.source),
+                                             StoredFilePath(sys_.data_path, member.move.stored)))
+            break;
+        ++moved;
+        reached(RegistrationPoint::Moved, member.move);
+    }
+    if (moved < group.size()) {
+        fallBack(group, moved, QString());
+        return;
+    }
+    // Every stored name is on disk before a row names it.
+    platform::syncFolderHolding(StoredFilePath(sys_.data_path, group.constFirst().move.stored));
+    for (Member &member : group)
+        member.digest = DigestFile(StoredFilePath(sys_.data_path, member.move.stored));
+    finishGroup(group);
+}
+
+// Writes and commits the rows of a moved group.
+void Run::finishGroup(QList<Member> &group) {
+    SqlTransaction transaction(sql_, SqlTransaction::Mode::Reserved);
+    bool written = transaction.active();
+    QList<den_data> rows;
+    for (const Member &member : std::as_const(group)) {
+        if (!written)
+            break;
+        den_data row = list_[member.index];
+        row.SDID = member.move.sdid;
+        row.SFNA = member.move.stored;
+        row.FTSP = member.digest.stamp.toString();
+        // A number that another program has taken meanwhile refuses the row (SDID is the key),
+        // and a move no longer on the journal takes no row: then the group goes singly.
+        written = InsertDocumentAs(sql_, row);
+        // As with one file: a file that cannot be read for its hash still registers.
+        if (written)
+            RecordFileDigest(sql_, row.SDID, member.digest);
+        written = written && ClearJournalledMove(sql_, member.move.id) && sql_.changes == 1;
+        rows << row;
+    }
+    for (const Member &member : std::as_const(group))
+        reached(RegistrationPoint::BeforeCommit, member.move);
+    SqlTransaction::Outcome committed = written ? transaction.commitOutcome() : SqlTransaction::Outcome::Failed;
+    QString reason;
+    if (committed == SqlTransaction::Outcome::Unknown) {
+        // The commit's answer was lost: the register tells whether the group's rows are there.
+        reason = RegisterProblem(sql_);
+        switch (RegisteredRow(sql_, group.constFirst().move)) {
+        case 1:
+            committed = SqlTransaction::Outcome::Committed;
+            break;
+        case 0:
+            committed = SqlTransaction::Outcome::Failed;
+            break;
+        default:
+            // The files stay in the saved folder, on the journal, for the next start to settle.
+            for (const Member &member : std::as_const(group))
+                done_[member.index] = {Step::Unsettled, reason, member.move.stored};
+            return;
+        }
+    }
+    if (committed == SqlTransaction::Outcome::Committed) {
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            list_[group[i].index] = rows[i];
+            reached(RegistrationPoint::Committed, group[i].move);
+            done_[group[i].index] = {Step::Registered, QString(), group[i].move.stored};
+        }
+        return;
+    }
+    if (reason.isEmpty())
+        reason = RegisterProblem(sql_);
+    fallBack(group, group.size(), reason);
+    transaction.rollback();
+}
+
+// Undoes a group that could not be registered whole: its first `moved` files go back to the
+// unprocessed folder and every file is registered again one at a time; a file that cannot go
+// back stays on the journal for the next start.
+void Run::fallBack(const QList<Member> &group, qsizetype moved, const QString &reason) {
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        const Member &member = group[i];
+        if (i < moved && !platform::moveNoReplace(StoredFilePath(sys_.data_path, member.move.stored),
+                                                  StoredFilePath(sys_.non_path, member.move.source))) {
+            done_[member.index] = {Step::Stranded, reason.isEmpty() ? RegisterProblem(sql_) : reason,
+                                   member.move.stored};
+            continue;
+        }
+        stale_ << member.move.id;
+    }
+    singleUntil_ = group.constLast().index;
+}
+
+FileResult Run::registerSingly(int index) {
     // Another program may take the announced number before the write lock is ours: then the
     // move is announced again under the next free number.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -253,7 +452,7 @@ bool Run::releaseStaleOnServer() {
 
 int Run::nextSelected(int after) const {
     for (int i = after + 1; i < list_.size(); ++i)
-        if (list_[i].mark && DatesValid(list_[i]))
+        if (list_[i].mark && DatesValid(list_[i]) && !done_.contains(i))
             return i;
     return -1;
 }
@@ -261,7 +460,9 @@ int Run::nextSelected(int after) const {
 void Run::announceNext(int after, qint64 n) {
     nextIndex_ = -1;
     const int index = nextSelected(after);
-    if (n <= 0 || index < 0 || !describe(index, n, next_) || !JournalMove(sql_, next_))
+    // On a server the files after those that go singly are announced as a group.
+    if (n <= 0 || index < 0 || (grouped() && index > singleUntil_) || !describe(index, n, next_) ||
+        !JournalMove(sql_, next_))
         return; // that file announces its move itself
     nextIndex_ = index;
     reached(RegistrationPoint::MoveJournalled, next_);

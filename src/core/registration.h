@@ -23,7 +23,7 @@ struct RegistrationOutcome {
 // The points of one file's registration, in order, where a run can be cut off.
 enum class RegistrationPoint {
     MoveJournalled, // the journal row of the file's move is written, not yet committed
-    BeforeMove,     // that row is committed and the write lock taken; the file has not moved
+    BeforeMove,     // that row is committed (on SQLite the write lock taken); the file has not moved
     Moved,          // the file lies under its stored name; its row is not written
     BeforeCommit,   // its row is written, not yet committed
     Committed,      // its row is committed
@@ -47,7 +47,10 @@ struct RegistrationHooks {
 // other PC has announced, NumberToAnnounce), the move is written to the registration journal
 // and committed, then, in one write transaction, the file is moved to its stored name in the
 // saved folder (never replacing a file), its time stamp and content hash are read from the one
-// open file, its row is inserted, and its journal row goes. When the row
+// open file, its row is inserted, and its journal row goes. On a server files go in groups: the
+// group's moves are committed to the journal together, its files moved without the write lock
+// (the journal reserves their numbers), the saved folder synced once, and its rows committed
+// together; a group with a failure goes back and is registered file by file. When the row
 // cannot be written the file is moved back to the unprocessed folder under its own name, and
 // a run cut off in between leaves the journal for the next start (registrationjournal.h), so a
 // file never stays in the saved folder without its row. A name that is not one plain file

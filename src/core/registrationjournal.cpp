@@ -147,9 +147,13 @@ bool CreateMoveJournal(sql_data &s) {
                                   "SRC TEXT NOT NULL, DST TEXT NOT NULL, PC TEXT);"));
 }
 
-qint64 NumberToAnnounce(sql_data &s) {
+qint64 NumberToAnnounce(sql_data &s, bool *following) {
+    if (following)
+        *following = false;
     if (!DialectOf(s).isPostgres()) {
         const qint64 max = MaxSdid(s);
+        if (following)
+            *following = true;
         return s.ok && max < std::numeric_limits<qint64>::max() ? max + 1 : 0;
     }
     // A free number is a row without a source. A move announced beyond the numbers a journal of
@@ -164,7 +168,11 @@ qint64 NumberToAnnounce(sql_data &s) {
     if (!s.ok || last == std::numeric_limits<qint64>::max())
         return 0;
     // A free number above the last one taken fills no gap.
-    return free > 0 && free <= last ? free : last + 1;
+    if (free > 0 && free <= last)
+        return free;
+    if (following)
+        *following = true;
+    return last + 1;
 }
 
 bool NumberStillFree(sql_data &s, const JournalledMove &move) {

@@ -38,7 +38,10 @@ bool CreateMoveJournal(sql_data &s);
 // or announced (a released move's, whose row JournalMove replaces), else the one after that
 // largest. A journal row beyond what a run can have announced (see RecoverCutOffRegistrations)
 // counts for nothing.
-qint64 NumberToAnnounce(sql_data &s);
+// `following`, when given, tells whether the number is the one after every number taken or
+// announced (no free number below it): then, under the same write lock, the numbers after it
+// are the next ones to announce, without reading again.
+qint64 NumberToAnnounce(sql_data &s, bool *following = nullptr);
 // Whether `move` may still take its number, read under the write lock: on SQLite it must be
 // the register's next number; on a server no row may hold it and its journal row must still
 // be there. False with `ok` false when that could not be read.

@@ -4,7 +4,17 @@
 
 SqlTransaction::SqlTransaction(sql_data &s, Mode mode) : s_(s) {
     const SqlDialect &dialect = DialectOf(s);
-    active_ = run(mode == Mode::Write ? dialect.beginWrite() : dialect.beginRead());
+    switch (mode) {
+    case Mode::Write:
+        active_ = run(dialect.beginWrite());
+        break;
+    case Mode::Reserved:
+        active_ = run(dialect.isPostgres() ? QStringLiteral("BEGIN;") : dialect.beginWrite());
+        break;
+    case Mode::Read:
+        active_ = run(dialect.beginRead());
+        break;
+    }
     if (!active_ && s.outcome_unknown) {
         // A BEGIN whose answer was lost may have opened the transaction: take it back.
         active_ = true;

@@ -8,6 +8,10 @@ struct sql_data;
 //    written, fails at once here rather than half-way through the unit of work. On PostgreSQL
 //    writers take turns on one advisory lock instead, held until the transaction ends, so a
 //    number read inside is still free when the row is written.
+//  - Reserved writes only rows whose keys the caller holds already (on a server, numbers that
+//    the registration journal reserves for this PC): the same as Write on SQLite; on PostgreSQL
+//    it begins without the writers' lock, so other writers go on meanwhile and commits of
+//    several PCs can share the server's log flush.
 //  - Read begins deferred and writes nothing: every read inside it sees the register as it was
 //    at the first one, so rows read by several statements belong together. It holds other
 //    writers off only while it lasts; end it (commit) as soon as the reads are done.
@@ -15,7 +19,7 @@ struct sql_data;
 // and the error code of the failed statement), so a caller can tell a locked register.
 class SqlTransaction {
 public:
-    enum class Mode { Write, Read };
+    enum class Mode { Write, Reserved, Read };
     explicit SqlTransaction(sql_data &s, Mode mode = Mode::Write);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction &) = delete;

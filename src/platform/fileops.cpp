@@ -223,7 +223,7 @@ int moveByLink(const QByteArray &from, const QByteArray &to) {
     return 0;
 }
 
-int moveFile(const QByteArray &src, const QByteArray &dst) {
+int moveFile(const QByteArray &src, const QByteArray &dst, bool syncNow) {
     if (src.isEmpty() || dst.isEmpty())
         return kNameRefused;
     // Only a regular file is moved, not a folder and not a symbolic link.
@@ -233,7 +233,8 @@ int moveFile(const QByteArray &src, const QByteArray &dst) {
     if (!S_ISREG(st.st_mode))
         return kNotRegularFile;
     if (renameNoReplace(src.constData(), dst.constData()) == 0) {
-        syncFolderOf(dst);
+        if (syncNow)
+            syncFolderOf(dst);
         return 0;
     }
     switch (errno) {
@@ -258,8 +259,14 @@ bool report(int err, int *error) {
 } // namespace
 
 bool moveNoReplace(const QString &from, const QString &to, int *error) {
-    return report(moveFile(QFile::encodeName(from), QFile::encodeName(to)), error);
+    return report(moveFile(QFile::encodeName(from), QFile::encodeName(to), true), error);
 }
+
+bool moveNoReplaceUnsynced(const QString &from, const QString &to, int *error) {
+    return report(moveFile(QFile::encodeName(from), QFile::encodeName(to), false), error);
+}
+
+void syncFolderHolding(const QString &path) { syncFolderOf(QFile::encodeName(path)); }
 
 bool copyNoReplace(const QString &from, const QString &to, const BlockSink &sink, int *error) {
     const QByteArray src = QFile::encodeName(from);

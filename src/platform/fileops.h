@@ -29,6 +29,11 @@ int removePartialCopies(const QString &folder);
 // the source on failure; a crash may leave the source and a complete copy, never a partial
 // file under the target's name. A symbolic link is no regular file here and is not moved.
 bool moveNoReplace(const QString &from, const QString &to, int *error = nullptr);
+// The same, except that a rename within one file system is not yet made durable: the caller
+// syncs the target's folder once after a group of moves (syncFolderHolding).
+bool moveNoReplaceUnsynced(const QString &from, const QString &to, int *error = nullptr);
+// Makes the renames and new names in the folder that holds the file `path` durable. Best effort.
+void syncFolderHolding(const QString &path);
 
 // Sees every block of a copy as it is written, in order (to hash the data in the same pass).
 using BlockSink = std::function<void(QByteArrayView)>;
