@@ -269,6 +269,9 @@ int main(int argc, char **argv) {
     if (server.started()) {
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("DISPLAY", server.display().toLatin1());
+        // No session bus: the windows need none, and a half-made connection to one would stay
+        // allocated for the life of the process.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     }
     QApplication app(argc, argv);
     WindowPlacesTest test(server);
