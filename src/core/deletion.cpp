@@ -69,14 +69,8 @@ DeleteOutcome DeleteDocument(ZepContext &ctx, const den_data &rec, const QString
     const QString failure = SqlFailureText(QStringLiteral("削除できませんでした"), ctx.sql);
     if (committed == SqlTransaction::Outcome::Unknown) {
         // The commit's answer was lost: the row tells whether the deletion is in the register.
-        switch (RowDeleted(ctx.sql, rec.SDID, day)) {
-        case 1:
-            committed = SqlTransaction::Outcome::Committed;
-            break;
-        case 0:
-            committed = SqlTransaction::Outcome::Failed;
-            break;
-        default:
+        committed = SqlTransaction::settledBy(RowDeleted(ctx.sql, rec.SDID, day));
+        if (committed == SqlTransaction::Outcome::Unknown) {
             // Neither is known: the file stays in the deleted folder, where a deleted row wants
             // it (the likelier outcome of a commit that was sent), and the user is told.
             ctx.ui->ShowMsg(QStringLiteral("削除されたか確かめられませんでした\n") + rec.SFNA + QLatin1Char('\n') +

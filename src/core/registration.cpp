@@ -245,14 +245,8 @@ void Run::finishGroup(QList<Member> &group) {
     if (committed == SqlTransaction::Outcome::Unknown) {
         // The commit's answer was lost: the register tells whether the group's rows are there.
         reason = RegisterProblem(sql_);
-        switch (RegisteredRow(sql_, group.constFirst().move)) {
-        case 1:
-            committed = SqlTransaction::Outcome::Committed;
-            break;
-        case 0:
-            committed = SqlTransaction::Outcome::Failed;
-            break;
-        default:
+        committed = SqlTransaction::settledBy(RegisteredRow(sql_, group.constFirst().move));
+        if (committed == SqlTransaction::Outcome::Unknown) {
             // The files stay in the saved folder, on the journal, for the next start to settle.
             for (const Member &member : std::as_const(group))
                 done_[member.index] = {Step::Unsettled, reason, member.move.stored};
@@ -399,14 +393,8 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     if (committed == SqlTransaction::Outcome::Unknown) {
         // The commit's answer was lost: the register tells whether the row is there.
         result.reason = RegisterProblem(sql_);
-        switch (RegisteredRow(sql_, move)) {
-        case 1:
-            committed = SqlTransaction::Outcome::Committed;
-            break;
-        case 0:
-            committed = SqlTransaction::Outcome::Failed;
-            break;
-        default:
+        committed = SqlTransaction::settledBy(RegisteredRow(sql_, move));
+        if (committed == SqlTransaction::Outcome::Unknown) {
             nextIndex_ = -1;
             result.step = Step::Unsettled;
             return result;

@@ -35,6 +35,11 @@ public:
     // when the work may or may not be in the register. The transaction is over then (whatever
     // was left of it is rolled back), and the caller reads the register to learn which.
     Outcome commitOutcome();
+    // What the register said when read after an Unknown commit: `found` 1 (the work is there),
+    // 0 (it is not) or anything else (the read failed, still Unknown).
+    static Outcome settledBy(int found) {
+        return found == 1 ? Outcome::Committed : found == 0 ? Outcome::Failed : Outcome::Unknown;
+    }
     // Takes the work back; true when the rollback went through.
     bool rollback();
 
