@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
+#include "db/search_indexes.h"
 #include "measure.h"
 #include "sampledata.h"
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include "core/changecheck.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
+#include "db/search_indexes.h"
 #include "registerwork.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -13,6 +13,7 @@
 #include "core/resultcells.h"
 #include "core/searchquery.h"
 #include "db/document_table.h"
+#include "db/search_indexes.h"
 #include "mainwin/resultmodel.h"
 #include "measure.h"
 #include "sampledata.h"

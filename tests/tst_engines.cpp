@@ -6,6 +6,7 @@
 #include "core/searchquery.h"
 #include "db/audit_schema.h"
 #include "db/sd_columns.h"
+#include "db/search_indexes.h"
 #include "db/transaction.h"
 #include "support/engines.h"
 #include "support/lostanswer.h"

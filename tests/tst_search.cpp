@@ -3,6 +3,7 @@
 #include "core/searchquery.h"
 #include "db/dialect.h"
 #include "db/document_table.h"
+#include "db/search_indexes.h"
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "support/clock.h"

@@ -8,6 +8,7 @@
 #include "core/registration.h"
 #include "core/searchquery.h"
 #include "db/audit_schema.h"
+#include "db/search_indexes.h"
 #include "support/engines.h"
 #include "support/files.h"
 #include <QDir>

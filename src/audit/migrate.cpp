@@ -2,10 +2,11 @@
 // stored files stay where the settings put them; only the register moves.
 #include "audit/audit.h"
 #include "audit/tablecopy.h"
-#include "core/registrationjournal.h"
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "db/dialect.h"
+#include "db/move_journal.h"
+#include "db/search_indexes.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/paths.h"

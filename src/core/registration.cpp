@@ -5,8 +5,8 @@
 #include "core/pendingscan.h"
 #include "core/registrationjournal.h"
 #include "core/storedfile.h"
-#include "db/dialect.h"
 #include "db/document_table.h"
+#include "db/move_journal.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/fileops.h"
@@ -88,7 +88,7 @@ public:
     void finish();
 
 private:
-    bool grouped() const { return DialectOf(sql_).isPostgres(); }
+    bool grouped() const { return JournalShared(sql_); }
     FileResult registerSingly(int index);
     void registerGroup(int index);
     QList<int> candidates(int from) const;
@@ -331,7 +331,7 @@ bool Run::announceAlone(int index, FileResult &result) {
             stale_ << move.id; // perhaps on the journal after all; no file moves under it
         return false;
     }
-    if (DialectOf(sql_).isPostgres())
+    if (JournalShared(sql_))
         stale_.clear(); // cleared with this commit
     announced_ = move;
     announcedIndex_ = index;
@@ -423,14 +423,14 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
 // The number of the next file's move, in the transaction that finishes this one: `single` on
 // SQLite, where the write lock keeps the register's next number as it was read; on a server
 // the number to announce, as other PCs may have announced the numbers after this file's.
-qint64 Run::nextNumber(qint64 single) { return DialectOf(sql_).isPostgres() ? NumberToAnnounce(sql_) : single; }
+qint64 Run::nextNumber(qint64 single) { return JournalShared(sql_) ? NumberToAnnounce(sql_) : single; }
 
 // On a server a journal row reserves its number for every PC: the moves of this run that never
 // happened free their numbers before the next number is read, so it can be that number (they are
 // gone once the transaction commits; until then finish() still has them). True unless a
 // statement failed.
 bool Run::releaseStaleOnServer() {
-    if (!DialectOf(sql_).isPostgres())
+    if (!JournalShared(sql_))
         return true;
     for (const qint64 id : std::as_const(stale_))
         if (!ReleaseJournalledMove(sql_, id))
@@ -565,11 +565,7 @@ void RecoverRegistrations(ZepContext &ctx) {
         return;
     // A server's journal is laid out at the first start, by the role that lays out the register,
     // so the role of every PC, which may only read and write rows, finds it there.
-    if (DialectOf(ctx.sql).isPostgres()) {
-        SqlTransaction transaction(ctx.sql);
-        if (transaction.active() && CreateMoveJournal(ctx.sql))
-            transaction.commit();
-    }
+    LayOutSharedMoveJournal(ctx.sql);
     const RecoveryOutcome outcome = RecoverCutOffRegistrations(ctx.sql, ctx.sys);
     const QString recover = QStringLiteral("Recover ");
     for (const QString &name : outcome.returned)

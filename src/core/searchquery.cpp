@@ -77,7 +77,7 @@ bool RunSearch(sql_data &s, const SearchConditions &c, ResultList &list) {
     // A search never waits long on a register another PC holds; the next action gets the
     // session's own wait back.
     const int wait = s.busy_timeout_ms;
-    if (DialectOf(s).isPostgres())
+    if (SqlWaitSetPerStatement(s))
         s.busy_timeout_ms = kSearchLockWaitMs;
     const bool ok = SqlSelect(s, [&found](const SqlRow &row) { found.appendRow(row); });
     s.busy_timeout_ms = wait;
@@ -92,32 +92,9 @@ QString SearchFailureText(const sql_data &s) {
         return QStringLiteral("台帳が開かれていないため、検索できませんでした");
     if (SqlLocked(s)) {
         const QString waited =
-            DialectOf(s).isPostgres() ? QStringLiteral("(%1秒待ちました)").arg(kSearchLockWaitMs / 1000) : QString();
+            SqlWaitSetPerStatement(s) ? QStringLiteral("(%1秒待ちました)").arg(kSearchLockWaitMs / 1000) : QString();
         return SqlFailureText(
             QStringLiteral("台帳が他のプログラムにロックされているため、検索できませんでした") + waited, s);
     }
     return SqlFailureText(QStringLiteral("検索できませんでした"), s);
-}
-
-bool EnsureSearchIndexes(sql_data &s) {
-    // The live list in its usual order (slip date, newest first) is read straight from a partial
-    // index in that order, without sorting the hits. A search in another order also finds its
-    // rows through it and then sorts them, a little slower than reading the table through. The
-    // deleted list has indexes of its own: its few rows are found at once, in date order.
-    const bool postgres = DialectOf(s).isPostgres();
-    if (postgres) {
-        // Only the table's owner may make an index; a role that reads and writes rows finds them made.
-        s.sql = QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname=current_schema() AND indexname IN "
-                               "('sd_deleted_date','sd_deleted_fdte','sd_live_date');");
-        if (SqlExec(s) && SqlInt(s, 0, 0) == 3) {
-            SqlClear(s);
-            return true;
-        }
-    }
-    s.sql = QStringLiteral("CREATE INDEX IF NOT EXISTS SD_DELETED_DATE ON SD(DATE) WHERE FDEL=1;"
-                           "CREATE INDEX IF NOT EXISTS SD_DELETED_FDTE ON SD(FDTE) WHERE FDEL=1;"
-                           "CREATE INDEX IF NOT EXISTS SD_LIVE_DATE ON SD(DATE DESC,SDID DESC) WHERE FDEL=0;");
-    const bool ok = SqlExec(s);
-    SqlClear(s);
-    return ok;
 }

@@ -20,6 +20,9 @@ public:
     virtual bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const = 0;
     // True when the last failure was the register being held by another connection.
     virtual bool locked(const sql_data &s) const = 0;
+    // True when busy_timeout_ms is taken anew for every statement; false when the wait is the
+    // one the connection was opened with.
+    virtual bool waitsPerStatement() const = 0;
 };
 
 const SqlEngine &SqliteEngine();

@@ -148,6 +148,7 @@ public:
     }
 
     bool locked(const sql_data &s) const override { return s.error_state == "55P03"; }
+    bool waitsPerStatement() const override { return true; } // lock_timeout before a statement
 
 private:
     // Cuts the connection as a network or a stopped server would (the fault seam).

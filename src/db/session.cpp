@@ -169,6 +169,8 @@ bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each) 
 
 bool SqlLocked(const sql_data &s) { return openedEngine(s).locked(s); }
 
+bool SqlWaitSetPerStatement(const sql_data &s) { return openedEngine(s).waitsPerStatement(); }
+
 bool SqlFail(sql_data &s) {
     s.ok = false;
     s.error_text.clear();

@@ -111,6 +111,9 @@ bool SqlSelect(sql_data &s, const std::function<void(const SqlRow &row)> &each);
 // True when the last failure was a register locked by another connection (SQLITE_BUSY, or
 // PostgreSQL's lock_not_available).
 bool SqlLocked(const sql_data &s);
+// True when a change of busy_timeout_ms holds from the next statement on (a server connection);
+// a register file keeps the wait it was opened with.
+bool SqlWaitSetPerStatement(const sql_data &s);
 // A failure that is not SQLite's (a value that cannot be read, a number out of range): `ok`
 // false and no SQLite message to show with it. Returns false.
 bool SqlFail(sql_data &s);

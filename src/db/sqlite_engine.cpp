@@ -81,6 +81,7 @@ public:
     }
 
     bool locked(const sql_data &s) const override { return (s.error_code & 0xff) == SQLITE_BUSY; }
+    bool waitsPerStatement() const override { return false; } // sqlite3_busy_timeout at open
 };
 
 } // namespace

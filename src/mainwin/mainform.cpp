@@ -5,6 +5,7 @@
 #include "core/storedfile.h"
 #include "core/texttools.h"
 #include "db/document_table.h"
+#include "db/search_indexes.h"
 #include "mainwin/clockthread.h"
 #include "mainwin/resultmodel.h"
 #include "platform/fileops.h"
