@@ -1,7 +1,7 @@
 #include "core/duplicatecontent.h"
 #include "core/contenthash.h"
 #include "core/context.h"
-#include "core/datetext.h"
+#include "core/registration.h"
 #include "core/storedfile.h"
 #include "db/session.h"
 #include "platform/interaction.h"
@@ -60,7 +60,7 @@ QList<DuplicateFile> FindDuplicateContent(sql_data &s, const QList<den_data> &pe
     };
     QList<Read> files;
     for (const den_data &rec : pending) {
-        if (!rec.mark || !CheckDateText(rec.FDTE) || !CheckDateText(rec.DATE))
+        if (!WillRegister(rec))
             continue;
         const QString path = StoredFilePath(nonPath, rec.SFNA);
         const FileDigest digest = path.isEmpty() ? FileDigest() : DigestFile(path);

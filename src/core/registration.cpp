@@ -19,8 +19,6 @@ namespace {
 
 const QString kImport = QStringLiteral("取込実行");
 
-bool DatesValid(const den_data &rec) { return CheckDateText(rec.FDTE) && CheckDateText(rec.DATE); }
-
 // The pre-check of the file-name rule: the first selected record without a real slip date or
 // without a counterparty (both go into the stored name); -1 when there is none.
 qsizetype FirstUnnamable(const QList<den_data> &list) {
@@ -92,8 +90,10 @@ private:
     FileResult registerSingly(int index);
     void registerGroup(int index);
     QList<int> candidates(int from) const;
-    bool announceGroup(int index, QList<Member> &group);
-    bool announceMembers(int from, QList<Member> &group);
+    // A file this run registers that nothing has settled yet.
+    bool waiting(int index) const { return WillRegister(list_[index]) && !done_.contains(index); }
+    bool announceGroup(const QList<int> &files, QList<Member> &group);
+    bool announceMembers(const QList<int> &files, QList<Member> &group);
     void finishGroup(QList<Member> &group);
     void fallBack(const QList<Member> &group, qsizetype moved, const QString &reason);
     bool describe(int index, qint64 n, JournalledMove &move) const;
@@ -134,21 +134,21 @@ FileResult Run::registerFile(int index) {
     return registerSingly(index);
 }
 
-// The selected files with valid dates from `from` on that no group has settled, at most a group.
+// The files still waiting from `from` on, at most a group.
 QList<int> Run::candidates(int from) const {
     QList<int> indexes;
     for (int i = from; i >= 0 && i < list_.size() && indexes.size() < kGroupSize; ++i)
-        if (list_[i].mark && DatesValid(list_[i]) && !done_.contains(i))
+        if (waiting(i))
             indexes << i;
     return indexes;
 }
 
-// Announces the moves of the candidates from `from` on, in the open transaction. A name that
-// cannot be stored settles its file at once and takes no number. False when a statement failed.
-bool Run::announceMembers(int from, QList<Member> &group) {
+// Announces the moves of `files`, in the open transaction. A name that cannot be stored settles
+// its file at once and takes no number. False when a statement failed.
+bool Run::announceMembers(const QList<int> &files, QList<Member> &group) {
     qint64 n = 0;
     bool following = false;
-    for (const int index : candidates(from)) {
+    for (const int index : files) {
         if (!following || n == std::numeric_limits<qint64>::max())
             n = NumberToAnnounce(sql_, &following);
         if (n <= 0)
@@ -169,10 +169,10 @@ bool Run::announceMembers(int from, QList<Member> &group) {
     return true;
 }
 
-bool Run::announceGroup(int index, QList<Member> &group) {
+bool Run::announceGroup(const QList<int> &files, QList<Member> &group) {
     SqlTransaction transaction(sql_);
     const bool announced =
-        transaction.active() && CreateMoveJournal(sql_) && releaseStaleOnServer() && announceMembers(index, group);
+        transaction.active() && CreateMoveJournal(sql_) && releaseStaleOnServer() && announceMembers(files, group);
     if (!announced || !transaction.commit()) {
         if (announced && sql_.outcome_unknown)
             for (const Member &member : std::as_const(group))
@@ -187,7 +187,7 @@ bool Run::announceGroup(int index, QList<Member> &group) {
 void Run::registerGroup(int index) {
     QList<Member> group;
     const QList<int> files = candidates(index);
-    if (!announceGroup(index, group)) {
+    if (!announceGroup(files, group)) {
         singleUntil_ = files.constLast(); // each announces its move itself
         return;
     }
@@ -440,7 +440,7 @@ bool Run::releaseStaleOnServer() {
 
 int Run::nextSelected(int after) const {
     for (int i = after + 1; i < list_.size(); ++i)
-        if (list_[i].mark && DatesValid(list_[i]) && !done_.contains(i))
+        if (waiting(i))
             return i;
     return -1;
 }
@@ -482,6 +482,8 @@ void Run::finish() {
 
 } // namespace
 
+bool WillRegister(const den_data &rec) { return rec.mark && CheckDateText(rec.FDTE) && CheckDateText(rec.DATE); }
+
 QString StoredName(const den_data &rec, qint64 n, bool fnarule) {
     const QString number = QString::number(n);
     const QChar sep = QLatin1Char('_');
@@ -516,7 +518,7 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
         const den_data &rec = ctx.pending_list[i];
         if (!rec.mark)
             continue;
-        if (!DatesValid(rec)) {
+        if (!WillRegister(rec)) {
             ui.ShowMsg(QStringLiteral("有効でない日付のデータがあります") + newline + rec.SFNA, kImport);
             ++outcome.skipped;
             continue;

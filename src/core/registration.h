@@ -12,6 +12,10 @@ struct ZepContext;
 // (20240305_12000_取引先A_17_scan.pdf); with it off: number and name (17_scan.pdf).
 QString StoredName(const den_data &rec, qint64 n, bool fnarule);
 
+// Whether a run registers the pending file `rec`: selected, with a real registration date and
+// slip date.
+bool WillRegister(const den_data &rec);
+
 // What one run did.
 struct RegistrationOutcome {
     bool stopped = false; // the pre-check refused the input, or the caller declined: nothing was done

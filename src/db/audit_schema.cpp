@@ -136,7 +136,7 @@ FileTableAdditions ReadFileTableAdditions(sql_data &s) {
                                  "upper(name)='TZOF'),(SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
                                  "upper(name)='SD_FILE_HASH');");
     FileTableAdditions added;
-    added.read = SqlExec(s);
+    SqlExec(s); // a register that cannot be asked reads as one without them
     added.table = SqlInt(s, 0, 0) > 0;
     added.offsets = SqlInt(s, 1, 0) > 0;
     added.hashIndex = SqlInt(s, 2, 0) > 0;

@@ -52,7 +52,6 @@ QStringList AuditTriggerStatements(const SqlDialect &dialect);
 
 // What SD_FILE has of what was added to it later: the column TZOF and the index on HASH.
 struct FileTableAdditions {
-    bool read = false;  // the register could be asked
     bool table = false; // SD_FILE exists
     bool offsets = false;
     bool hashIndex = false;

@@ -52,6 +52,8 @@ QString SqlDialect::beginWrite() const {
     return QStringLiteral("BEGIN;SELECT pg_advisory_xact_lock(") + QLatin1String(kWriterLock) + QStringLiteral(");");
 }
 
+QString SqlDialect::beginReserved() const { return isPostgres() ? QStringLiteral("BEGIN;") : beginWrite(); }
+
 QString SqlDialect::beginRead() const {
     return isPostgres() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ;") : QStringLiteral("BEGIN;");
 }

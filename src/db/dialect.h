@@ -23,6 +23,9 @@ public:
     // lock, on PostgreSQL one advisory lock held until the transaction ends. The register's
     // next number is read and taken under it.
     QString beginWrite() const;
+    // The statement that opens a write transaction whose numbers are already reserved (on the
+    // journal of a server): no writers' lock there; on SQLite the same as beginWrite().
+    QString beginReserved() const;
     // The statement that opens a read transaction: every read inside sees one state of the
     // register.
     QString beginRead() const;

@@ -98,9 +98,9 @@ public:
     bool run(sql_data &s, const QByteArray &text, const std::function<void(const SqlRow &)> &each) const override {
         if (!reconnected(s) || !lockWaitApplied(s))
             return false;
-        // Inside a transaction only its COMMIT can take effect without its answer.
-        const bool mayTakeEffect =
-            PQtransactionStatus(s.pg) == PQTRANS_IDLE || text.trimmed().toUpper().startsWith("COMMIT");
+        // Inside a transaction only its COMMIT can take effect without its answer (the text is
+        // looked at only when an answer was lost).
+        const bool idle = PQtransactionStatus(s.pg) == PQTRANS_IDLE;
         if (!PQsendQuery(s.pg, text.constData())) {
             noteConnectionFailure(s, s.pg);
             return false;
@@ -136,6 +136,7 @@ public:
                 noteConnectionFailure(s, s.pg);
             if (s.error_text.isEmpty())
                 s.error_text = QStringLiteral("server closed the connection");
+            const bool mayTakeEffect = idle || text.trimmed().toUpper().startsWith("COMMIT");
             s.outcome_unknown = mayTakeEffect;
             if (mayTakeEffect)
                 s.pg_transaction = false; // a COMMIT ends the transaction, whichever way it went

@@ -9,7 +9,7 @@ SqlTransaction::SqlTransaction(sql_data &s, Mode mode) : s_(s) {
         active_ = run(dialect.beginWrite());
         break;
     case Mode::Reserved:
-        active_ = run(dialect.isPostgres() ? QStringLiteral("BEGIN;") : dialect.beginWrite());
+        active_ = run(dialect.beginReserved());
         break;
     case Mode::Read:
         active_ = run(dialect.beginRead());

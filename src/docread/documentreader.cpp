@@ -11,7 +11,6 @@ namespace {
 constexpr qint64 kPdfHeaderWindow = 1024;
 // Resolution taken for an image file's pixels.
 constexpr double kImageDpi = 200.0;
-constexpr int kMaxWidth = 20000;
 
 // The factor that keeps a page of `size` points drawn at `scale` pixels per point within the
 // pixel limit and the width limit.
@@ -20,8 +19,8 @@ double boundedScale(const QSizeF &size, double scale) {
     const double pixels = (size.width() * scale + 1) * (size.height() * scale + 1);
     if (pixels > double(DocumentFile::kMaxPagePixels))
         scale *= 0.99 * std::sqrt(double(DocumentFile::kMaxPagePixels) / pixels);
-    if (size.width() * scale > kMaxWidth)
-        scale = kMaxWidth / size.width();
+    if (size.width() * scale > DocumentFile::kMaxWidth)
+        scale = DocumentFile::kMaxWidth / size.width();
     return scale;
 }
 

@@ -21,8 +21,6 @@ extern char **environ;
 
 namespace {
 
-constexpr int kMaxWidth = 20000;
-
 // The reader program: beside this program, else where the build made it (tests, benchmarks).
 QByteArray readerProgram() {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/zep-docread");

@@ -39,6 +39,8 @@ class DocumentFile {
 public:
     // Most pixels a drawn page or a decoded image may have.
     static constexpr qint64 kMaxPagePixels = 40'000'000;
+    // Widest a page is drawn, in pixels.
+    static constexpr int kMaxWidth = 20000;
     // Most pixels an image file may declare; a larger one is not decoded at all.
     static constexpr qint64 kMaxImagePixels = 64'000'000;
     // Most bytes an image may take decoded (a 16-bit image takes twice the bytes of its pixels).
