@@ -22,6 +22,15 @@ class TestDeletion : public QObject {
 
     QString savedFile(const QString &name) const { return tmp->path() + QStringLiteral("/Data/保存/") + name; }
     QString deletedFile(const QString &name) const { return tmp->path() + QStringLiteral("/Data/削除/") + name; }
+    // Points `ctx` at this test's folders and a register on `engine`, and opens it.
+    bool openRegister(ZepContext &ctx, Engine engine, Interaction &ui) const {
+        ctx.sys.db_path = tmp->path() + QLatin1Char('/');
+        if (engine == Engine::Postgres)
+            ctx.sys.db_server = support::sharedPgServer().freshDatabase();
+        ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
+        ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
+        return OpenDatabase(ctx.sql, ctx.sys, ui);
+    }
 
 private slots:
     void init();
@@ -102,12 +111,7 @@ void TestDeletion::deletion() {
 
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
-    if (engine == Engine::Postgres)
-        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
-    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
-    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(openRegister(ctx, engine, ui));
 
     // Two documents; the second is deleted, the first must never change.
     den_data other;
@@ -230,12 +234,7 @@ void TestDeletion::deletionAfterAnotherSession() {
 
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
-    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
-    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
-    if (engine == Engine::Postgres)
-        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(openRegister(ctx, engine, ui));
     den_data rec;
     rec.SFNA = QStringLiteral("20240301_500_甲_1_請求書.pdf");
     rec.AITE = QStringLiteral("甲");
@@ -320,12 +319,7 @@ void TestDeletion::answerLostAtEachStatement() {
 
     FakeInteraction ui;
     ZepContext ctx(&ui);
-    ctx.sys.db_path = tmp->path() + QLatin1Char('/');
-    if (engine == Engine::Postgres)
-        ctx.sys.db_server = support::sharedPgServer().freshDatabase();
-    ctx.sys.data_path = tmp->path() + QStringLiteral("\\Data\\保存\\");
-    ctx.sys.del_path = tmp->path() + QStringLiteral("\\Data\\削除\\");
-    QVERIFY(OpenDatabase(ctx.sql, ctx.sys, ui));
+    QVERIFY(openRegister(ctx, engine, ui));
     den_data rec;
     rec.SFNA = QStringLiteral("1_a.pdf");
     QVERIFY(InsertDocument(ctx.sql, rec));

@@ -152,6 +152,9 @@ private:
     bool openOn(Engine engine);
     // Runs `statement` on the register.
     bool run(const QString &statement);
+    // Makes the register refuse rows of the counterparty 'refused', as a full disk or a damaged
+    // file would.
+    bool refuseCounterparty(Engine engine);
     // Selects every record of the pending list and gives it a valid slip date and a counterparty.
     void selectAll();
     // Makes the register unreachable (another program holds the file; the server refuses
@@ -216,6 +219,15 @@ void TestRegistration::selectAll() {
         rec.AITE = QStringLiteral("取引先A");
         rec.PRIC = 12000;
     }
+}
+
+bool TestRegistration::refuseCounterparty(Engine engine) {
+    if (engine == Engine::Sqlite)
+        return run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    return run(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+                              "IF NEW.AITE = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
+                              "CREATE TRIGGER refuse BEFORE INSERT ON SD FOR EACH ROW EXECUTE FUNCTION refuse();"));
 }
 
 void TestRegistration::makeUnreachable(Engine engine, bool unreachable) {
@@ -590,15 +602,7 @@ void TestRegistration::refusedMoveLeavesFile() {
 
 void TestRegistration::failedInsertMovesFileBack() {
     OPEN_ON_ENGINE();
-    // The register refuses rows of one counterparty, as a full disk or a damaged file would.
-    if (engine == Engine::Sqlite)
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
-    else
-        QVERIFY(
-            run(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
-                               "IF NEW.AITE = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
-                               "CREATE TRIGGER refuse BEFORE INSERT ON SD FOR EACH ROW EXECUTE FUNCTION refuse();")));
+    QVERIFY(refuseCounterparty(engine));
     prepare({"a.pdf", "b.pdf"});
     sortByName(ctx->pending_list);
     pending(QStringLiteral("a.pdf")).AITE = QStringLiteral("refused");
@@ -643,14 +647,7 @@ void TestRegistration::refusedFirstFileLeavesTheRestToRun() {
 // messages come in list order, and folders, rows and journal agree.
 void TestRegistration::failuresAmongManyFiles() {
     OPEN_ON_ENGINE();
-    if (engine == Engine::Sqlite)
-        QVERIFY(run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON SD WHEN NEW.AITE = 'refused' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;")));
-    else
-        QVERIFY(
-            run(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
-                               "IF NEW.AITE = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END$$;"
-                               "CREATE TRIGGER refuse BEFORE INSERT ON SD FOR EACH ROW EXECUTE FUNCTION refuse();")));
+    QVERIFY(refuseCounterparty(engine));
     QStringList names;
     for (int i = 0; i < 80; ++i)
         names << QStringLiteral("f%1.pdf").arg(i, 2, 10, QLatin1Char('0'));
