@@ -305,11 +305,9 @@ bool sameContent(const QString &one, const QString &other) {
 // `why`.
 qint64 countDocuments(const QString &folder, QString *why) {
     sql_data copy;
-    copy.db_dir = folder + QLatin1Char('/');
-    copy.db_file = kDatabaseFile;
-    copy.open_mode = sql_data::OpenMode::ReadOnly;
+    const bool open = OpenRegisterCopy(copy, folder);
     copy.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
-    const qint64 n = SqlOpen(copy) && SqlExec(copy) ? SqlInt64(copy, 0, 0) : -1;
+    const qint64 n = open && SqlExec(copy) ? SqlInt64(copy, 0, 0) : -1;
     if (n < 0)
         *why = copy.error_text;
     SqlClose(copy);

@@ -5,6 +5,7 @@
 #include "core/storedfile.h"
 #include "db/document_table.h"
 #include "db/result_list.h"
+#include "db/session.h"
 #include "platform/paths.h"
 #include "settings/settingkeys.h"
 #include <QDir>
@@ -137,6 +138,13 @@ void RemoveUnfinished(const QString &dir) {
         if (ours && IsMarkedUnfinished(folder.filePath(name)))
             QDir(folder.filePath(name)).removeRecursively();
     }
+}
+
+bool OpenRegisterCopy(sql_data &copy, const QString &folder) {
+    copy.db_dir = folder + QLatin1Char('/');
+    copy.db_file = kDatabaseFile;
+    copy.open_mode = sql_data::OpenMode::ReadOnly;
+    return SqlOpen(copy);
 }
 
 qint64 CheckDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem) {

@@ -57,6 +57,10 @@ bool IsWholeGeneration(const QString &path);
 // mark); the caller holds the folder's lock.
 void RemoveUnfinished(const QString &dir);
 
+// Opens the register copy in `folder` (a generation, or a working folder restored from one)
+// read-only as `copy`; false when it cannot be opened.
+bool OpenRegisterCopy(sql_data &copy, const QString &folder);
+
 // Checks that `folder` (a generation, or a working folder restored from one) holds the file of
 // every document of the register open as `copy`, in the part its FDEL names; `problem` hears
 // of each one missing. The number of documents, or -1 when the table SD cannot be read.

@@ -98,10 +98,7 @@ void RestoreCopier::reportUnseen() {
 // False when the register cannot be read.
 bool checkRestoredRegister(const QString &folder, const std::function<void(const QString &)> &problem) {
     sql_data copy;
-    copy.db_dir = folder + QLatin1Char('/');
-    copy.db_file = kDatabaseFile;
-    copy.open_mode = sql_data::OpenMode::ReadOnly;
-    const bool read = SqlOpen(copy) && CheckDocumentFiles(copy, folder, problem) >= 0;
+    const bool read = OpenRegisterCopy(copy, folder) && CheckDocumentFiles(copy, folder, problem) >= 0;
     SqlClose(copy);
     return read;
 }

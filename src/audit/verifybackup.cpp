@@ -90,10 +90,7 @@ void GenerationCheck::checkUnlisted() {
 // The register's copy passes integrity_check and names only files the generation holds.
 void GenerationCheck::checkRegister() {
     sql_data copy;
-    copy.db_dir = path_ + QLatin1Char('/');
-    copy.db_file = kDatabaseFile;
-    copy.open_mode = sql_data::OpenMode::ReadOnly;
-    if (!QFileInfo(path_ + QLatin1Char('/') + kDatabaseFile).isFile() || !SqlOpen(copy)) {
+    if (!QFileInfo(path_ + QLatin1Char('/') + kDatabaseFile).isFile() || !OpenRegisterCopy(copy, path_)) {
         problem(QStringLiteral("台帳の写しがありません: ") + kDatabaseFile);
         return;
     }
