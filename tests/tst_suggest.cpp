@@ -320,6 +320,92 @@ void TestSuggest::documents_data() {
     QTest::newRow("a qualifier before the title's type")
         << QStringList{"200:#利用料領収書"} << QString() << QStringList() << QString() << QString() << qint64(0)
         << QString() << 1;
+    // Readings that must hold on documents of any layout, not only the kinds above.
+    QTest::newRow("a person's invoice: the name beside the registration number, no label")
+        << QStringList{"250:#請求書",
+                       "40:株式会社テスト商事 御中",
+                       "360:請求日|420:2024年11月5日",
+                       "360:山田 花子",
+                       "360:登録番号 T7123456789012",
+                       "360:〒100-0001 東京都千代田区千代田1-1",
+                       "40:ご請求金額|200:33,000 円",
+                       "40:お振込先 テスト銀行 本店 普通 1234567"}
+        << QString() << QStringList() << "2024/11/05"
+        << "山田花子" << qint64(33000) << reg << 0;
+    QTest::newRow("labels, dates and amounts beside an address are no party")
+        << QStringList{"250:#見積書", "40:株式会社テスト商事 御中",
+                       "360:発行日",  "360:〒100-0001 東京都千代田区千代田1-1",
+                       "360:件名",    "360:TEL 03-0000-0000",
+                       "360:合計",    "360:登録番号 T7123456789012"}
+        << QString() << QStringList() << QString() << QString() << qint64(0) << reg << 2;
+    QTest::newRow("a person's seal beside the name")
+        << QStringList{"250:#領収書", "40:株式会社テスト商事 様", "40:金額|120:¥4,321-", "40:但し 書籍代として",
+                       "360:佐藤 一郎|440:印"}
+        << QString() << QStringList() << QString() << "佐藤一郎" << qint64(4321) << QString() << 1;
+    QTest::newRow("the addressee's block above the issuer's, each under its label")
+        << QStringList{"250:#請求書",
+                       "400:請求日 2024/11/30",
+                       "40:請求先",
+                       "40:〒150-0001 東京都渋谷区神宮前1-1",
+                       "40:株式会社テスト商事",
+                       "40:TEL 03-1111-1111",
+                       "",
+                       "40:請求元",
+                       "40:〒100-0001 東京都千代田区千代田1-1",
+                       "40:株式会社ミライ精機",
+                       "40:TEL 03-0000-0000",
+                       "40:登録番号 T7123456789012",
+                       "40:ご請求金額|200:¥8,800"}
+        << QString() << QStringList() << "2024/11/30"
+        << "株式会社ミライ精機" << qint64(8800) << reg << 0;
+    QTest::newRow("block labels at the left of their blocks") << QStringList{"250:#請求書",
+                                                                             "400:請求日 2024/11/30",
+                                                                             "40:ご請求先|120:株式会社テスト商事",
+                                                                             "120:〒150-0001 東京都渋谷区神宮前1-1",
+                                                                             "40:発行元|120:株式会社ミライ精機",
+                                                                             "120:〒100-0001 東京都千代田区千代田1-1",
+                                                                             "120:TEL 03-0000-0000",
+                                                                             "40:ご請求金額|200:¥8,800"}
+                                                              << QString() << QStringList() << "2024/11/30"
+                                                              << "株式会社ミライ精機" << qint64(8800) << QString() << 0;
+    QTest::newRow("the issuer's name only in a logo: none")
+        << QStringList{"250:#請求書",
+                       "400:請求日 2024/11/30",
+                       "40:株式会社テスト商事 御中",
+                       "360:〒100-0001 東京都千代田区千代田1-1",
+                       "360:TEL 03-0000-0000",
+                       "360:担当 鈴木",
+                       "360:登録番号 T7123456789012",
+                       "40:ご請求金額|200:¥8,800",
+                       "40:お振込先 テスト銀行 本店 普通 1234567 口座名義 カ)テストショウジ"}
+        << QString() << QStringList() << "2024/11/30" << QString() << qint64(8800) << reg << 0;
+    QTest::newRow("an order issued by the customer, the supplier under its label")
+        << QStringList{"250:#注文書",
+                       "400:発行日 2024/11/28",
+                       "40:発注先|120:株式会社ミルテア",
+                       "360:株式会社テスト商事|480:印",
+                       "360:〒150-0001 東京都渋谷区神宮前1-1",
+                       "40:発注金額 ¥300,000"}
+        << "株式会社ミルテア" << QStringList() << "2024/11/28"
+        << "株式会社テスト商事" << qint64(300000) << QString() << 4;
+    QTest::newRow("a Latin company name keeps its blanks")
+        << (QStringList{"250:#請求書", "400:請求日 2024/11/30", "40:株式会社テスト商事 御中"} +
+            issuerBlock("Blue Harbor Works株式会社") + QStringList{"40:ご請求金額|200:¥8,800"})
+        << QString() << QStringList() << "2024/11/30"
+        << "Blue Harbor Works株式会社" << qint64(8800) << QString() << 0;
+    QTest::newRow("a receipt's amount beside 但し, another yen value in its breakdown")
+        << (QStringList{"250:#領 収 書", "40:株式会社テスト商事 様", "40:金額|120:¥1,200,000-",
+                        "40:但し 工事代金として", "40:内消費税等|120:¥109,090"} +
+            issuerBlock("合同会社ハルカ"))
+        << QString() << QStringList() << QString() << "合同会社ハルカ" << qint64(1200000) << QString() << 1;
+    QTest::newRow("a company named in an item's description is no party")
+        << QStringList{"250:#請求書",
+                       "40:株式会社テスト商事 御中",
+                       "40:品名|300:数量|360:単価|440:金額",
+                       "40:会場費|300:1|360:50,000|440:50,000",
+                       "40:東京都千代田区千代田1-1 ミライ会館株式会社",
+                       "360:合計|440:50,000"}
+        << QString() << QStringList() << QString() << QString() << qint64(50000) << QString() << 0;
     QTest::newRow("an empty page") << QStringList() << QString() << QStringList() << QString() << QString() << qint64(0)
                                    << QString() << -1;
 }
@@ -434,6 +520,9 @@ void TestSuggest::money_data() {
     QTest::newRow("OCR dot for comma after the yen") << "¥14.520" << qint64(14520);
     QTest::newRow("a decimal") << "152.50" << qint64(0);
     QTest::newRow("dots without the yen") << "14.520" << qint64(0);
+    QTest::newRow("OCR: a blank after the comma") << "¥12, 345-" << qint64(12345);
+    QTest::newRow("OCR: a blank after the dot") << "¥12. 345-" << qint64(12345);
+    QTest::newRow("OCR: a cut after the comma is no amount") << "¥12," << qint64(0);
     QTest::newRow("dollars") << "$11.00" << qint64(0);
     QTest::newRow("USD after") << "11 USD" << qint64(0);
     QTest::newRow("a percentage") << "10%" << qint64(0);

@@ -116,12 +116,41 @@ Candidate onlyYenValue(const Layout &layout) {
     return only;
 }
 
+// A sum closed against tampering, as receipts and some invoices write their headline:
+// "¥1,200,000-", "¥4,321※", "12,000円也". The one value the page writes so, however often.
+Candidate onlyClosedValue(const Layout &layout) {
+    static const QRegularExpression closed(QStringLiteral("^ ?(-|也|※|=|円也)"));
+    Candidate only;
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const TextLine &line = layout.lines[i];
+        if (bankLine(line.text))
+            continue;
+        for (int from = 0; from < line.text.size();) {
+            const MoneyMatch m = findMoney(line.text, from, int(line.text.size()));
+            if (m.value == 0)
+                break;
+            const QString after = line.text.mid(m.from + m.length, 3);
+            const bool isClosed = closed.match(after).hasMatch() && (m.yenSign || after.contains(QChar(0x4E5F)));
+            if (isClosed && only.line >= 0 && only.value != m.value)
+                return {};
+            if (isClosed && only.line < 0)
+                only = {m.value, i, m};
+            from = m.from + m.length;
+        }
+    }
+    return only;
+}
+
 } // namespace
 
 MoneyMatch findMoney(const QString &text, int from, int to) {
     // Thousands separated by dots stand for commas that OCR misread, when the yen is written.
+    // After the yen sign OCR may put a blank or a cell break after a thousands separator
+    // ("¥12, 345-"); there the separator is read past.
     static const QRegularExpression re(
         QStringLiteral("(¥ ?|JPY ?)?(\\d{1,3}(?:,\\d{3})+|\\d{1,3}(?:\\.\\d{3})+(?!\\d)|\\d+)(\\.\\d+)?"));
+    static const QRegularExpression cutAfterYen(QStringLiteral("^(\\d{1,3}(?:[,.][ \\t]?\\d{3})+)(?!\\d)"));
+    static const QRegularExpression separatorLeft(QStringLiteral("^[,.][ \\t]?(\\d|$)"));
     static const QRegularExpression yenAfter(QStringLiteral("^ ?円"));
     const QString part = text.left(to);
     auto it = re.globalMatch(part, from);
@@ -131,9 +160,22 @@ MoneyMatch findMoney(const QString &text, int from, int to) {
         const int end = int(m.capturedEnd());
         if (partOfLonger(text, start))
             continue;
-        const QString after = text.mid(end, 6);
-        const bool yen = !m.captured(1).isEmpty() || yenAfter.match(after).hasMatch();
         QString digits = m.captured(2);
+        int valueEnd = end;
+        if (!m.captured(1).isEmpty() && m.captured(3).isEmpty()) {
+            const int digitsAt = int(m.capturedStart(2));
+            const QRegularExpressionMatch cut = cutAfterYen.match(part.mid(digitsAt));
+            if (cut.hasMatch() && cut.capturedLength(1) > digits.size()) {
+                digits = cut.captured(1);
+                digits.remove(QLatin1Char(' '));
+                digits.remove(kCellBreak);
+                valueEnd = digitsAt + int(cut.capturedLength(1));
+            } else if (separatorLeft.match(text.mid(end)).hasMatch()) {
+                continue; // "¥12," and the rest unread: no value rather than a wrong one
+            }
+        }
+        const QString after = text.mid(valueEnd, 6);
+        const bool yen = !m.captured(1).isEmpty() || yenAfter.match(after).hasMatch();
         const QString fraction = m.captured(3);
         if ((digits.contains(QLatin1Char('.')) && !yen) ||
             (!fraction.isEmpty() && fraction.count(QLatin1Char('0')) != fraction.size() - 1))
@@ -146,7 +188,7 @@ MoneyMatch findMoney(const QString &text, int from, int to) {
         bool ok = false;
         const qint64 value = digits.size() <= 12 ? digits.toLongLong(&ok) : 0;
         if (ok && value > 0 && value <= kLargestAmount)
-            return {value, start, end - start, !m.captured(1).isEmpty()};
+            return {value, start, valueEnd - start, !m.captured(1).isEmpty()};
     }
     return {};
 }
@@ -172,7 +214,11 @@ Suggested<qint64> findAmount(const Layout &layout) {
             start = end + 1;
         }
     }
-    const Candidate &best = headline.line >= 0 ? headline : total.line >= 0 ? total : onlyYenValue(layout);
+    const Candidate closed = headline.line >= 0 ? Candidate() : onlyClosedValue(layout);
+    const Candidate &best = headline.line >= 0 ? headline
+                            : closed.line >= 0 ? closed
+                            : total.line >= 0  ? total
+                                               : onlyYenValue(layout);
     Suggested<qint64> out;
     if (best.line < 0)
         return out;

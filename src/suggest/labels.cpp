@@ -53,12 +53,21 @@ int amountLabelWeight(const QString &label) {
 
 bool recipientLabel(const QString &label) {
     return containsAny(label, {u"請求先", u"宛先", u"宛名", u"送付先", u"届け先", u"届先", u"納品先", u"お客様名",
-                               u"購入者", u"bill to", u"ship to", u"sold to", u"billed to", u"customer"});
+                               u"購入者", u"発注先", u"bill to", u"ship to", u"sold to", u"billed to", u"customer"});
 }
 
 bool issuerLabel(const QString &label) {
-    return containsAny(label, {u"発行者", u"発行元", u"請求元", u"差出人", u"販売元", u"販売者", u"売主", u"from",
-                               u"seller", u"issuer"});
+    return containsAny(label, {u"発行者", u"発行元", u"請求元", u"差出人", u"販売元", u"販売者", u"売主", u"発注元",
+                               u"from", u"seller", u"issuer"});
+}
+
+bool labelWord(const QString &text) {
+    return dateLabelWeight(text) != 0 || amountLabelWeight(text) != 0 || recipientLabel(text) || issuerLabel(text) ||
+           containsAny(text, {u"件名", u"御中", u"様",   u"殿",   u"備考", u"摘要", u"品名", u"品目", u"品番", u"数量",
+                              u"単価", u"単位", u"金額", u"番号", u"登録", u"住所", u"所在", u"電話", u"担当", u"氏名",
+                              u"名称", u"内容", u"明細", u"日付", u"発行", u"請求", u"見積", u"納品", u"領収", u"注文",
+                              u"発注", u"受注", u"検収", u"合計", u"小計", u"税",   u"計",   u"額",   u"但",   u"振込",
+                              u"口座", u"名義", u"印紙", u"以下", u"余白", u"下記", u"上記"});
 }
 
 } // namespace suggest

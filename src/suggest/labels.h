@@ -20,4 +20,8 @@ int amountLabelWeight(const QString &label);
 bool recipientLabel(const QString &label);
 bool issuerLabel(const QString &label);
 
+// True when `text` holds a word of the label vocabulary (dates' and amounts' labels, block
+// labels, 件名, 御中, 様, 担当, 品名, 数量 …): such a text is never a name, whatever it stands next to.
+bool labelWord(const QString &text);
+
 } // namespace suggest

@@ -88,10 +88,16 @@ Span nameAfter(const QString &text, int end) {
     return {end, int(run.size())};
 }
 
+// A blank between two Latin letters or digits: part of a Latin name ("Blue Harbor Works").
+bool latinBlankAt(const QString &text, int i) {
+    return text[i] == QLatin1Char(' ') && i > 0 && i + 1 < text.size() && text[i - 1].unicode() < 0x80 &&
+           text[i - 1].isLetterOrNumber() && text[i + 1].unicode() < 0x80 && text[i + 1].isLetterOrNumber();
+}
+
 // The name before a legal form starting at `start`.
 Span nameBefore(const QString &text, int start) {
     int k = start;
-    while (k > 0 && nameChar(text[k - 1]) && !hiragana(text[k - 1]))
+    while (k > 0 && ((nameChar(text[k - 1]) && !hiragana(text[k - 1])) || latinBlankAt(text, k - 1)))
         --k;
     const QString run = text.mid(k, start - k);
     int cut = 0;
@@ -153,7 +159,7 @@ bool nameLikeCell(const QString &cell) {
     const bool letters = std::all_of(cell.begin(), cell.end(), [](QChar c) {
         return c.isLetter() || c == QChar(0x30FC) || c == QChar(0x30FB); // not the brackets Han's script takes in
     });
-    return letters && re.match(cell).hasMatch() && !notName.match(cell).hasMatch();
+    return letters && re.match(cell).hasMatch() && !notName.match(cell).hasMatch() && !labelWord(cell);
 }
 
 enum class Mark { Registration, Address, Phone, Seal };
@@ -202,6 +208,76 @@ bool near(const Layout &layout, const Marker &m, int index, const QRectF &box) {
     return m.box.left() < box.right() + reach && box.left() - reach < m.box.right();
 }
 
+// Which lines are the body of an item table: those below a header line that names two or more
+// of a table's columns (品名, 数量, 単価, 金額 …), down to its totals (小計, 合計) or the page's end.
+// A name there describes an item, a place or a person of the work, never a party.
+QVector<bool> tableBody(const Layout &layout) {
+    static const QRegularExpression header(
+        QStringLiteral("品名|品目|品番|詳細|摘要|明細|内容|項目|数量|単価|単位|金額|価格|備考|"
+                       "Description|Qty|Quantity|Unit price|Amount"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression end(QStringLiteral("小計|合計|総計|以下余白|Subtotal|Total"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QVector<bool> body(layout.lines.size(), false);
+    int page = 0;
+    bool inside = false;
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const TextLine &line = layout.lines[i];
+        if (line.page != page) {
+            page = line.page;
+            inside = false;
+        }
+        if (inside && end.match(line.text).hasMatch()) {
+            inside = false;
+            continue;
+        }
+        body[i] = inside;
+        if (!inside) {
+            // Two cells or more that are each a column's name alone.
+            int columns = 0;
+            for (int start = 0; start < line.text.size();) {
+                const int cellEnd_ = cellEnd(line, start);
+                const QRegularExpressionMatch m = header.match(line.text.mid(start, cellEnd_ - start).trimmed());
+                if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == cellEnd_ - start)
+                    ++columns;
+                start = cellEnd_ + 1;
+            }
+            inside = columns >= 2;
+        }
+    }
+    return body;
+}
+
+// The label heading the block a name stands in: the nearest block label (請求先, 請求元, 発行者
+// …) at its left, or above it in its column or at the left of a line above, with no wide gap
+// between the lines on the way ("請求先" over "〒…" over the name). Empty when there is none.
+QString blockLabel(const Layout &layout, int index, const QRectF &box) {
+    static const QRegularExpression brackets(QStringLiteral("[\\[\\]【】()<>《》:]"));
+    const TextLine &line = layout.lines[index];
+    const double width = layout.pageSizes.value(line.page - 1).width();
+    double top = line.box.top();
+    for (int i = index; i >= 0 && i >= index - 6; --i) {
+        const TextLine &up = layout.lines[i];
+        if (up.page != line.page || top - up.box.bottom() > 2.5 * line.box.height())
+            break;
+        top = up.box.top();
+        for (int start = 0; start < up.text.size();) {
+            const int end = cellEnd(up, start);
+            const QRectF cell = boxOf(up, start, end - start);
+            QString text = up.text.mid(start, end - start);
+            text.remove(brackets);
+            text = text.trimmed();
+            const bool column = i == index ? cell.right() <= box.left() : cell.left() <= box.right();
+            if (column && cell.left() >= box.left() - width / 4 && text.size() <= 12 &&
+                !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }) &&
+                (recipientLabel(text) || issuerLabel(text)))
+                return text;
+            start = end + 1;
+        }
+    }
+    return QString();
+}
+
 // The honorific that makes a name the addressee.
 bool addressee(const Layout &layout, int index, int from, int length, const QRectF &box) {
     static const QRegularExpression honorific(QStringLiteral("^[ \\t]*(御中|様|殿|宛|さま|各位)"));
@@ -227,7 +303,8 @@ double evidence(const Layout &layout, const QVector<Marker> &marks, int index, i
         if (near(layout, m, index, box))
             kinds[int(m.kind)] = true;
     double score = (kinds[0] ? 3 : 0) + (kinds[1] ? 2 : 0) + (kinds[2] ? 1 : 0) + (kinds[3] ? 1 : 0);
-    if (issuerLabel(labelLeft(layout, index, 0, from)) || issuerLabel(labelAbove(layout, index, box)))
+    if (issuerLabel(labelLeft(layout, index, 0, from)) || issuerLabel(labelAbove(layout, index, box)) ||
+        issuerLabel(blockLabel(layout, index, box)))
         score += 3;
     const double width = layout.pageSizes.value(line.page - 1).width();
     if (width > 0 && box.center().x() > width / 2)
@@ -388,8 +465,11 @@ QString companyKey(const QString &name) { return keyOf(normalize(name)); }
 
 Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past) {
     const QVector<Marker> marks = markers(layout);
+    const QVector<bool> inTable = tableBody(layout);
     QVector<Hit> hits;
     auto add = [&](int index, int from, int length, double bonus) {
+        if (inTable[index])
+            return;
         const TextLine &line = layout.lines[index];
         const QString name = oneRun(line.text.mid(from, length));
         const QRectF box = boxOf(line, from, length);
@@ -398,7 +478,8 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
             return;
         hit.addressed = addressee(layout, index, from, length, box);
         hit.recipient = hit.addressed || recipientLabel(labelLeft(layout, index, 0, from)) ||
-                        recipientLabel(labelAbove(layout, index, box));
+                        recipientLabel(labelAbove(layout, index, box)) ||
+                        recipientLabel(blockLabel(layout, index, box));
         hit.score = evidence(layout, marks, index, from, length, box) + bonus;
         hits.append(hit);
     };
@@ -421,7 +502,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
                 add(i, at.from, at.length, 1);
         }
     }
-    // People and shops that sign with a name over their address.
+    // People and shops that sign with a name beside their registration number, address or seal.
     bool company = std::any_of(hits.begin(), hits.end(), [](const Hit &h) { return !h.recipient && h.score >= 2; });
     for (int i = 0; !company && i < layout.lines.size(); ++i) {
         const TextLine &line = layout.lines[i];
@@ -429,10 +510,10 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
             const int end = cellEnd(line, start);
             if (nameLikeCell(line.text.mid(start, end - start))) {
                 const QRectF box = boxOf(line, start, end - start);
-                const bool addressBelow = std::any_of(marks.begin(), marks.end(), [&](const Marker &m) {
-                    return m.kind == Mark::Address && m.line > i && m.line <= i + 2 && near(layout, m, i, box);
+                const bool signs = std::any_of(marks.begin(), marks.end(), [&](const Marker &m) {
+                    return m.kind != Mark::Phone && m.line >= i && m.line <= i + 2 && near(layout, m, i, box);
                 });
-                if (addressBelow)
+                if (signs && !labelWord(labelLeft(layout, i, 0, start)))
                     add(i, start, end - start, 0);
             }
             start = end + 1;
