@@ -109,6 +109,31 @@ DrawnPage scannedInvoice() {
             {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {320, 370}, 12}};
 }
 
+// A person's invoice: the name beside the registration number and bank lines, no legal form;
+// the labels stand in cells of their own beside the block.
+DrawnPage personsInvoice() {
+    return {{QStringLiteral("請求書"), {250, 40}, 22},
+            {QStringLiteral("株式会社テスト商事 御中"), {50, 100}, 12},
+            {QStringLiteral("請求日"), {360, 100}, 10},
+            {QStringLiteral("2024年11月5日"), {430, 100}, 10},
+            {QStringLiteral("山田 花子"), {360, 130}, 11},
+            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {360, 146}, 9},
+            {QStringLiteral("登録番号 T7123456789012"), {360, 160}, 9},
+            {QStringLiteral("ご請求金額 33,000 円"), {50, 200}, 12},
+            {QStringLiteral("お振込先 テスト銀行 本店 普通 1234567 ヤマダ ハナコ"), {50, 240}, 9}};
+}
+
+// A receipt: the addressee, a closed yen value beside 但し, a breakdown with another yen value.
+DrawnPage receipt() {
+    return {{QStringLiteral("領 収 書"), {240, 40}, 22},
+            {QStringLiteral("株式会社テスト商事 様"), {80, 110}, 16},
+            {QStringLiteral("金額 ¥12,345-"), {80, 160}, 20},
+            {QStringLiteral("但し 書籍代として"), {80, 200}, 14},
+            {QStringLiteral("内消費税 ¥1,122"), {80, 224}, 12},
+            {QStringLiteral("合同会社ハルカ"), {340, 300}, 14},
+            {QStringLiteral("〒100-0001 東京都千代田区千代田1-1"), {340, 322}, 10}};
+}
+
 // An issuer's block at the right: name, address, telephone and registration number.
 QStringList issuerBlock(const QString &name, const QString &registration = QString()) {
     QStringList block = {QStringLiteral("360:") + name, QStringLiteral("360:〒100-0001 東京都千代田区千代田1-1"),
@@ -180,6 +205,10 @@ void TestSuggest::drawnDocuments_data() {
                                 << "株式会社ミライ精機" << qint64(55000) << QString() << 4;
     QTest::newRow("scanned invoice") << scannedInvoice() << true << "2024/11/05"
                                      << "株式会社ミライ精機" << qint64(12345) << QString() << -1;
+    QTest::newRow("person's invoice") << personsInvoice() << false << "2024/11/05"
+                                      << "山田花子" << qint64(33000) << "T7123456789012" << 0;
+    QTest::newRow("scanned receipt") << receipt() << true << QString() << "合同会社ハルカ" << qint64(12345) << QString()
+                                     << -1;
 }
 
 void TestSuggest::drawnDocuments() {
