@@ -6,6 +6,7 @@
 #include "settings/system_data.h"
 #include "suggest/amounts.h"
 #include "suggest/dates.h"
+#include "suggest/learning.h"
 #include "suggest/pagetext.h"
 #include "suggest/pastcounterparties.h"
 #include "suggest/regnumber.h"
@@ -164,6 +165,8 @@ bool makeRegister(const QString &path, const QStringList &names) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<PastDocument>)
+
 class TestSuggest : public QObject {
     Q_OBJECT
 
@@ -175,6 +178,8 @@ private slots:
     void documents_data();
     void documents();
     void placeOfValues();
+    void learning_data();
+    void learning();
     void dates_data();
     void dates();
     void money_data();
@@ -475,6 +480,79 @@ void TestSuggest::placeOfValues() {
     QCOMPARE(s.registration.box, QRectF(405, kTop + 3 * kLineStep, 70, 10));
     QCOMPARE(s.amount.box, QRectF(200, kTop + 4 * kLineStep, 30, 10));
     QCOMPARE(s.type.page, 1);
+}
+
+// The register's documents teach the counterparty, type and 発行 of a new one: the newest with
+// the same registration number first, else the newest with a shared telephone, fax or bank key.
+void TestSuggest::learning_data() {
+    QTest::addColumn<QVector<PastDocument>>("past");
+    QTest::addColumn<QString>("registration"); // read on the page
+    QTest::addColumn<QString>("block");        // the page's issuer block
+    QTest::addColumn<int>("pageType");         // read on the page, -1 none
+    QTest::addColumn<QString>("counterparty");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("issuedBy");
+    QTest::addColumn<int>("origin"); // SuggestOrigin::Kind
+    QTest::addColumn<qint64>("sdid");
+
+    const QString reg = QStringLiteral("T7123456789012");
+    const QString other = QStringLiteral("T3987654321098");
+    const QString block = QStringLiteral("bank:テスト銀行/本店/1234567 tel:0300000000 zip:1000001");
+    const PastDocument older{3, "2024/10/01", reg, QString(), "サンプル工房", 2, 0};
+    const PastDocument newer{7, "2024/11/01", reg, QString(), "有限会社サンプル工房", 3, 0};
+    const PastDocument sameBank{5, "2024/09/01", QString(), "bank:テスト銀行/本店/1234567", "ミライ精機", 1, 0};
+    const PastDocument samePostcode{6, "2024/09/02", QString(), "zip:1000001", "近所の商店", 1, 0};
+    const PastDocument ownIssue{9, "2024/11/02", other, "tel:0311111111", "テスト商事", 0, 1};
+    const PastDocument unnamed{8, "2024/11/03", reg, block, QString(), 4, 0};
+    const int page = SuggestOrigin::Page, byNumber = SuggestOrigin::SameRegistration,
+              byBlock = SuggestOrigin::SameIssuer;
+
+    QTest::newRow("the newest with the same number, as registered")
+        << QVector<PastDocument>{newer, older, sameBank} << reg << block << -1 << "有限会社サンプル工房" << 3 << 0
+        << byNumber << qint64(7);
+    QTest::newRow("the number before the block") << QVector<PastDocument>{sameBank, older} << reg << block << -1
+                                                 << "サンプル工房" << 2 << 0 << byNumber << qint64(3);
+    QTest::newRow("no such number: the block") << QVector<PastDocument>{older, sameBank} << other << block << -1
+                                               << "ミライ精機" << 1 << 0 << byBlock << qint64(5);
+    QTest::newRow("the page's type wins over the register's")
+        << QVector<PastDocument>{older} << reg << QString() << 4 << "サンプル工房" << 4 << 0 << byNumber << qint64(3);
+    QTest::newRow("a postal code alone is no issuer")
+        << QVector<PastDocument>{samePostcode} << QString() << QStringLiteral("zip:1000001 tel:0322222222") << -1
+        << "ページの読み" << -1 << 0 << page << qint64(0);
+    QTest::newRow("the own company's number: 発行 only, the page's counterparty")
+        << QVector<PastDocument>{ownIssue} << other << QString() << -1 << "ページの読み" << 0 << 1 << byNumber
+        << qint64(9);
+    QTest::newRow("a document without a counterparty teaches nothing")
+        << QVector<PastDocument>{unnamed} << reg << block << -1 << "ページの読み" << -1 << 0 << page << qint64(0);
+    QTest::newRow("an empty register") << QVector<PastDocument>{} << reg << block << 2 << "ページの読み" << 2 << 0
+                                       << page << qint64(0);
+}
+
+void TestSuggest::learning() {
+    QFETCH(QVector<PastDocument>, past);
+    QFETCH(QString, registration);
+    QFETCH(QString, block);
+    QFETCH(int, pageType);
+    DocSuggestion s;
+    s.counterparty = {QStringLiteral("ページの読み"), 1, QRectF(300, 100, 60, 10), {}};
+    if (!registration.isEmpty())
+        s.registration = {registration, 1, QRectF(300, 140, 70, 10), {}};
+    if (pageType >= 0)
+        s.type = {pageType, 1, QRectF(250, 40, 60, 20), {}};
+    LearnFromRegister(s, block, past);
+    QTEST(s.counterparty.value, "counterparty");
+    QTEST(s.type.found() ? s.type.value : -1, "type");
+    QTEST(s.issuedBy.value, "issuedBy");
+    QTEST(int(s.counterparty.origin.kind == SuggestOrigin::Page ? s.issuedBy.origin.kind : s.counterparty.origin.kind),
+          "origin");
+    QTEST(s.issuedBy.origin.sdid, "sdid");
+    // A value from the register has no place on the page, and says where it came from.
+    if (s.counterparty.origin.sdid > 0) {
+        QCOMPARE(s.counterparty.page, 0);
+        QVERIFY(s.counterparty.found());
+        QVERIFY(OriginText(s.counterparty.origin)
+                    .startsWith(QStringLiteral("台帳 No.%1 と同じ").arg(s.counterparty.origin.sdid)));
+    }
 }
 
 void TestSuggest::dates_data() {

@@ -12,13 +12,23 @@ struct SuggestContext {
     QStringList pastCounterparties;      // the register's counterparties (AITE), any order; may be empty
 };
 
-// One suggested value and where on the document it was read: page from 1 and the box in
-// points from the page's top-left corner. A field without a trustworthy value has page 0.
+// Where a suggested value came from: the page itself, or a document the register already holds
+// (its SDID) that has the same registration number or the same issuer block.
+struct SuggestOrigin {
+    enum Kind { Page, SameRegistration, SameIssuer };
+    Kind kind = Page;
+    qint64 sdid = 0; // the register's document, for the kinds other than Page
+};
+
+// One suggested value and where it came from: read on the document (page from 1 and the box in
+// points from the page's top-left corner), or taken from the register (page 0, origin.sdid). A
+// field without a trustworthy value has neither.
 template <typename T> struct Suggested {
     T value{};
     int page = 0;
     QRectF box;
-    bool found() const { return page > 0; }
+    SuggestOrigin origin;
+    bool found() const { return page > 0 || origin.sdid > 0; }
 };
 
 // The fields a document suggests for the edit dialog.
@@ -28,6 +38,7 @@ struct DocSuggestion {
     Suggested<qint64> amount;                             // 金額 in yen, above 0
     Suggested<QString> registration;                      // the qualified-invoice registration number, "T" + 13 digits
     Suggested<int> type;                                  // 種別: index into SuggestContext::typeNames
+    Suggested<int> issuedBy;                              // 発行 (JITA): 0 another company, 1 the own company
     bool invoice() const { return registration.found(); } // インボイス 有
 };
 

@@ -1,0 +1,66 @@
+#include "suggest/learning.h"
+#include <QSet>
+#include <QStringList>
+
+namespace {
+
+// The keys of an issuer block that name one issuer: its telephone, fax and bank account keys
+// (a postal code alone is shared by neighbours).
+QSet<QString> identityKeys(const QString &block) {
+    QSet<QString> keys;
+    for (const QString &key : block.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (key.startsWith(QLatin1String("tel:")) || key.startsWith(QLatin1String("fax:")) ||
+            key.startsWith(QLatin1String("bank:")))
+            keys.insert(key);
+    return keys;
+}
+
+// The newest past document that `matches`, with a counterparty to teach; null when none does.
+template <typename Match> const PastDocument *newest(const QVector<PastDocument> &past, Match matches) {
+    const PastDocument *found = nullptr;
+    for (const PastDocument &doc : past)
+        if (!doc.counterparty.trimmed().isEmpty() && matches(doc) && (!found || doc.sdid > found->sdid))
+            found = &doc;
+    return found;
+}
+
+} // namespace
+
+void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVector<PastDocument> &past) {
+    SuggestOrigin origin;
+    const PastDocument *from = nullptr;
+    if (!s.registration.value.isEmpty()) {
+        from = newest(past, [&](const PastDocument &doc) { return doc.registration == s.registration.value; });
+        origin.kind = SuggestOrigin::SameRegistration;
+    }
+    if (!from) {
+        const QSet<QString> keys = identityKeys(issuerBlock);
+        if (!keys.isEmpty())
+            from =
+                newest(past, [&](const PastDocument &doc) { return identityKeys(doc.issuerBlock).intersects(keys); });
+        origin.kind = SuggestOrigin::SameIssuer;
+    }
+    if (!from)
+        return;
+    origin.sdid = from->sdid;
+    s.issuedBy = {from->issuedBy, 0, QRectF(), origin};
+    // A document the own company issued carries the own number and block: the counterparty is
+    // whoever it was addressed to, which the page tells better than the register.
+    if (from->issuedBy == 0)
+        s.counterparty = {from->counterparty, 0, QRectF(), origin};
+    // The same issuer sends quotations, delivery notes and invoices: the page's own type wins.
+    if (!s.type.found())
+        s.type = {from->type, 0, QRectF(), origin};
+}
+
+QString OriginText(const SuggestOrigin &origin) {
+    switch (origin.kind) {
+    case SuggestOrigin::SameRegistration:
+        return QStringLiteral("台帳 No.%1 と同じ登録番号").arg(origin.sdid);
+    case SuggestOrigin::SameIssuer:
+        return QStringLiteral("台帳 No.%1 と同じ発行元").arg(origin.sdid);
+    case SuggestOrigin::Page:
+        break;
+    }
+    return QString();
+}
