@@ -163,6 +163,25 @@ bool makeRegister(const QString &path, const QStringList &names) {
     return ok;
 }
 
+// Text rows for the register at `path`: SDID and the registration number read.
+bool addTextRows(const QString &path, const QVector<QPair<int, QString>> &rows) {
+    sql_data s;
+    s.db_dir = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    s.db_file = QFileInfo(path).fileName();
+    if (!SqlOpen(s))
+        return false;
+    s.sql = QStringLiteral("CREATE TABLE IF NOT EXISTS SD_TEXT (SDID INTEGER PRIMARY KEY, REGNO TEXT NOT NULL DEFAULT "
+                           "'', SOURCE TEXT NOT NULL DEFAULT 'text', BODY TEXT NOT NULL DEFAULT '', ISSU TEXT NOT NULL "
+                           "DEFAULT '');");
+    for (const auto &[sdid, regno] : rows)
+        s.sql += QStringLiteral("INSERT INTO SD_TEXT (SDID, REGNO, SOURCE, BODY) VALUES (%1, %2, 'text', '');")
+                     .arg(sdid)
+                     .arg(SqlQuote(regno));
+    const bool ok = SqlExec(s);
+    SqlClose(s);
+    return ok;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QVector<PastDocument>)
@@ -731,12 +750,25 @@ void TestSuggest::commandLine() {
     const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3); // two lines and the end
     const QStringList first = lines[0].split(QLatin1Char('\t'));
-    QCOMPARE(first.size(), 8);
+    QCOMPARE(first.size(), 9);
     QCOMPARE(first.mid(0, 7), (QStringList{"tool-invoice.pdf", "2024/11/05", "サンプル工房", "110000", "T7123456789012",
                                            "請求書", "text"}));
     bool number = false;
     QVERIFY(first[7].toInt(&number) >= 0 && number);
+    QCOMPARE(first[8], QString()); // read on the page
     QCOMPARE(lines[1].split(QLatin1Char('\t')).mid(0, 7), (QStringList{"notes.txt", "", "", "", "", "", "none"}));
+
+    // A register whose document No.2 has the page's registration number: its spelling wins.
+    const QString learned = dir_.filePath(QStringLiteral("learned.SDB"));
+    QVERIFY(makeRegister(learned, {"ほか", "サンプル工房（本店）", "消した行"}));
+    QVERIFY(addTextRows(learned, {{1, ""}, {2, "T7123456789012"}, {3, "T7123456789012"}}));
+    QProcess learning;
+    learning.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", learned, pdf});
+    QVERIFY(learning.waitForFinished(60000));
+    QCOMPARE(learning.exitCode(), 0);
+    const QStringList row = QString::fromUtf8(learning.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+    QCOMPARE(row.value(2), QStringLiteral("サンプル工房（本店）"));
+    QCOMPARE(row.value(8), QStringLiteral("台帳 No.2 と同じ登録番号"));
 
     QProcess missing;
     missing.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", dir_.filePath(QStringLiteral("no.SDB")), pdf});

@@ -2,9 +2,11 @@
 //   zep-suggest [--settings FILE] [--register DB] FILE...
 // Each line holds, tab-separated: the file name, the date (yyyy/mm/dd), the counterparty, the
 // amount, the registration number, the type name, where the text came from (text, ocr or
-// none) and the milliseconds the file took. Empty fields: nothing trustworthy was found.
+// none), the milliseconds the file took, and where the counterparty came from when the register
+// gave it (「台帳 No.12 と同じ登録番号」). Empty fields: nothing trustworthy was found.
 // The settings (default: ZEP_SET.ini beside this program, when it exists) give the own
-// company and the type names; --register DB adds the register's past counterparties.
+// company and the type names; --register DB adds the register's past counterparties, and its
+// documents with their text teach the counterparty, type and 発行 as in the edit dialog.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
 #include "db/session.h"
@@ -13,7 +15,9 @@
 #include "document/documenttext.h"
 #include "document/ocrreader.h"
 #include "settings/settings.h"
+#include "suggest/learning.h"
 #include "suggest/pastcounterparties.h"
+#include "suggest/pastdocuments.h"
 #include "suggest/suggestion.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +59,7 @@ QString sourceName(const DocText &text) {
     return QStringLiteral("none");
 }
 
-bool readRegister(const QString &path, QStringList &past) {
+bool readRegister(const QString &path, QStringList &past, QVector<PastDocument> &documents) {
     const QFileInfo info(path);
     if (!info.isFile())
         return false;
@@ -69,8 +73,10 @@ bool readRegister(const QString &path, QStringList &past) {
         return false;
     s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
     const bool ok = SqlExec(s);
-    if (ok)
+    if (ok) {
         past = PastCounterparties(s);
+        documents = PastDocuments(s);
+    }
     SqlClose(s);
     return ok;
 }
@@ -105,7 +111,8 @@ int main(int argc, char **argv) {
     if (QFileInfo(settingsPath).isFile())
         LoadSettingsFrom(sys, settingsPath);
     QStringList past;
-    if (!registerPath.isEmpty() && !readRegister(registerPath, past)) {
+    QVector<PastDocument> documents;
+    if (!registerPath.isEmpty() && !readRegister(registerPath, past, documents)) {
         put(stderr, QStringLiteral("台帳を読めません: ") + registerPath);
         return 2;
     }
@@ -118,7 +125,8 @@ int main(int argc, char **argv) {
         took.start();
         DocumentFile file(path);
         const DocText text = ReadDocumentText(file, &ocr);
-        const DocSuggestion s = SuggestFields(text, context);
+        DocSuggestion s = SuggestFields(text, context);
+        LearnFromRegister(s, QString(), documents);
         // Unreadable: not opened (no regular file, damaged, too large) or a page stopped at its
         // time limit.
         if (file.pageCount() == 0 || text.note == docnote::tooSlow())
@@ -131,7 +139,8 @@ int main(int argc, char **argv) {
                                   s.registration.value,
                                   field(type),
                                   sourceName(text),
-                                  QString::number(took.elapsed())};
+                                  QString::number(took.elapsed()),
+                                  OriginText(s.counterparty.origin)};
         put(stdout, line.join(QLatin1Char('\t')));
     }
     return status;
