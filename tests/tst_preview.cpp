@@ -98,6 +98,7 @@ private slots:
     void typedFieldIsKept_data();
     void typedFieldIsKept();
     void suggestionSettlesOnEditOrEnter();
+    void registerTeachesCounterparty();
     void storedRowShownNotSuggested();
     void nonDocumentShowsNote_data();
     void nonDocumentShowsNote();
@@ -251,6 +252,39 @@ void PreviewTest::suggestionSettlesOnEditOrEnter() {
     QVERIFY(!edit.suggestions->isSuggested(edit.edPric));
     edit.pbtCancelClick();
     QVERIFY(f.ctx.pending_list[0].AITE.isEmpty()); // 閉じる stores nothing
+}
+
+// A registered document with the registration number the page gives: its counterparty, as the
+// register spells it, with a tooltip naming where it came from; typing over it drops the tooltip.
+void PreviewTest::registerTeachesCounterparty() {
+    Fixture f;
+    den_data stored;
+    stored.FDTE = QStringLiteral("2024/03/01");
+    stored.SFNA = QStringLiteral("1_old.pdf");
+    stored.AITE = QStringLiteral("サンプル工房（本店）");
+    QVERIFY(InsertDocument(f.ctx.sql, stored));
+    f.ctx.sql.sql = QStringLiteral("CREATE TABLE IF NOT EXISTS SD_TEXT (SDID INTEGER PRIMARY KEY, REGNO TEXT NOT NULL "
+                                   "DEFAULT '', SOURCE TEXT NOT NULL DEFAULT 'text', BODY TEXT NOT NULL DEFAULT '', "
+                                   "ISSU TEXT NOT NULL DEFAULT '');"
+                                   "INSERT INTO SD_TEXT (SDID, REGNO, SOURCE, BODY) VALUES (%1, 'T7123456789012', "
+                                   "'text', '');")
+                        .arg(stored.SDID);
+    QVERIFY(SqlExec(f.ctx.sql));
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("inv.pdf"), {invoicePage()}));
+    f.pend(QStringLiteral("inv.pdf"));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QTRY_COMPARE(edit.edAite->text(), stored.AITE);
+    const QString origin = QStringLiteral("台帳 No.%1 と同じ登録番号").arg(stored.SDID);
+    QCOMPARE(edit.edAite->toolTip(), origin);
+    QCOMPARE(edit.cmbJita->currentIndex(), 0);   // 他社, as registered
+    QCOMPARE(edit.edDate->toolTip(), QString()); // read on the page
+
+    edit.edAite->setFocus();
+    QTest::keyClick(edit.edAite, Qt::Key_End);
+    QTest::keyClick(edit.edAite, Qt::Key_Backspace);
+    QCOMPARE(edit.edAite->toolTip(), QString());
+    edit.pbtCancelClick();
 }
 
 // A stored row shows its document; its fields are the register's and are never suggested.

@@ -1,4 +1,5 @@
 #include "edit/fieldsuggestions.h"
+#include "suggest/learning.h"
 #include "suggest/suggestion.h"
 #include "ui/editbehaviour.h"
 #include <QComboBox>
@@ -14,7 +15,12 @@ bool isEmptyAmount(const QLineEdit *edit) {
     return text.isEmpty() || text == QLatin1String("0");
 }
 
-PageMark markOf(int page, const QRectF &box) { return {page, box}; }
+// Where a value was read on the page, or where the register gave it from (no mark then).
+template <typename T> void noteOrigin(QVector<PageMark> &marks, QWidget *field, const Suggested<T> &value) {
+    if (value.page > 0)
+        marks << PageMark{value.page, value.box};
+    field->setToolTip(OriginText(value.origin));
+}
 
 } // namespace
 
@@ -24,7 +30,9 @@ FieldSuggestions::FieldSuggestions(const Fields &fields, EditBehaviour *colours,
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { typed(edit); });
         watch(edit);
     }
-    for (QComboBox *combo : {f_.type, f_.invoice}) {
+    for (QComboBox *combo : {f_.type, f_.invoice, f_.issuedBy}) {
+        if (!combo)
+            continue;
         connect(combo, &QComboBox::activated, this, [this, combo] { typed(combo); });
         watch(combo);
     }
@@ -38,9 +46,11 @@ bool FieldSuggestions::fieldsEmpty() const {
 
 void FieldSuggestions::reset() {
     typed_.clear();
-    for (const QWidget *field : std::as_const(marked_))
+    for (const QWidget *field : std::as_const(marked_)) {
+        const_cast<QWidget *>(field)->setToolTip(QString());
         if (colours_)
             colours_->setRestColour(const_cast<QWidget *>(field), {});
+    }
     marked_.clear();
 }
 
@@ -50,28 +60,34 @@ QVector<PageMark> FieldSuggestions::apply(const DocSuggestion &s) {
         f_.date->setText(s.date.value);
         f_.date->setCursorPosition(0);
         mark(f_.date);
-        marks << markOf(s.date.page, s.date.box);
+        noteOrigin(marks, f_.date, s.date);
     }
     if (s.counterparty.found() && !isTyped(f_.counterparty) && f_.counterparty->text().isEmpty()) {
         f_.counterparty->setText(s.counterparty.value);
         f_.counterparty->setCursorPosition(0);
         mark(f_.counterparty);
-        marks << markOf(s.counterparty.page, s.counterparty.box);
+        noteOrigin(marks, f_.counterparty, s.counterparty);
     }
     if (s.amount.found() && !isTyped(f_.amount) && isEmptyAmount(f_.amount)) {
         f_.amount->setText(QString::number(s.amount.value));
         mark(f_.amount);
-        marks << markOf(s.amount.page, s.amount.box);
+        noteOrigin(marks, f_.amount, s.amount);
     }
     if (s.invoice() && !isTyped(f_.invoice) && f_.invoice->currentIndex() <= 0) {
         f_.invoice->setCurrentIndex(1);
         mark(f_.invoice);
-        marks << markOf(s.registration.page, s.registration.box);
+        noteOrigin(marks, f_.invoice, s.registration);
     }
     if (s.type.found() && !isTyped(f_.type) && f_.type->currentIndex() <= 0 && s.type.value < f_.type->count()) {
         f_.type->setCurrentIndex(s.type.value);
         mark(f_.type);
-        marks << markOf(s.type.page, s.type.box);
+        noteOrigin(marks, f_.type, s.type);
+    }
+    if (f_.issuedBy && s.issuedBy.found() && !isTyped(f_.issuedBy) && f_.issuedBy->currentIndex() <= 0 &&
+        s.issuedBy.value > 0 && s.issuedBy.value < f_.issuedBy->count()) {
+        f_.issuedBy->setCurrentIndex(s.issuedBy.value);
+        mark(f_.issuedBy);
+        noteOrigin(marks, f_.issuedBy, s.issuedBy);
     }
     return marks;
 }
@@ -93,6 +109,8 @@ void FieldSuggestions::settle(QWidget *field) {
 
 void FieldSuggestions::typed(QWidget *field) {
     typed_.insert(field);
+    if (marked_.contains(field))
+        field->setToolTip(QString()); // the user's value: the register's word no longer holds
     settle(field);
 }
 

@@ -27,6 +27,7 @@ public:
         QLineEdit *counterparty = nullptr;
         QLineEdit *amount = nullptr;
         QComboBox *invoice = nullptr;
+        QComboBox *issuedBy = nullptr; // 発行
     };
 
     FieldSuggestions(const Fields &fields, EditBehaviour *colours, QObject *parent = nullptr);
@@ -35,7 +36,9 @@ public:
     bool fieldsEmpty() const;
     // A new opening: nothing is marked or typed.
     void reset();
-    // Fills the untouched empty fields from `s`; returns where each filled value was read.
+    // Fills the untouched empty fields from `s` (発行 while it is still 他社); returns where each
+    // filled value was read on the page. A value the register gave says so in its tooltip
+    // (「台帳 No.12 と同じ登録番号」).
     QVector<PageMark> apply(const DocSuggestion &s);
     // True while `field` holds a suggested value the user has neither edited nor confirmed.
     bool isSuggested(const QWidget *field) const;

@@ -9,6 +9,7 @@
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "suggest/pastcounterparties.h"
+#include "suggest/pastdocuments.h"
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
@@ -167,7 +168,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
 
     pane = new PreviewPane(this);
     pane->hide();
-    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
+    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo, cmbJita}, edits, this);
     connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
     contentNote_ = new ContentNote(ctx_.sql, this);
     connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
@@ -243,7 +244,8 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
-    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    LearnFromRegister(found, QString(), pastDocuments_);
     QVector<PageMark> marks = suggestions->apply(found);
     // A page read turned upright is shown as its file draws it.
     for (PageMark &mark : marks)
@@ -258,8 +260,10 @@ void TfmEdit::suggestFrom(const DocText &text) {
 }
 
 const QStringList &TfmEdit::pastCounterparties() {
-    if (!pastRead_)
+    if (!pastRead_) {
         past_ = PastCounterparties(ctx_.sql);
+        pastDocuments_ = PastDocuments(ctx_.sql);
+    }
     pastRead_ = true;
     return past_;
 }

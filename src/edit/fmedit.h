@@ -1,5 +1,6 @@
 #pragma once
 #include "core/editrules.h"
+#include "suggest/learning.h"
 #include "ui/zepwindow.h"
 
 struct DocText;
@@ -91,5 +92,6 @@ private:
     QSize paneSize_;
     bool paneSizeRead_ = false;
     QStringList past_;
+    QVector<PastDocument> pastDocuments_; // what the register's documents teach (read with past_)
     bool pastRead_ = false;
 };
