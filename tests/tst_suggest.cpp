@@ -459,6 +459,10 @@ void TestSuggest::documents_data() {
                        "40:東京都千代田区千代田1-1 ミライ会館株式会社",
                        "360:合計|440:50,000"}
         << QString() << QStringList() << QString() << QString() << qint64(50000) << QString() << 0;
+    QTest::newRow("a past counterparty where the addressee stands, its honorific unread")
+        << QStringList{"250:#注文書", "40:株式会社ミライ精機", "40:以下の通り注文いたします。",
+                       "360:〒100-0001 東京都千代田区千代田1-1", "40:発注金額 ¥300,000"}
+        << QString() << QStringList{"ミライ精機"} << QString() << QString() << qint64(300000) << QString() << 4;
     QTest::newRow("an empty page") << QStringList() << QString() << QStringList() << QString() << QString() << qint64(0)
                                    << QString() << -1;
 }
@@ -513,6 +517,7 @@ void TestSuggest::learning_data() {
     QTest::addColumn<int>("issuedBy");
     QTest::addColumn<int>("origin"); // SuggestOrigin::Kind
     QTest::addColumn<qint64>("sdid");
+    QTest::addColumn<QString>("addressee"); // a name the page addresses
 
     const QString reg = QStringLiteral("T7123456789012");
     const QString other = QStringLiteral("T3987654321098");
@@ -528,23 +533,28 @@ void TestSuggest::learning_data() {
 
     QTest::newRow("the newest with the same number, as registered")
         << QVector<PastDocument>{newer, older, sameBank} << reg << block << -1 << "有限会社サンプル工房" << 3 << 0
-        << byNumber << qint64(7);
+        << byNumber << qint64(7) << QString();
     QTest::newRow("the number before the block") << QVector<PastDocument>{sameBank, older} << reg << block << -1
-                                                 << "サンプル工房" << 2 << 0 << byNumber << qint64(3);
+                                                 << "サンプル工房" << 2 << 0 << byNumber << qint64(3) << QString();
     QTest::newRow("no such number: the block") << QVector<PastDocument>{older, sameBank} << other << block << -1
-                                               << "ミライ精機" << 1 << 0 << byBlock << qint64(5);
+                                               << "ミライ精機" << 1 << 0 << byBlock << qint64(5) << QString();
     QTest::newRow("the page's type wins over the register's")
-        << QVector<PastDocument>{older} << reg << QString() << 4 << "サンプル工房" << 4 << 0 << byNumber << qint64(3);
+        << QVector<PastDocument>{older} << reg << QString() << 4 << "サンプル工房" << 4 << 0 << byNumber << qint64(3)
+        << QString();
     QTest::newRow("a postal code alone is no issuer")
         << QVector<PastDocument>{samePostcode} << QString() << QStringLiteral("zip:1000001 tel:0322222222") << -1
-        << "ページの読み" << -1 << 0 << page << qint64(0);
+        << "ページの読み" << -1 << 0 << page << qint64(0) << QString();
     QTest::newRow("the own company's number: 発行 only, the page's counterparty")
         << QVector<PastDocument>{ownIssue} << other << QString() << -1 << "ページの読み" << 0 << 1 << byNumber
-        << qint64(9);
+        << qint64(9) << QString();
     QTest::newRow("a document without a counterparty teaches nothing")
-        << QVector<PastDocument>{unnamed} << reg << block << -1 << "ページの読み" << -1 << 0 << page << qint64(0);
+        << QVector<PastDocument>{unnamed} << reg << block << -1 << "ページの読み" << -1 << 0 << page << qint64(0)
+        << QString();
+    QTest::newRow("the number of the company the page addresses: the page's reading")
+        << QVector<PastDocument>{older} << reg << QString() << -1 << "ページの読み" << -1 << 0 << page << qint64(0)
+        << "株式会社サンプル工房";
     QTest::newRow("an empty register") << QVector<PastDocument>{} << reg << block << 2 << "ページの読み" << 2 << 0
-                                       << page << qint64(0);
+                                       << page << qint64(0) << QString();
 }
 
 void TestSuggest::learning() {
@@ -552,7 +562,10 @@ void TestSuggest::learning() {
     QFETCH(QString, registration);
     QFETCH(QString, block);
     QFETCH(int, pageType);
+    QFETCH(QString, addressee);
     DocSuggestion s;
+    if (!addressee.isEmpty())
+        s.addressees = QStringList{addressee};
     s.counterparty = {QStringLiteral("ページの読み"), 1, QRectF(300, 100, 60, 10), {}};
     if (!registration.isEmpty())
         s.registration = {registration, 1, QRectF(300, 140, 70, 10), {}};

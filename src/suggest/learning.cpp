@@ -1,4 +1,5 @@
 #include "suggest/learning.h"
+#include "suggest/parties.h"
 #include <QSet>
 #include <QStringList>
 
@@ -27,20 +28,30 @@ template <typename Match> const PastDocument *newest(const QVector<PastDocument>
 } // namespace
 
 void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVector<PastDocument> &past) {
+    // A page that addresses the company the register knows by this number or block carries the
+    // addressee's number (a payment notice or a purchase statement lists its supplier's): the
+    // register tells nothing of its issuer then.
+    QSet<QString> addressed;
+    for (const QString &name : std::as_const(s.addressees))
+        addressed.insert(suggest::companyKey(name));
+    const auto teaches = [&](const PastDocument *doc) {
+        return doc && !(doc->issuedBy == 0 && addressed.contains(suggest::companyKey(doc->counterparty)));
+    };
     SuggestOrigin origin;
     const PastDocument *from = nullptr;
     if (!s.registration.value.isEmpty()) {
         from = newest(past, [&](const PastDocument &doc) { return doc.registration == s.registration.value; });
         origin.kind = SuggestOrigin::SameRegistration;
     }
-    if (!from) {
+    if (!teaches(from)) {
+        from = nullptr;
         const QSet<QString> keys = identityKeys(issuerBlock);
         if (!keys.isEmpty())
             from =
                 newest(past, [&](const PastDocument &doc) { return identityKeys(doc.issuerBlock).intersects(keys); });
         origin.kind = SuggestOrigin::SameIssuer;
     }
-    if (!from)
+    if (!teaches(from))
         return;
     origin.sdid = from->sdid;
     s.issuedBy = {from->issuedBy, 0, QRectF(), origin};

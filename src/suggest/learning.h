@@ -18,8 +18,9 @@ struct PastDocument {
 //   1. the newest document (highest SDID) with the registration number the page gives;
 //   2. else the newest whose issuer block shares a telephone, fax or bank key with `issuerBlock`;
 //   3. else the page's own reading stays as it is.
-// A past document whose counterparty is empty teaches nothing. The values taken have no place on
-// the page: their origin names the document they came from.
+// A past document whose counterparty is empty teaches nothing, nor one whose counterparty the
+// page addresses (s.addressees). The values taken have no place on the page: their origin
+// names the document they came from.
 void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVector<PastDocument> &past);
 
 // What the edit dialog says of a value's origin: 「台帳 No.123 と同じ登録番号」, 「台帳 No.123 と同じ

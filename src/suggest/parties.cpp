@@ -125,6 +125,7 @@ struct Hit {
     int from = 0;
     int length = 0;
     double score = 0;
+    double bonus = 0;       // of the score, what being a past counterparty adds: it ranks, never enables
     bool addressed = false; // followed by 御中, 様 …: this name is the addressee wherever it stands
     bool recipient = false; // addressed, or under a recipient's label here
 };
@@ -463,7 +464,8 @@ QString registerSpelling(const QVector<Known> &known, const Hit &hit) {
 
 QString companyKey(const QString &name) { return keyOf(normalize(name)); }
 
-Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past) {
+Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past,
+                                    QStringList *addressees) {
     const QVector<Marker> marks = markers(layout);
     const QVector<bool> inTable = tableBody(layout);
     QVector<Hit> hits;
@@ -473,7 +475,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         const TextLine &line = layout.lines[index];
         const QString name = oneRun(line.text.mid(from, length));
         const QRectF box = boxOf(line, from, length);
-        Hit hit{name, keyOf(name), index, from, length, 0, false};
+        Hit hit{name, keyOf(name), index, from, length, 0, 0, false};
         if (hit.key.isEmpty())
             return;
         hit.addressed = addressee(layout, index, from, length, box);
@@ -481,6 +483,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
                         recipientLabel(labelAbove(layout, index, box)) ||
                         recipientLabel(blockLabel(layout, index, box));
         hit.score = evidence(layout, marks, index, from, length, box) + bonus;
+        hit.bonus = bonus;
         hits.append(hit);
     };
     for (int i = 0; i < layout.lines.size(); ++i) {
@@ -503,7 +506,8 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         }
     }
     // People and shops that sign with a name beside their registration number, address or seal.
-    bool company = std::any_of(hits.begin(), hits.end(), [](const Hit &h) { return !h.recipient && h.score >= 2; });
+    bool company =
+        std::any_of(hits.begin(), hits.end(), [](const Hit &h) { return !h.recipient && h.score - h.bonus >= 2; });
     for (int i = 0; !company && i < layout.lines.size(); ++i) {
         const TextLine &line = layout.lines[i];
         for (int start = 0; start < line.text.size();) {
@@ -524,6 +528,8 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     QHash<QString, int> best;
     QSet<QString> addressed;
     for (int h = 0; h < hits.size(); ++h) {
+        if (hits[h].addressed && addressees && !addressed.contains(hits[h].key))
+            addressees->append(hits[h].name);
         if (hits[h].addressed)
             addressed.insert(hits[h].key);
         if (hits[h].recipient)
@@ -535,7 +541,8 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     const QString own = ownCompany.trimmed().isEmpty() ? QString() : companyKey(ownCompany);
     const Hit *issuer = nullptr;
     for (const int h : std::as_const(best))
-        if (!addressed.contains(hits[h].key) && hits[h].score >= 2 && hits[h].key.size() >= kShortestKey &&
+        if (!addressed.contains(hits[h].key) && hits[h].score - hits[h].bonus >= 2 &&
+            hits[h].key.size() >= kShortestKey &&
             (!issuer || hits[h].score > issuer->score || (hits[h].score == issuer->score && h < issuer - hits.data())))
             issuer = &hits[h];
     const Hit *chosen = issuer;

@@ -16,6 +16,8 @@ QString companyKey(const QString &name);
 // never the own company. When the own company issued the document, the name it is addressed
 // to. A past counterparty found on the page counts for more, and a name that matches one is
 // given in the register's spelling. Empty when no name has such evidence.
-Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past);
+// `addressees`, when given, receives the names the page addresses (御中, 様, 殿 …) as written.
+Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past,
+                                    QStringList *addressees = nullptr);
 
 } // namespace suggest

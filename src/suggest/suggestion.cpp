@@ -12,7 +12,7 @@ DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context) 
     s.date = suggest::findDocumentDate(layout);
     s.amount = suggest::findAmount(layout);
     s.registration = suggest::findRegistration(layout);
-    s.counterparty = suggest::findCounterparty(layout, context.ownCompany, context.pastCounterparties);
+    s.counterparty = suggest::findCounterparty(layout, context.ownCompany, context.pastCounterparties, &s.addressees);
     s.type = suggest::findDocumentType(layout, context.typeNames);
     return s;
 }

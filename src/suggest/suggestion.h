@@ -39,6 +39,7 @@ struct DocSuggestion {
     Suggested<QString> registration;                      // the qualified-invoice registration number, "T" + 13 digits
     Suggested<int> type;                                  // 種別: index into SuggestContext::typeNames
     Suggested<int> issuedBy;                              // 発行 (JITA): 0 another company, 1 the own company
+    QStringList addressees;                               // the names the page addresses (御中, 様, 殿), as written
     bool invoice() const { return registration.found(); } // インボイス 有
 };
 
