@@ -145,11 +145,12 @@ Candidate onlyClosedValue(const Layout &layout) {
 
 MoneyMatch findMoney(const QString &text, int from, int to) {
     // Thousands separated by dots stand for commas that OCR misread, when the yen is written.
-    // After the yen sign OCR may put a blank or a cell break after a thousands separator
-    // ("¥12, 345-"); there the separator is read past.
+    // After the yen sign OCR may put a blank or a cell break after a thousands separator, or
+    // for it ("¥12, 345-", "¥12 345-"); there the separator is read past.
     static const QRegularExpression re(
         QStringLiteral("(¥ ?|JPY ?)?(\\d{1,3}(?:,\\d{3})+|\\d{1,3}(?:\\.\\d{3})+(?!\\d)|\\d+)(\\.\\d+)?"));
-    static const QRegularExpression cutAfterYen(QStringLiteral("^(\\d{1,3}(?:[,.][ \\t]?\\d{3})+)(?!\\d)"));
+    static const QRegularExpression cutAfterYen(
+        QStringLiteral("^(\\d{1,3}(?:[,.][ \\t]?\\d{3})+|\\d{1,3}(?:[ \\t]\\d{3})+)(?![\\d,.])"));
     static const QRegularExpression separatorLeft(QStringLiteral("^[,.][ \\t]?(\\d|$)"));
     static const QRegularExpression yenAfter(QStringLiteral("^ ?円"));
     const QString part = text.left(to);
