@@ -197,6 +197,8 @@ private slots:
     void documents_data();
     void documents();
     void placeOfValues();
+    void ownIssue_data();
+    void ownIssue();
     void learning_data();
     void learning();
     void dates_data();
@@ -503,6 +505,29 @@ void TestSuggest::placeOfValues() {
     QCOMPARE(s.registration.box, QRectF(405, kTop + 3 * kLineStep, 70, 10));
     QCOMPARE(s.amount.box, QRectF(200, kTop + 4 * kLineStep, 30, 10));
     QCOMPARE(s.type.page, 1);
+}
+
+// 発行 read on the page: the own company's, at its name, when it issued the page.
+void TestSuggest::ownIssue_data() {
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("issuer");
+    QTest::addColumn<bool>("ownIssue");
+    QTest::newRow("the own company issued it") << "株式会社ミルテア"
+                                               << "ミルテア株式会社" << true;
+    QTest::newRow("another company issued it") << "株式会社ミルテア"
+                                               << "合同会社ハルカ" << false;
+    QTest::newRow("no own company set") << QString() << "ミルテア株式会社" << false;
+}
+
+void TestSuggest::ownIssue() {
+    QFETCH(QString, own);
+    QFETCH(QString, issuer);
+    const DocSuggestion s = SuggestFields(
+        textOf(QStringList{"250:#請求書", "40:株式会社テスト商事 御中"} + issuerBlock(issuer)), contextWith(own, {}));
+    QTEST(s.issuedBy.found(), "ownIssue");
+    QCOMPARE(s.issuedBy.value, s.issuedBy.found() ? 1 : 0);
+    QCOMPARE(s.issuedBy.box, s.issuedBy.found() ? QRectF(360, kTop + 2 * kLineStep, 80, 10) : QRectF());
+    QCOMPARE(s.counterparty.value, s.issuedBy.found() ? QStringLiteral("株式会社テスト商事") : issuer);
 }
 
 // The register's documents teach the counterparty, type and 発行 of a new one: the newest with

@@ -465,7 +465,7 @@ QString registerSpelling(const QVector<Known> &known, const Hit &hit) {
 QString companyKey(const QString &name) { return keyOf(normalize(name)); }
 
 Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past,
-                                    QStringList *addressees) {
+                                    PartyNotes *notes) {
     const QVector<Marker> marks = markers(layout);
     const QVector<bool> inTable = tableBody(layout);
     QVector<Hit> hits;
@@ -528,8 +528,8 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     QHash<QString, int> best;
     QSet<QString> addressed;
     for (int h = 0; h < hits.size(); ++h) {
-        if (hits[h].addressed && addressees && !addressed.contains(hits[h].key))
-            addressees->append(hits[h].name);
+        if (hits[h].addressed && notes && !addressed.contains(hits[h].key))
+            notes->addressees.append(hits[h].name);
         if (hits[h].addressed)
             addressed.insert(hits[h].key);
         if (hits[h].recipient)
@@ -548,6 +548,10 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
     const Hit *chosen = issuer;
     if (issuer && !own.isEmpty() && issuer->key == own) {
         // The own company issued it: the counterparty is the addressee.
+        if (notes) {
+            const TextLine &line = layout.lines[issuer->line];
+            notes->issuedBy = {1, line.page, boxOf(line, issuer->from, issuer->length), {}};
+        }
         chosen = nullptr;
         for (const Hit &hit : hits)
             if (hit.recipient && hit.key != own) {

@@ -16,8 +16,12 @@ QString companyKey(const QString &name);
 // never the own company. When the own company issued the document, the name it is addressed
 // to. A past counterparty found on the page counts for more, and a name that matches one is
 // given in the register's spelling. Empty when no name has such evidence.
-// `addressees`, when given, receives the names the page addresses (御中, 様, 殿 …) as written.
+// What the page tells of its parties besides the counterparty.
+struct PartyNotes {
+    QStringList addressees;  // the names the page addresses (御中, 様, 殿 …), as written
+    Suggested<int> issuedBy; // 1, at the own company's name, when the own company issued the page
+};
 Suggested<QString> findCounterparty(const Layout &layout, const QString &ownCompany, const QStringList &past,
-                                    QStringList *addressees = nullptr);
+                                    PartyNotes *notes = nullptr);
 
 } // namespace suggest

@@ -12,7 +12,10 @@ DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context) 
     s.date = suggest::findDocumentDate(layout);
     s.amount = suggest::findAmount(layout);
     s.registration = suggest::findRegistration(layout);
-    s.counterparty = suggest::findCounterparty(layout, context.ownCompany, context.pastCounterparties, &s.addressees);
+    suggest::PartyNotes parties;
+    s.counterparty = suggest::findCounterparty(layout, context.ownCompany, context.pastCounterparties, &parties);
+    s.addressees = parties.addressees;
+    s.issuedBy = parties.issuedBy;
     s.type = suggest::findDocumentType(layout, context.typeNames);
     return s;
 }

@@ -33,13 +33,13 @@ template <typename T> struct Suggested {
 
 // The fields a document suggests for the edit dialog.
 struct DocSuggestion {
-    Suggested<QString> date;                              // 伝票日, "yyyy/mm/dd"
-    Suggested<QString> counterparty;                      // 相手先: a past counterparty's spelling when one matches
-    Suggested<qint64> amount;                             // 金額 in yen, above 0
-    Suggested<QString> registration;                      // the qualified-invoice registration number, "T" + 13 digits
-    Suggested<int> type;                                  // 種別: index into SuggestContext::typeNames
-    Suggested<int> issuedBy;                              // 発行 (JITA): 0 another company, 1 the own company
-    QStringList addressees;                               // the names the page addresses (御中, 様, 殿), as written
+    Suggested<QString> date;         // 伝票日, "yyyy/mm/dd"
+    Suggested<QString> counterparty; // 相手先: a past counterparty's spelling when one matches
+    Suggested<qint64> amount;        // 金額 in yen, above 0
+    Suggested<QString> registration; // the qualified-invoice registration number, "T" + 13 digits
+    Suggested<int> type;             // 種別: index into SuggestContext::typeNames
+    Suggested<int> issuedBy; // 発行 (JITA): 1 the own company (its name read as the issuer's), 0 another company
+    QStringList addressees;  // the names the page addresses (御中, 様, 殿), as written
     bool invoice() const { return registration.found(); } // インボイス 有
 };
 
