@@ -387,6 +387,15 @@ void TestSuggest::documents_data() {
                        "40:お振込先 テスト銀行 本店 普通 1234567"}
         << QString() << QStringList() << "2024/11/05"
         << "山田花子" << qint64(33000) << reg << 0;
+    QTest::newRow("a person's name after 氏名, a member of staff after 担当")
+        << QStringList{"250:#請求書",
+                       "40:株式会社テスト商事 御中",
+                       "360:担当|400:鈴木 一郎",
+                       "360:〒150-0001 東京都渋谷区神宮前1-1",
+                       "360:氏名|400:山田 花子",
+                       "360:〒100-0001 東京都千代田区千代田1-1",
+                       "360:登録番号 T7123456789012"}
+        << QString() << QStringList() << QString() << "山田花子" << qint64(0) << reg << 0;
     QTest::newRow("labels, dates and amounts beside an address are no party")
         << QStringList{"250:#見積書", "40:株式会社テスト商事 御中",
                        "360:発行日",  "360:〒100-0001 東京都千代田区千代田1-1",

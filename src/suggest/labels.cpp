@@ -58,7 +58,7 @@ bool recipientLabel(const QString &label) {
 
 bool issuerLabel(const QString &label) {
     return containsAny(label, {u"発行者", u"発行元", u"請求元", u"差出人", u"販売元", u"販売者", u"売主", u"発注元",
-                               u"from", u"seller", u"issuer"});
+                               u"請求者", u"from", u"seller", u"issuer"});
 }
 
 bool labelWord(const QString &text) {

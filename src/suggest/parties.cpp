@@ -153,6 +153,13 @@ QVector<Span> companyNames(const QString &text) {
     return names;
 }
 
+// A label that names someone other than the issuer: a member of staff (担当, 作成者 …) or the
+// recipient. A person's name after it is not the party; after 氏名 or 発行者 it is.
+bool staffOrRecipient(const QString &label) {
+    static const QRegularExpression staff(QStringLiteral("担当|作成|責任者|受付|営業|承認|検印|連絡|窓口"));
+    return staff.match(label).hasMatch() || recipientLabel(label);
+}
+
 // A person's or a shop's name alone in its cell: kanji and katakana only.
 bool nameLikeCell(const QString &cell) {
     static const QRegularExpression re(QStringLiteral("^[\\p{Han}\\p{Katakana}ー・]{2,10}$"));
@@ -517,7 +524,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
                 const bool signs = std::any_of(marks.begin(), marks.end(), [&](const Marker &m) {
                     return m.kind != Mark::Phone && m.line >= i && m.line <= i + 2 && near(layout, m, i, box);
                 });
-                if (signs && !labelWord(labelLeft(layout, i, 0, start)))
+                if (signs && !staffOrRecipient(labelLeft(layout, i, 0, start)))
                     add(i, start, end - start, 0);
             }
             start = end + 1;
