@@ -396,6 +396,11 @@ void TestSuggest::documents_data() {
                        "360:〒100-0001 東京都千代田区千代田1-1",
                        "360:登録番号 T7123456789012"}
         << QString() << QStringList() << QString() << "山田花子" << qint64(0) << reg << 0;
+    QTest::newRow("a title alone is no name, and before a name no part of it")
+        << QStringList{"250:#領収書",          "40:株式会社テスト商事 様",
+                       "360:代表取締役",       "360:〒150-0001 東京都渋谷区神宮前1-1",
+                       "360:税理士 山田 花子", "360:〒100-0001 東京都千代田区千代田1-1"}
+        << QString() << QStringList() << QString() << "山田花子" << qint64(0) << QString() << 1;
     QTest::newRow("labels, dates and amounts beside an address are no party")
         << QStringList{"250:#見積書", "40:株式会社テスト商事 御中",
                        "360:発行日",  "360:〒100-0001 東京都千代田区千代田1-1",

@@ -160,6 +160,14 @@ bool staffOrRecipient(const QString &label) {
     return staff.match(label).hasMatch() || recipientLabel(label);
 }
 
+// The titles that stand before a person's name.
+const QRegularExpression &titleBefore() {
+    static const QRegularExpression re(
+        QStringLiteral("^(?:代表取締役社長|代表取締役|取締役社長|代表社員|代表者|代表|社長|店主|店長|院長|所長|園長|"
+                       "税理士|行政書士|司法書士|弁護士|社会保険労務士)[ ]?"));
+    return re;
+}
+
 // A person's or a shop's name alone in its cell: kanji and katakana only.
 bool nameLikeCell(const QString &cell) {
     static const QRegularExpression re(QStringLiteral("^[\\p{Han}\\p{Katakana}ー・]{2,10}$"));
@@ -517,17 +525,20 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         std::any_of(hits.begin(), hits.end(), [](const Hit &h) { return !h.recipient && h.score - h.bonus >= 2; });
     for (int i = 0; !company && i < layout.lines.size(); ++i) {
         const TextLine &line = layout.lines[i];
-        for (int start = 0; start < line.text.size();) {
-            const int end = cellEnd(line, start);
+        for (int cell = 0; cell < line.text.size();) {
+            const int end = cellEnd(line, cell);
+            // A title before the name is no part of it ("代表 山田 太郎").
+            const QRegularExpressionMatch title = titleBefore().match(line.text.mid(cell, end - cell));
+            const int start = cell + (title.hasMatch() ? int(title.capturedLength()) : 0);
             if (nameLikeCell(line.text.mid(start, end - start))) {
                 const QRectF box = boxOf(line, start, end - start);
                 const bool signs = std::any_of(marks.begin(), marks.end(), [&](const Marker &m) {
                     return m.kind != Mark::Phone && m.line >= i && m.line <= i + 2 && near(layout, m, i, box);
                 });
-                if (signs && !staffOrRecipient(labelLeft(layout, i, 0, start)))
+                if (signs && !staffOrRecipient(labelLeft(layout, i, 0, cell)))
                     add(i, start, end - start, 0);
             }
-            start = end + 1;
+            cell = end + 1;
         }
     }
 
