@@ -98,6 +98,7 @@ private slots:
     void typedFieldIsKept_data();
     void typedFieldIsKept();
     void suggestionSettlesOnEditOrEnter();
+    void registerTeachesCounterparty_data();
     void registerTeachesCounterparty();
     void storedRowShownNotSuggested();
     void nonDocumentShowsNote_data();
@@ -254,14 +255,25 @@ void PreviewTest::suggestionSettlesOnEditOrEnter() {
     QVERIFY(f.ctx.pending_list[0].AITE.isEmpty()); // 閉じる stores nothing
 }
 
-// A registered document with the registration number the page gives: its counterparty, as the
-// register spells it, with a tooltip naming where it came from; typing over it drops the tooltip.
+// A registered document with the registration number the page gives teaches 発行 and, when
+// another company issued it, the counterparty as the register spells it; a tooltip names where
+// each came from, until the user types over the value.
+void PreviewTest::registerTeachesCounterparty_data() {
+    QTest::addColumn<int>("jita");
+    QTest::addColumn<QString>("counterparty");
+    QTest::newRow("他社") << 0 << "サンプル工房（本店）";
+    QTest::newRow("自社: the page's addressee stays") << 1 << kIssuer;
+}
+
 void PreviewTest::registerTeachesCounterparty() {
+    QFETCH(int, jita);
+    QFETCH(QString, counterparty);
     Fixture f;
     den_data stored;
     stored.FDTE = QStringLiteral("2024/03/01");
     stored.SFNA = QStringLiteral("1_old.pdf");
     stored.AITE = QStringLiteral("サンプル工房（本店）");
+    stored.JITA = jita;
     QVERIFY(InsertDocument(f.ctx.sql, stored));
     f.ctx.sql.sql = QStringLiteral("CREATE TABLE IF NOT EXISTS SD_TEXT (SDID INTEGER PRIMARY KEY, REGNO TEXT NOT NULL "
                                    "DEFAULT '', SOURCE TEXT NOT NULL DEFAULT 'text', BODY TEXT NOT NULL DEFAULT '', "
@@ -274,10 +286,12 @@ void PreviewTest::registerTeachesCounterparty() {
     f.pend(QStringLiteral("inv.pdf"));
     TfmEdit edit(f.ctx);
     showAndWait(edit);
-    QTRY_COMPARE(edit.edAite->text(), stored.AITE);
+    QTRY_COMPARE(edit.edAite->text(), counterparty);
     const QString origin = QStringLiteral("台帳 No.%1 と同じ登録番号").arg(stored.SDID);
-    QCOMPARE(edit.edAite->toolTip(), origin);
-    QCOMPARE(edit.cmbJita->currentIndex(), 0);   // 他社, as registered
+    QCOMPARE(edit.edAite->toolTip(), jita == 0 ? origin : QString());
+    QCOMPARE(edit.cmbJita->currentIndex(), jita);
+    QCOMPARE(edit.cmbJita->toolTip(), jita == 1 ? origin : QString());
+    QCOMPARE(edit.suggestions->isSuggested(edit.cmbJita), jita == 1);
     QCOMPARE(edit.edDate->toolTip(), QString()); // read on the page
 
     edit.edAite->setFocus();
