@@ -252,11 +252,11 @@ QVector<bool> tableBody(const Layout &layout) {
             // Two cells or more that are each a column's name alone.
             int columns = 0;
             for (int start = 0; start < line.text.size();) {
-                const int cellEnd_ = cellEnd(line, start);
-                const QRegularExpressionMatch m = header.match(line.text.mid(start, cellEnd_ - start).trimmed());
-                if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == cellEnd_ - start)
+                const int stop = cellEnd(line, start);
+                const QRegularExpressionMatch m = header.match(line.text.mid(start, stop - start).trimmed());
+                if (m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == stop - start)
                     ++columns;
-                start = cellEnd_ + 1;
+                start = stop + 1;
             }
             inside = columns >= 2;
         }
