@@ -2,6 +2,7 @@
 #include "core/candidates.h"
 #include "core/context.h"
 #include "core/storedfile.h"
+#include "document/documentjob.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
@@ -117,7 +118,12 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     pane = new PreviewPane(this);
     pane->hide();
     suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
-    connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
+    reader = new DocumentJob({}, {}, this);
+    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
+    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
+        if (path == documentPath() && isVisible())
+            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
+    });
     contentNote_ = new ContentNote(ctx_.sql, this);
     connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
         if (path == documentPath() && !note.isEmpty())
@@ -236,20 +242,28 @@ void TfmEdit::resizeEvent(QResizeEvent *event) {
         pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
 }
 
+void TfmEdit::showDocument() {
+    reader->cancel();
+    if (pane->isHidden())
+        return;
+    pane->showFile(documentPath());
+    contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
+    if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty()) {
+        pane->setStatus(QStringLiteral("読み取り中…"));
+        reader->readText(documentPath());
+    }
+}
+
 void TfmEdit::textRead(const QString &path, const DocText &text) {
-    if (path == documentPath() && isVisible())
-        suggestFrom(text);
+    if (path != documentPath() || !isVisible())
+        return;
+    pane->setStatus(text.note);
+    suggestFrom(text);
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
     const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
-    QVector<PageMark> marks = suggestions->apply(found);
-    // A page read turned upright is shown as its file draws it.
-    for (PageMark &mark : marks)
-        for (const DocPage &page : text.pages)
-            if (page.number == mark.page)
-                mark.box = ShownBox(page, mark.box);
-    pane->setMarks(marks);
+    pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
@@ -295,12 +309,7 @@ void TfmEdit::deferredShow(bool first) {
     chbSetFtsp->setChecked(false);
     load(ctx_.work_data);
     suggestions->reset();
-    if (!pane->isHidden()) {
-        pane->showFile(documentPath());
-        contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
-        if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
-            pane->readText();
-    }
+    showDocument();
 
     const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
@@ -399,7 +408,8 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
     ZepWindow::closeEvent(event);
     if (event->isAccepted()) {
         savePaneSize();
-        pane->showFile({}); // stops drawing and reading
+        reader->cancel();
+        pane->showFile({}); // stops drawing
     }
 }
 
