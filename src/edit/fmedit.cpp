@@ -112,23 +112,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     lbAite->installEventFilter(this);
     lbTitl->installEventFilter(this);
 
-    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
-    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
-
-    pane = new PreviewPane(this);
-    pane->hide();
-    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
-    reader = new DocumentJob({}, {}, this);
-    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
-    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
-        if (path == documentPath() && isVisible())
-            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
-    });
-    contentNote_ = new ContentNote(ctx_.sql, this);
-    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
-        if (path == documentPath() && !note.isEmpty())
-            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
-    });
+    buildPane();
 }
 
 void TfmEdit::buildTop() {
@@ -138,6 +122,8 @@ void TfmEdit::buildTop() {
     pbtSet->move(8, 8);
     pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop), "pbtCancel");
     pbtCancel->move(415 - 81 - 8, 8);
+    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
+    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
     chbSetFtsp = named(new QCheckBox(QStringLiteral("データ更新設定"), pnlTop), "chbSetFtsp");
     chbSetFtsp->setGeometry(100, 12, 140, 22);
     chbSetFtsp->hide();
@@ -179,6 +165,23 @@ void TfmEdit::buildFields() {
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
                        static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
         inputMethodOff(w);
+}
+
+void TfmEdit::buildPane() {
+    pane = new PreviewPane(this);
+    pane->hide();
+    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
+    reader = new DocumentJob({}, {}, this);
+    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
+    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
+        if (path == documentPath() && isVisible())
+            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
+    });
+    contentNote_ = new ContentNote(ctx_.sql, this);
+    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
+        if (path == documentPath() && !note.isEmpty())
+            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
+    });
 }
 
 QString TfmEdit::documentPath() const {

@@ -81,6 +81,9 @@ private:
     void buildTop();
     // The rows of labels and fields.
     void buildFields();
+    // The preview pane beside the fields, the reading of the document's text for the
+    // suggestions, and the note on registered documents of the same content.
+    void buildPane();
     void load(const den_data &rec);
     bool EditKeyUp(QWidget *control, int key);
     // The OS path of the document the dialog opened for; empty when it has none.
