@@ -16,9 +16,9 @@ bool isEmptyAmount(const QLineEdit *edit) {
 }
 
 // Where a value was read on the page, or where the register gave it from (no mark then).
-template <typename T> void noteOrigin(QVector<PageMark> &marks, QWidget *field, const Suggested<T> &value) {
+template <typename T> void noteOrigin(QVector<DocMark> &marks, QWidget *field, const Suggested<T> &value) {
     if (value.page > 0)
-        marks << PageMark{value.page, value.box};
+        marks << value;
     field->setToolTip(OriginText(value.origin));
 }
 
@@ -54,8 +54,8 @@ void FieldSuggestions::reset() {
     marked_.clear();
 }
 
-QVector<PageMark> FieldSuggestions::apply(const DocSuggestion &s) {
-    QVector<PageMark> marks;
+QVector<DocMark> FieldSuggestions::apply(const DocSuggestion &s) {
+    QVector<DocMark> marks;
     if (s.date.found() && !isTyped(f_.date) && isEmptyDate(f_.date)) {
         f_.date->setText(s.date.value);
         f_.date->setCursorPosition(0);

@@ -1,5 +1,5 @@
 #pragma once
-#include "preview/previewpane.h"
+#include "core/doctext.h"
 #include <QColor>
 #include <QHash>
 #include <QObject>
@@ -39,7 +39,7 @@ public:
     // Fills the untouched empty fields from `s` (発行 while it is still 他社); returns where each
     // filled value was read on the page. A value the register gave says so in its tooltip
     // (「台帳 No.12 と同じ登録番号」).
-    QVector<PageMark> apply(const DocSuggestion &s);
+    QVector<DocMark> apply(const DocSuggestion &s);
     // True while `field` holds a suggested value the user has neither edited nor confirmed.
     bool isSuggested(const QWidget *field) const;
     // True once the user has changed `field` in this opening.

@@ -2,6 +2,7 @@
 #include "core/candidates.h"
 #include "core/context.h"
 #include "core/storedfile.h"
+#include "document/documentjob.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
@@ -112,18 +113,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     lbAite->installEventFilter(this);
     lbTitl->installEventFilter(this);
 
-    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
-    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
-
-    pane = new PreviewPane(this);
-    pane->hide();
-    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo, cmbJita}, edits, this);
-    connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
-    contentNote_ = new ContentNote(ctx_.sql, this);
-    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
-        if (path == documentPath() && !note.isEmpty())
-            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
-    });
+    buildPane();
 }
 
 void TfmEdit::buildTop() {
@@ -133,6 +123,8 @@ void TfmEdit::buildTop() {
     pbtSet->move(8, 8);
     pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop), "pbtCancel");
     pbtCancel->move(415 - 81 - 8, 8);
+    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
+    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
     chbSetFtsp = named(new QCheckBox(QStringLiteral("データ更新設定"), pnlTop), "chbSetFtsp");
     chbSetFtsp->setGeometry(100, 12, 140, 22);
     chbSetFtsp->hide();
@@ -174,6 +166,23 @@ void TfmEdit::buildFields() {
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
                        static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
         inputMethodOff(w);
+}
+
+void TfmEdit::buildPane() {
+    pane = new PreviewPane(this);
+    pane->hide();
+    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo, cmbJita}, edits, this);
+    reader = new DocumentJob({}, {}, this);
+    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
+    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
+        if (path == documentPath() && isVisible())
+            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
+    });
+    contentNote_ = new ContentNote(ctx_.sql, this);
+    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
+        if (path == documentPath() && !note.isEmpty())
+            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
+    });
 }
 
 QString TfmEdit::documentPath() const {
@@ -237,21 +246,29 @@ void TfmEdit::resizeEvent(QResizeEvent *event) {
         pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
 }
 
+void TfmEdit::showDocument() {
+    reader->cancel();
+    if (pane->isHidden())
+        return;
+    pane->showFile(documentPath());
+    contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
+    if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty()) {
+        pane->setStatus(QStringLiteral("読み取り中…"));
+        reader->readText(documentPath());
+    }
+}
+
 void TfmEdit::textRead(const QString &path, const DocText &text) {
-    if (path == documentPath() && isVisible())
-        suggestFrom(text);
+    if (path != documentPath() || !isVisible())
+        return;
+    pane->setStatus(text.note);
+    suggestFrom(text);
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
     DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
     LearnFromRegister(found, QString(), pastDocuments_);
-    QVector<PageMark> marks = suggestions->apply(found);
-    // A page read turned upright is shown as its file draws it.
-    for (PageMark &mark : marks)
-        for (const DocPage &page : text.pages)
-            if (page.number == mark.page)
-                mark.box = ShownBox(page, mark.box);
-    pane->setMarks(marks);
+    pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
@@ -299,12 +316,7 @@ void TfmEdit::deferredShow(bool first) {
     chbSetFtsp->setChecked(false);
     load(ctx_.work_data);
     suggestions->reset();
-    if (!pane->isHidden()) {
-        pane->showFile(documentPath());
-        contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
-        if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
-            pane->readText();
-    }
+    showDocument();
 
     const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
@@ -403,7 +415,8 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
     ZepWindow::closeEvent(event);
     if (event->isAccepted()) {
         savePaneSize();
-        pane->showFile({}); // stops drawing and reading
+        reader->cancel();
+        pane->showFile({}); // stops drawing
     }
 }
 

@@ -54,14 +54,14 @@ void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVect
     if (!teaches(from))
         return;
     origin.sdid = from->sdid;
-    s.issuedBy = {from->issuedBy, 0, QRectF(), origin};
+    s.issuedBy = {{}, from->issuedBy, origin};
     // A document the own company issued carries the own number and block: the counterparty is
     // whoever it was addressed to, which the page tells better than the register.
     if (from->issuedBy == 0)
-        s.counterparty = {from->counterparty, 0, QRectF(), origin};
+        s.counterparty = {{}, from->counterparty, origin};
     // The same issuer sends quotations, delivery notes and invoices: the page's own type wins.
     if (!s.type.found())
-        s.type = {from->type, 0, QRectF(), origin};
+        s.type = {{}, from->type, origin};
 }
 
 QString OriginText(const SuggestOrigin &origin) {

@@ -568,7 +568,7 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         // The own company issued it: the counterparty is the addressee.
         if (notes) {
             const TextLine &line = layout.lines[issuer->line];
-            notes->issuedBy = {1, line.page, boxOf(line, issuer->from, issuer->length), {}};
+            notes->issuedBy = {{line.page, boxOf(line, issuer->from, issuer->length)}, 1, {}};
         }
         chosen = nullptr;
         for (const Hit &hit : hits)

@@ -20,13 +20,11 @@ struct SuggestOrigin {
     qint64 sdid = 0; // the register's document, for the kinds other than Page
 };
 
-// One suggested value and where it came from: read on the document (page from 1 and the box in
-// points from the page's top-left corner), or taken from the register (page 0, origin.sdid). A
-// field without a trustworthy value has neither.
-template <typename T> struct Suggested {
+// One suggested value and where it came from: read on the document, where on the page as read
+// (upright), or taken from the register (page 0, origin.sdid). A field without a trustworthy
+// value has neither.
+template <typename T> struct Suggested : DocMark {
     T value{};
-    int page = 0;
-    QRectF box;
     SuggestOrigin origin;
     bool found() const { return page > 0 || origin.sdid > 0; }
 };
@@ -46,3 +44,8 @@ struct DocSuggestion {
 // Reads the fields from a document's text. Pure and thread-safe: it touches nothing but its
 // arguments, so a worker may call it.
 DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context);
+
+// Where `marks` of values read from `text` stand on the pages as the file draws them (a page
+// scanned sideways is read upright): the boxes a preview outlines. A mark on a page `text` does
+// not hold is left as it is.
+QVector<DocMark> ShownMarks(const DocText &text, QVector<DocMark> marks);
