@@ -160,6 +160,12 @@ bool staffOrRecipient(const QString &label) {
     return staff.match(label).hasMatch() || recipientLabel(label);
 }
 
+// A bank account's label: the name after it is the account holder's, spelt in kana.
+bool bankLine(const QString &label) {
+    static const QRegularExpression re(QStringLiteral("名義|口座|振込|銀行"));
+    return re.match(label).hasMatch();
+}
+
 // The titles that stand before a person's name.
 const QRegularExpression &titleBefore() {
     static const QRegularExpression re(
@@ -532,10 +538,14 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
             const int start = cell + (title.hasMatch() ? int(title.capturedLength()) : 0);
             if (nameLikeCell(line.text.mid(start, end - start))) {
                 const QRectF box = boxOf(line, start, end - start);
+                // Beside a mark, not one itself (an address alone in its cell is no name).
+                const bool isMark = std::any_of(marks.begin(), marks.end(),
+                                                [&](const Marker &m) { return m.line == i && m.box.intersects(box); });
                 const bool signs = std::any_of(marks.begin(), marks.end(), [&](const Marker &m) {
                     return m.kind != Mark::Phone && m.line >= i && m.line <= i + 2 && near(layout, m, i, box);
                 });
-                if (signs && !staffOrRecipient(labelLeft(layout, i, 0, cell)))
+                const QString label = labelLeft(layout, i, 0, cell);
+                if (signs && !isMark && !staffOrRecipient(label) && !bankLine(label))
                     add(i, start, end - start, 0);
             }
             cell = end + 1;
