@@ -748,6 +748,7 @@ void TestSuggest::money_data() {
     QTest::newRow("OCR: the comma read as a blank") << "¥12 345-" << qint64(12345);
     QTest::newRow("a yen value and a count after it") << "¥1,200 3件" << qint64(1200);
     QTest::newRow("a yen value and another number after it") << "¥1,200 300" << qint64(1200);
+    QTest::newRow("a sentence's full stop after the value") << "Total ¥1,000." << qint64(1000);
     QTest::newRow("OCR: a cut after the comma is no amount") << "¥12," << qint64(0);
     QTest::newRow("dollars") << "$11.00" << qint64(0);
     QTest::newRow("USD after") << "11 USD" << qint64(0);

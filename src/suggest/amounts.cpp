@@ -171,7 +171,7 @@ MoneyMatch findMoney(const QString &text, int from, int to) {
                 digits.remove(QLatin1Char(' '));
                 digits.remove(kCellBreak);
                 valueEnd = digitsAt + int(cut.capturedLength(1));
-            } else if (separatorLeft.match(text.mid(end)).hasMatch()) {
+            } else if (digits.size() <= 3 && separatorLeft.match(text.mid(end)).hasMatch()) {
                 continue; // "¥12," and the rest unread: no value rather than a wrong one
             }
         }
