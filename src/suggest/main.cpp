@@ -16,7 +16,6 @@
 #include "suggest/pastcounterparties.h"
 #include "suggest/suggestion.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
@@ -80,7 +79,7 @@ bool readRegister(const QString &path, QStringList &past) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    QString settingsPath = SettingsBesideProgram();
     bool settingsGiven = false;
     QString registerPath;
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
