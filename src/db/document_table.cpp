@@ -92,6 +92,25 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     return true;
 }
 
+bool OpenRegisterForReading(sql_data &s, const QString &osPath, int busyMs) {
+    const QFileInfo file(osPath);
+    if (!file.isFile())
+        return false;
+    s.utf8 = true;
+    s.server.clear();
+    s.db_dir = file.absolutePath() + QLatin1Char('/');
+    s.db_file = file.fileName();
+    s.open_mode = sql_data::OpenMode::ReadOnly;
+    s.busy_timeout_ms = busyMs;
+    if (!SqlOpen(s))
+        return false;
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    if (SqlExec(s))
+        return true;
+    SqlClose(s);
+    return false;
+}
+
 qint64 MaxSdid(sql_data &s) {
     s.sql = QStringLiteral("SELECT MAX(SDID) FROM SD;");
     if (!SqlExec(s))

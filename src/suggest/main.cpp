@@ -7,6 +7,7 @@
 // company and the type names; --register DB adds the register's past counterparties.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
+#include "db/document_table.h"
 #include "db/session.h"
 #include "document/docnotes.h"
 #include "document/documentfile.h"
@@ -55,23 +56,12 @@ QString sourceName(const DocText &text) {
 }
 
 bool readRegister(const QString &path, QStringList &past) {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
     sql_data s;
-    s.utf8 = true;
-    s.db_dir = info.absolutePath() + QLatin1Char('/');
-    s.db_file = info.fileName();
-    s.open_mode = sql_data::OpenMode::ReadOnly;
-    s.busy_timeout_ms = 5000;
-    if (!SqlOpen(s))
+    if (!OpenRegisterForReading(s, path, 5000))
         return false;
-    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
-    const bool ok = SqlExec(s);
-    if (ok)
-        past = PastCounterparties(s);
+    past = PastCounterparties(s);
     SqlClose(s);
-    return ok;
+    return true;
 }
 
 } // namespace
