@@ -14,6 +14,8 @@ inline constexpr int kServerLockWaitMs = 10000;
 // How long a statement on a register file waits for another program's lock (a backup copying
 // the register holds a read lock for a few milliseconds at a time), in milliseconds.
 inline constexpr int kFileLockWaitMs = 2000;
+// How long a tool waits for a register that another program is writing, in milliseconds.
+inline constexpr int kToolLockWaitMs = 5000;
 
 // Opens the register, asking before it creates a missing one; true when it is open. With
 // [SYS] DBSERVER set, connects to that PostgreSQL database instead (a failure is shown with

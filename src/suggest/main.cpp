@@ -57,7 +57,7 @@ QString sourceName(const DocText &text) {
 
 bool readRegister(const QString &path, QStringList &past) {
     sql_data s;
-    if (!OpenRegisterForReading(s, path, 5000))
+    if (!OpenRegisterForReading(s, path, kToolLockWaitMs))
         return false;
     past = PastCounterparties(s);
     SqlClose(s);
