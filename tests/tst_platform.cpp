@@ -687,13 +687,11 @@ void TstPlatform::fileDigest() {
     QVERIFY(!looked.hashed);
     QCOMPARE(looked.sha256(), QByteArray());
     QCOMPARE(looked.size, content.size());
-    // The time from the same open file: whole seconds, and the clock of Tokyo (set in init).
+    // The time from the same open file: whole seconds, and the offset of Tokyo (set in init).
     for (const FileDigest &d : {read, looked}) {
         QCOMPARE(d.written, kKnownMtime);
+        QVERIFY(d.offsetKnown);
         QCOMPARE(d.utcOffset, 9 * 3600);
-        const auto &t = d.local;
-        QCOMPARE(QList<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
-                 QList<int>({2024, 3, 5, 12, 34, 57}));
     }
 }
 

@@ -4,9 +4,9 @@
 
 namespace {
 
+// The local clock at the last-write time is UTC shifted by the offset that held then.
 FileDigest withStamp(const platform::FileDigest &read) {
-    const auto &t = read.local;
-    return {read, FileStamp(t.year, t.month, t.day, t.hour, t.minute, t.second)};
+    return {read, read.offsetKnown ? FileStamp::atOffset(read.written, read.utcOffset) : FileStamp()};
 }
 
 } // namespace

@@ -42,12 +42,12 @@ FileDigest digestFileAt(int folder, const char *osName, bool readContent, bool f
         return digest;
     }
     // localtime_r, not a local QDateTime: the latter asks for the time zone again on every
-    // file, and a check of many files would spend its time there.
+    // file, and a check of many files would spend its time there. Its offset places the local
+    // clock exactly (FileStamp::atOffset makes the stamp from it).
     struct tm local;
     digest.written = static_cast<qint64>(st.st_mtim.tv_sec);
     if (::localtime_r(&st.st_mtim.tv_sec, &local)) {
-        digest.local = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                        local.tm_hour,        local.tm_min,     local.tm_sec};
+        digest.offsetKnown = true;
         digest.utcOffset = int(local.tm_gmtoff);
     }
     if (!readContent) {

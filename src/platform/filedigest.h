@@ -11,15 +11,12 @@ namespace platform {
 struct FileDigest {
     enum class Status { Ok, Missing, NotAFile, Unreadable };
     Status status = Status::Missing;
-    bool hashed = false; // status is Ok and the content was read: `hash` holds its SHA-256
+    bool hashed = false;      // status is Ok and the content was read: `hash` holds its SHA-256
+    bool offsetKnown = false; // the file was looked at and `utcOffset` found for its time
     qint64 size = -1;
     Sha256::Digest hash{};
     qint64 written = 0; // the last-write time, whole seconds since 1970 (UTC)
-    int utcOffset = 0;  // seconds east of UTC of the local time at `written`
-    // The last-write time as the local clock showed it; all 0 when it is not known.
-    struct {
-        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    } local;
+    int utcOffset = 0;  // seconds east of UTC of the local clock at `written`
 
     bool ok() const { return status == Status::Ok; }
     // The SHA-256 in lower-case hex; empty unless the content was read.
