@@ -10,8 +10,8 @@ struct sql_data;
 // match a document against. Column 0 is the counterparty (AITE), any other value the remark (TITL).
 enum CandidateColumn { kCandidateAite = 0, kCandidateTitl = 1 };
 
-// Which registration dates a group of equal values in the newest-first order. The candidate list
-// keeps the order it has always shown (SQLite dates a group by the row its grouping picks,
+// Which row of a group of equal values places the group in the newest-first order. The candidate
+// list keeps the order it has always shown (SQLite places a group by the row its grouping picks,
 // PostgreSQL by the first registered, which lists the same); the suggestions take the latest
 // registered, so that of two spellings of one name the one in use lately comes first.
 enum class CandidateOrder { AsListed, LatestUse };
