@@ -9,6 +9,7 @@
 // documents with their text teach the counterparty, type and 発行 as in the edit dialog.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
+#include "db/document_table.h"
 #include "db/session.h"
 #include "document/docnotes.h"
 #include "document/documentfile.h"
@@ -20,7 +21,6 @@
 #include "suggest/pastdocuments.h"
 #include "suggest/suggestion.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
@@ -60,25 +60,13 @@ QString sourceName(const DocText &text) {
 }
 
 bool readRegister(const QString &path, QStringList &past, QVector<PastDocument> &documents) {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
     sql_data s;
-    s.utf8 = true;
-    s.db_dir = info.absolutePath() + QLatin1Char('/');
-    s.db_file = info.fileName();
-    s.open_mode = sql_data::OpenMode::ReadOnly;
-    s.busy_timeout_ms = 5000;
-    if (!SqlOpen(s))
+    if (!OpenRegisterForReading(s, path, kToolLockWaitMs))
         return false;
-    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
-    const bool ok = SqlExec(s);
-    if (ok) {
-        past = PastCounterparties(s);
-        documents = PastDocuments(s);
-    }
+    past = PastCounterparties(s);
+    documents = PastDocuments(s);
     SqlClose(s);
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -86,7 +74,7 @@ bool readRegister(const QString &path, QStringList &past, QVector<PastDocument> 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    QString settingsPath = SettingsBesideProgram();
     bool settingsGiven = false;
     QString registerPath;
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
