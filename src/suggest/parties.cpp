@@ -526,9 +526,11 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
                 add(i, at.from, at.length, 1);
         }
     }
-    // People and shops that sign with a name beside their registration number, address or seal.
-    bool company =
-        std::any_of(hits.begin(), hits.end(), [](const Hit &h) { return !h.recipient && h.score - h.bonus >= 2; });
+    // People and shops that sign with a name beside their registration number, address or seal,
+    // when no company but the own one shows an issuer's evidence.
+    const QString own = ownCompany.trimmed().isEmpty() ? QString() : companyKey(ownCompany);
+    bool company = std::any_of(hits.begin(), hits.end(),
+                               [&](const Hit &h) { return !h.recipient && h.score - h.bonus >= 2 && h.key != own; });
     for (int i = 0; !company && i < layout.lines.size(); ++i) {
         const TextLine &line = layout.lines[i];
         for (int cell = 0; cell < line.text.size();) {
@@ -566,7 +568,6 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
         if (it == best.end() || hits[h].score > hits[it.value()].score)
             best.insert(hits[h].key, h);
     }
-    const QString own = ownCompany.trimmed().isEmpty() ? QString() : companyKey(ownCompany);
     const Hit *issuer = nullptr;
     for (const int h : std::as_const(best))
         if (!addressed.contains(hits[h].key) && hits[h].score - hits[h].bonus >= 2 &&
