@@ -419,6 +419,11 @@ void TestSuggest::documents_data() {
                        "360:〒100-0001 東京都千代田区千代田1-1",
                        "360:登録番号 T7123456789012"}
         << "株式会社ミルテア" << QStringList() << QString() << "山田花子" << qint64(0) << reg << 0;
+    QTest::newRow("two blocks alike, neither labelled nor addressed: none")
+        << QStringList{"250:#請求書",         "40:株式会社テスト商事", "40:〒150-0001 東京都渋谷区神宮前1-1",
+                       "40:TEL 03-1111-1111", "40:株式会社ミライ精機", "40:〒100-0001 東京都千代田区千代田1-1",
+                       "40:TEL 03-0000-0000"}
+        << QString() << QStringList() << QString() << QString() << qint64(0) << QString() << 0;
     QTest::newRow("labels, dates and amounts beside an address are no party")
         << QStringList{"250:#見積書", "40:株式会社テスト商事 御中",
                        "360:発行日",  "360:〒100-0001 東京都千代田区千代田1-1",

@@ -569,11 +569,22 @@ Suggested<QString> findCounterparty(const Layout &layout, const QString &ownComp
             best.insert(hits[h].key, h);
     }
     const Hit *issuer = nullptr;
+    double runnerUp = 0; // the best score of another company that could be the issuer
     for (const int h : std::as_const(best))
         if (!addressed.contains(hits[h].key) && hits[h].score - hits[h].bonus >= 2 &&
-            hits[h].key.size() >= kShortestKey &&
-            (!issuer || hits[h].score > issuer->score || (hits[h].score == issuer->score && h < issuer - hits.data())))
-            issuer = &hits[h];
+            hits[h].key.size() >= kShortestKey) {
+            if (!issuer || hits[h].score > issuer->score ||
+                (hits[h].score == issuer->score && h < issuer - hits.data())) {
+                if (issuer)
+                    runnerUp = std::max(runnerUp, issuer->score);
+                issuer = &hits[h];
+            } else {
+                runnerUp = std::max(runnerUp, hits[h].score);
+            }
+        }
+    // Two blocks alike, neither labelled nor addressed: which one issued the page is a guess.
+    if (issuer && runnerUp > 0 && issuer->score - runnerUp < 1 && issuer->key != own)
+        issuer = nullptr;
     const Hit *chosen = issuer;
     if (issuer && !own.isEmpty() && issuer->key == own) {
         // The own company issued it: the counterparty is the addressee.
