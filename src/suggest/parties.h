@@ -18,7 +18,7 @@ QString companyKey(const QString &name);
 // address or a seal. When the own company issued the document, the name it is addressed to. A
 // past counterparty found on the page ranks higher but needs the page's evidence all the same,
 // and a name that matches one is given in the register's spelling. Empty when no name has such
-// evidence.
+// evidence, or when two companies have about the same and nothing tells which issued the page.
 // What the page tells of its parties besides the counterparty.
 struct PartyNotes {
     QStringList addressees;  // the names the page addresses (御中, 様, 殿 …), as written
