@@ -480,6 +480,11 @@ void TestSuggest::documents_data() {
                        "40:発注金額 ¥300,000"}
         << "株式会社ミルテア" << QStringList() << "2024/11/28"
         << "株式会社テスト商事" << qint64(300000) << QString() << 4;
+    QTest::newRow("a Latin company name after its legal form keeps its blanks")
+        << (QStringList{"250:#請求書", "400:請求日 2024/11/30", "40:株式会社テスト商事 御中"} +
+            issuerBlock("株式会社 Blue Harbor Works") + QStringList{"40:ご請求金額|200:¥8,800"})
+        << QString() << QStringList() << "2024/11/30"
+        << "株式会社Blue Harbor Works" << qint64(8800) << QString() << 0;
     QTest::newRow("a Latin company name keeps its blanks")
         << (QStringList{"250:#請求書", "400:請求日 2024/11/30", "40:株式会社テスト商事 御中"} +
             issuerBlock("Blue Harbor Works株式会社") + QStringList{"40:ご請求金額|200:¥8,800"})
