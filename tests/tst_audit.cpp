@@ -1,4 +1,5 @@
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/context.h"
@@ -309,7 +310,7 @@ void TestAudit::changeCheckSeesSize() {
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "one, longer")); // size differs
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));         // same size
     ResultList list;
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, list));
     const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx->sql, list);
     QCOMPARE(sizes.size(), 3);
     CheckTimeStamps(list, saved(), sizes, {});
@@ -324,7 +325,7 @@ void TestAudit::changeCheckSeesSize() {
 void TestAudit::releaseRecordsTheNewHash() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "changed content"));
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);
@@ -427,7 +428,7 @@ void TestAudit::verifyReportsRewrittenRecords() {
     QVERIFY(changed.open(QIODevice::ReadWrite));
     QVERIFY(changed.setFileTime(QDateTime(QDate(2024, 6, 1), QTime(9, 0)), QFileDevice::FileModificationTime));
     changed.close();
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
     ui.confirmAnswers = {true};
     QVERIFY(ReleaseChange(*ctx, 0, false));
@@ -582,7 +583,7 @@ void TestAudit::verifyWithoutAuditTables() {
     SqlClose(old);
 
     QString error;
-    QVERIFY(audit::OpenRegister(ctx->sql, ctx->sys, false, &error));
+    QVERIFY(backup::openRegister(ctx->sql, ctx->sys, false, &error));
     Collected c;
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
     QCOMPARE(c.problems.size(), 1);
@@ -646,15 +647,15 @@ void TestAudit::lockedRegister() {
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error, 1));
-    QCOMPARE(error, audit::LockedMessage());
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error, 1));
+    QCOMPARE(error, backup::lockedMessage());
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    QVERIFY(audit::OpenRegister(s, ctx->sys, false, &error, 1));
+    QVERIFY(backup::openRegister(s, ctx->sys, false, &error, 1));
     SqlClose(s);
     // A missing register is never created.
     ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, true, &error, 1));
+    QVERIFY(!backup::openRegister(s, ctx->sys, true, &error, 1));
     QVERIFY(error.startsWith(QStringLiteral("台帳がありません")));
 }
 
@@ -663,14 +664,14 @@ void TestAudit::missingRegisterSaysWhereToRun() {
     ctx->sys.db_path = QStringLiteral(".\\nowhere\\");
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error));
     QCOMPARE(error, QStringLiteral("台帳がありません: ") +
                         QDir::current().absoluteFilePath(QStringLiteral("nowhere/")) + kDatabaseFile +
                         QStringLiteral(" (設定の DBPATH .\\nowhere\\ は実行したフォルダから探します。台帳のある作業"
                                        "フォルダ、プログラムを起動するフォルダで実行してください)"));
     // An absolute DBPATH needs no such word.
     ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error));
     QCOMPARE(error, QStringLiteral("台帳がありません: ") + tmp->path() + QStringLiteral("/nowhere/") + kDatabaseFile);
 }
 
@@ -792,7 +793,7 @@ void TestAudit::lockedCommands_data() {
 
     const QByteArray writing = "BEGIN IMMEDIATE;";
     const QByteArray held = "BEGIN EXCLUSIVE;";
-    const QString locked = audit::LockedMessage();
+    const QString locked = backup::lockedMessage();
     QTest::newRow("record-hashes, another program writing")
         << "record-hashes" << writing << int(audit::kFailed) << locked;
     QTest::newRow("record-hashes, register held") << "record-hashes" << held << int(audit::kFailed) << locked;
@@ -813,7 +814,7 @@ void TestAudit::lockedCommands() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     sql_data s;
     QString error;
-    QVERIFY(audit::OpenRegister(s, ctx->sys, command == QLatin1String("record-hashes"), &error, 1));
+    QVERIFY(backup::openRegister(s, ctx->sys, command == QLatin1String("record-hashes"), &error, 1));
     sqlite3 *other = nullptr;
     QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -953,9 +954,9 @@ struct EngineFixture {
         return QFile::rename(sys.data_path + QStringLiteral("2_b.pdf"), sys.del_path + QStringLiteral("2_b.pdf")) &&
                reg.run(QStringLiteral("UPDATE SD SET FDEL=1, TITL='a\nb' WHERE SDID=2;"));
     }
-    bool open(sql_data &s, bool write, int busyMs = audit::kBusyTimeoutMs) {
+    bool open(sql_data &s, bool write, int busyMs = backup::kBusyTimeoutMs) {
         QString error;
-        return audit::OpenRegister(s, sys, write, &error, busyMs);
+        return backup::openRegister(s, sys, write, &error, busyMs);
     }
 };
 
@@ -1017,7 +1018,7 @@ void TestAudit::serverRegisterFaults() {
     sys.db_server = QStringLiteral("host=") + tmp->filePath(QStringLiteral("no-server")) + QStringLiteral(" dbname=x");
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    QVERIFY(!backup::openRegister(s, sys, false, &error));
     // libpq's reason follows.
     QVERIFY2(error.startsWith(QStringLiteral("データベースサーバーに接続できません: ")) &&
                  error.size() > QStringLiteral("データベースサーバーに接続できません: ").size() + 10,
@@ -1026,7 +1027,7 @@ void TestAudit::serverRegisterFaults() {
 
     ZEP_NEED_ENGINE(support::Engine::Postgres);
     sys.db_server = support::sharedPgServer().freshDatabase();
-    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    QVERIFY(!backup::openRegister(s, sys, false, &error));
     QVERIFY2(error.startsWith(QStringLiteral("データベースに表 SD がありません: ")), qPrintable(error));
     QVERIFY(!SqlIsOpen(s));
 }
@@ -1049,7 +1050,7 @@ void TestAudit::serverWriterWaitIsBounded() {
     QCOMPARE(audit::Verify(s, f.sys, false, verified.output()), int(audit::kOk));
     Collected recorded;
     QCOMPARE(audit::RecordMissingHashes(s, f.sys, recorded.output()), int(audit::kFailed));
-    QCOMPARE(recorded.summary, audit::LockedMessage());
+    QCOMPARE(recorded.summary, backup::lockedMessage());
     QVERIFY(!ReadFileRecords(s).contains(3));
     SqlClose(other);
     SqlClose(s);

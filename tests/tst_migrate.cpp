@@ -1,4 +1,6 @@
 #include "audit/audit.h"
+#include "backup/migrate.h"
+#include "backup/openregister.h"
 #include "core/contenthash.h"
 #include "core/context.h"
 #include "core/filestamp.h"
@@ -25,7 +27,7 @@ using Collected = support::CollectedOutput;
 // Every column of every row, as statements write the values.
 QStringList documentTexts(sql_data &s) {
     ResultList rows;
-    if (!audit::ReadAllDocuments(s, rows))
+    if (!backup::readAllDocuments(s, rows))
         return {QStringLiteral("unreadable")};
     QStringList texts;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -86,14 +88,14 @@ class TestMigrate : public QObject {
     void fillRegister();
     bool openSource() {
         QString error;
-        return audit::OpenRegister(source, ctx->sys, false, &error);
+        return backup::openRegister(source, ctx->sys, false, &error);
     }
     // The register as the tool opens it with DBSERVER set to `conninfo`.
     bool openTarget(sql_data &s, const QString &conninfo) {
         system_data sys = ctx->sys;
         sys.db_server = conninfo;
         QString error;
-        return audit::OpenRegister(s, sys, true, &error);
+        return backup::openRegister(s, sys, true, &error);
     }
 
 private slots:
@@ -164,7 +166,7 @@ void TestMigrate::copiesTheRegister() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     QCOMPARE(c.problems, QStringList());
     const QStringList history = historyTexts(source);
     QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件、SD_FILE 2 件、SD_HISTORY ") +
@@ -174,7 +176,7 @@ void TestMigrate::copiesTheRegister() {
     QVERIFY2(c.summary.contains(QStringLiteral("文書 3 件のファイルは設定のフォルダ (保存 ") + saved()),
              qPrintable(c.summary));
     QVERIFY(c.summary.contains(QStringLiteral("共有フォルダに置き、各 PC の設定の DATAPATH・DELPATH をそこにして")));
-    QVERIFY2(c.summary.contains(QStringLiteral("DBSERVER=") + audit::ProgramServerSetting(conninfo) +
+    QVERIFY2(c.summary.contains(QStringLiteral("DBSERVER=") + backup::programServerSetting(conninfo) +
                                 QStringLiteral(" を書いてください")),
              qPrintable(c.summary));
     QVERIFY(!c.summary.contains(QStringLiteral("user=zep")));
@@ -199,7 +201,7 @@ void TestMigrate::migratedRegisterWorks() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     const qint64 lastNumber = ReadHistory(source, kAllHistory).constLast().HSID;
 
     sql_data target;
@@ -249,7 +251,7 @@ void TestMigrate::numbersGoOnAfterRemovedHistory() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     sql_data target;
     QVERIFY(openTarget(target, conninfo));
     target.sql = QStringLiteral("UPDATE SD SET PRIC=1 WHERE SDID=3;");
@@ -290,7 +292,8 @@ void TestMigrate::refusesTargetWithRegisterTables() {
     }
     const int objects = objectCount(conninfo);
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), refused ? int(audit::kFailed) : int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()),
+             refused ? int(backup::kFailed) : int(backup::kOk));
     if (!refused)
         return;
     QVERIFY2(c.summary.contains(QStringLiteral("既に台帳の表があります")), qPrintable(c.summary));
@@ -328,7 +331,7 @@ void TestMigrate::failedCopyLeavesTargetEmpty() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kFailed));
     QVERIFY2(c.problems.contains(expected) || c.summary.contains(expected),
              qPrintable(c.problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.summary));
     QVERIFY(c.summary.startsWith(QStringLiteral("移行しませんでした (移行先は元のままです): ")));
@@ -358,7 +361,7 @@ void TestMigrate::refusedBeforeTouchingTarget() {
     }
     QVERIFY(openSource());
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kFailed));
     QVERIFY2(c.summary.contains(expected), qPrintable(c.summary));
     // libpq's reason follows the message.
     if (expected.startsWith(QLatin1String("データベース")))
@@ -374,7 +377,7 @@ void TestMigrate::namesFilesOutsideTheSettingsFolders() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, QStringList{QStringLiteral("管理No 1 (1_a.pdf): ファイルが設定のフォルダにありません: ") +
                                      saved() + QStringLiteral("1_a.pdf")});
     QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件")), qPrintable(c.summary));
@@ -402,7 +405,7 @@ void TestMigrate::programServerSetting_data() {
 void TestMigrate::programServerSetting() {
     QFETCH(QString, conninfo);
     QFETCH(QString, setting);
-    QCOMPARE(audit::ProgramServerSetting(conninfo), setting);
+    QCOMPARE(backup::programServerSetting(conninfo), setting);
 }
 
 QTEST_GUILESS_MAIN(TestMigrate)

@@ -7,6 +7,7 @@
 // folder, a block of rows at a time, on the pool's threads while later rows are still read; and
 // the rows are judged in order, so the lines come out as from one pass.
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/storedfile.h"
@@ -181,7 +182,7 @@ struct VerifyBlock {
 class FileChecker {
 public:
     FileChecker(const system_data &sys, bool withHash)
-        : saved_(sys.data_path), deleted_(sys.del_path), withHash_(withHash) {}
+        : saved_(DocumentFolder(sys, false)), deleted_(DocumentFolder(sys, true)), withHash_(withHash) {}
 
     // Checks the files of the block that no other thread has taken yet; the thread that
     // checks the last one releases `done`.
@@ -323,7 +324,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     bool schemaRead = false;
     const QStringList missing = MissingAuditObjects(s, &schemaRead);
     if (!schemaRead) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
     if (!missing.isEmpty())
@@ -363,7 +364,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     s.sql = documentStatement(haveFiles, haveOffsets);
     const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
     if (!read || !reading.commit()) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
     blocks.finish();
@@ -391,7 +392,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
                 liveNames.insert(respelled.emplace_back(check.osName));
             // Only a row with a problem needs its name as text.
             const auto name = [&] { return QString::fromUtf8(doc.name); };
-            const auto label = [&] { return DocumentLabel(doc.sdid, name()); };
+            const auto label = [&] { return backup::documentLabel(doc.sdid, name()); };
 
             if (!doc.recorded)
                 ++unrecorded;
@@ -406,11 +407,11 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
             }
             const FileDigest &digest = check.digest;
             if (!digest.ok()) {
-                const QString path = StoredFilePath(doc.deleted ? sys.del_path : sys.data_path, name());
+                const QString path = StoredFilePath(DocumentFolder(sys, doc.deleted), name());
                 QString line = label() + QStringLiteral(": ") + DigestProblem(digest.status) + QStringLiteral(": ") +
-                               OneLine(path);
+                               backup::oneLine(path);
                 if (digest.status == FileDigest::Status::Missing) {
-                    if (QFileInfo::exists(StoredFilePath(doc.deleted ? sys.data_path : sys.del_path, name())))
+                    if (QFileInfo::exists(StoredFilePath(DocumentFolder(sys, !doc.deleted), name())))
                         line += doc.deleted ? QStringLiteral(" (保存フォルダにあります)")
                                             : QStringLiteral(" (削除フォルダにあります)");
                 }
@@ -425,15 +426,15 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
                 problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
                         QStringLiteral(" / ファイル ") + stamp.toString());
             if (doc.recorded && doc.size != digest.size)
-                problem(label() + QStringLiteral(": ") + SizeMismatch(doc.size, digest.size));
+                problem(label() + QStringLiteral(": ") + backup::sizeMismatch(doc.size, digest.size));
             if (withHash && doc.recorded) {
                 ++hashed;
                 if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
                     problem(label() + QStringLiteral(": ") +
-                            HashMismatch(doc.hashRead
-                                             ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
+                            backup::hashMismatch(
+                                doc.hashRead ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
                                              : QString::fromUtf8(doc.hashText),
-                                         QString::fromLatin1(digest.sha256())));
+                                QString::fromLatin1(digest.sha256())));
             }
         }
         VerifyBlocks::release(*block);
@@ -453,7 +454,7 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         problem((cutOff.contains(name)
                      ? QStringLiteral("登録の途中で終了したファイル(次の起動で未処理フォルダに戻します): ")
                      : QStringLiteral("台帳にないファイル: ")) +
-                OneLine(platform::osPath(sys.data_path, name)));
+                backup::oneLine(platform::osPath(sys.data_path, name)));
     const qint64 orphans = orphanNames.size();
 
     QString summary = QStringLiteral("検査 ") + QString::number(n) + QStringLiteral(" 件 (削除 ") +

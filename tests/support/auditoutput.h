@@ -1,6 +1,6 @@
 #pragma once
-// What a command of the audit tool reports, kept for the test to read.
-#include "audit/audit.h"
+// What a command on the register reports, kept for the test to read.
+#include "backup/report.h"
 #include <QStringList>
 
 namespace support {
@@ -9,8 +9,8 @@ struct CollectedOutput {
     QStringList problems;
     QString summary;
     // An output that fills this object; it must outlive the command.
-    audit::Output output() {
-        audit::Output out;
+    backup::Output output() {
+        backup::Output out;
         out.problem = [this](const QString &line) { problems << line; };
         out.summary = [this](const QString &line) { summary = line; };
         return out;
