@@ -15,6 +15,7 @@
 #include "support/auditoutput.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include "support/sdtable.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
@@ -47,14 +48,14 @@ QString sha256(const QByteArray &content) {
 
 class TestAudit : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's
+    ZepContext *ctx = nullptr;    // its register and settings
 
-    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
     // Registers a document as the registration run does: file into the saved folder, row, hash.
-    qint64 addDocument(const QString &name, const QByteArray &content);
+    qint64 addDocument(const QString &name, const QByteArray &content) { return working->addDocument(name, content); }
     QList<history_row> history(qint64 sdid) { return ReadHistory(ctx->sql, sdid); }
     // Puts a register written before the audit trail existed in place of the test's one: table
     // SD alone, then `rows`. `old` is left open on it.
@@ -65,10 +66,7 @@ class TestAudit : public QObject {
         old.sql = kCreateSd + rows;
         return QFile::remove(tmp->filePath(kDatabaseFile)) && SqlOpen(old) && SqlExec(old);
     }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
-    }
+    bool exec(const QString &sql) { return working->exec(sql); }
 
 private slots:
     void init();
@@ -125,37 +123,14 @@ private slots:
 };
 
 void TestAudit::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
+    working = new support::RegisterFolder;
+    tmp = &working->tmp;
+    ctx = &working->ctx;
     ctx->sys.stat_name[0] = QStringLiteral("請求書");
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    QVERIFY(working->open());
 }
 
-void TestAudit::cleanup() {
-    SqlClose(ctx->sql);
-    delete ctx;
-    delete tmp;
-}
-
-qint64 TestAudit::addDocument(const QString &name, const QByteArray &content) {
-    if (!writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = QStringLiteral("2024/04/30");
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec) || !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name))
-        return -1;
-    return rec.SDID;
-}
+void TestAudit::cleanup() { delete working; }
 
 void TestAudit::historyOfStatements_data() {
     QTest::addColumn<QString>("sql");
@@ -228,7 +203,7 @@ void TestAudit::olderRegisterGainsTheTrail() {
     QCOMPARE(MissingAuditObjects(old).size(), audit::TableNames().size() + audit::TriggerNames().size());
     SqlClose(old);
 
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, working->ui));
     QVERIFY(MissingAuditObjects(ctx->sql).isEmpty());
     QVERIFY(history(1).isEmpty()); // nothing is made up for the past
     // SD itself is exactly as it was defined.
@@ -430,7 +405,7 @@ void TestAudit::verifyReportsRewrittenRecords() {
     changed.close();
     QVERIFY(backup::readAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
-    ui.confirmAnswers = {true};
+    working->ui.confirmAnswers = {true};
     QVERIFY(ReleaseChange(*ctx, 0, false));
     // Rewritten by hand, file and record alike.
     QVERIFY(writeFile(saved() + QStringLiteral("2_b.pdf"), "forged"));

@@ -18,6 +18,7 @@
 #include "support/clock.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,14 +64,14 @@ bool setWritten(const QString &path, const QDateTime &when) {
 
 class TestBackup : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's, and the backups' beside it
+    ZepContext *ctx = nullptr;    // the working folder's register and settings
     support::FixedNow *now = nullptr;
 
-    QString work() const { return tmp->filePath(QStringLiteral("work")); }
-    QString saved() const { return work() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return work() + QStringLiteral("/Data/削除/"); }
+    QString work() const { return working->path(); }
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
     QString backups() const { return tmp->filePath(QStringLiteral("backup")); }
     QString generation(const QString &name) const { return backups() + QLatin1Char('/') + name; }
     QString settingsFile() const { return work() + QStringLiteral("/ZEP_SET.ini"); }
@@ -92,10 +93,7 @@ class TestBackup : public QObject {
             qWarning("%s", qPrintable(c.summary + QLatin1Char('\n') + c.problems.join(QLatin1Char('\n'))));
         return status == backup::kOk;
     }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
-    }
+    bool exec(const QString &sql) { return working->exec(sql); }
     // Nothing but finished generations in the backup folder.
     void expectGenerationsOnly(const QStringList &names) { QCOMPARE(entries(backups()), names); }
 
@@ -144,15 +142,11 @@ private slots:
 };
 
 void TestBackup::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
     now = new support::FixedNow(kFirst);
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = work() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    working = new support::RegisterFolder(QStringLiteral("work"));
+    tmp = &working->tmp;
+    ctx = &working->ctx;
+    QVERIFY(working->open());
     IniFile ini(settingsFile());
     ini.writeString(QStringLiteral("STAT"), QStringLiteral("0"), QStringLiteral("請求書"));
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), saved());
@@ -162,29 +156,19 @@ void TestBackup::init() {
 }
 
 void TestBackup::cleanup() {
-    SqlClose(ctx->sql);
-    delete ctx;
+    delete working;
     delete now;
-    delete tmp;
 }
 
 qint64 TestBackup::addDocument(const QString &name, const QByteArray &content, bool isDeleted, const QString &slip) {
-    if (!writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = slip;
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec))
+    const qint64 sdid = working->addDocument(name, content, false, slip);
+    if (sdid < 0)
         return -1;
     if (isDeleted && (!exec(QStringLiteral("UPDATE SD SET FDEL=1,CDTE='2024/05/01' WHERE SDID=") +
-                            QString::number(rec.SDID) + QLatin1Char(';')) ||
+                            QString::number(sdid) + QLatin1Char(';')) ||
                       !QFile::rename(saved() + name, deleted() + name)))
         return -1;
-    return rec.SDID;
+    return sdid;
 }
 
 void TestBackup::generationHoldsEverything() {
@@ -1054,7 +1038,7 @@ void TestBackup::roundTripOnEitherEngine() {
     if (engine == support::Engine::Postgres) {
         SqlClose(ctx->sql);
         ctx->sys.db_server = support::sharedPgServer().freshDatabase();
-        QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+        QVERIFY(OpenDatabase(ctx->sql, ctx->sys, working->ui));
         IniFile ini(settingsFile());
         ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), ctx->sys.db_server);
         QVERIFY(ini.save());

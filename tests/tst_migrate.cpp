@@ -15,6 +15,7 @@
 #include "support/auditoutput.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,18 +73,17 @@ int objectCount(const QString &conninfo) {
 
 class TestMigrate : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
-    sql_data source; // the register as the tool opens it (read-only)
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's
+    ZepContext *ctx = nullptr;    // its register and settings
+    sql_data source;              // the register as the tool opens it (read-only)
 
-    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
+    bool exec(const QString &sql) { return working->exec(sql); }
+    qint64 addDocument(const QString &name, const QByteArray &content, bool recordHash = true) {
+        return working->addDocument(name, content, recordHash);
     }
-    qint64 addDocument(const QString &name, const QByteArray &content, bool recordHash = true);
     // A register with live, deleted and older (unhashed) documents, edits and texts that need quoting.
     void fillRegister();
     bool openSource() {
@@ -117,37 +117,16 @@ private slots:
 };
 
 void TestMigrate::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    working = new support::RegisterFolder;
+    tmp = &working->tmp;
+    ctx = &working->ctx;
+    QVERIFY(working->open());
 }
 
 void TestMigrate::cleanup() {
     SqlClose(source);
     source = sql_data();
-    SqlClose(ctx->sql);
-    delete ctx;
-    delete tmp;
-}
-
-qint64 TestMigrate::addDocument(const QString &name, const QByteArray &content, bool recordHash) {
-    if (!support::writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = QStringLiteral("2024/04/30");
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec) || (recordHash && !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name)))
-        return -1;
-    return rec.SDID;
+    delete working;
 }
 
 void TestMigrate::fillRegister() {
@@ -282,7 +261,7 @@ void TestMigrate::refusesTargetWithRegisterTables() {
     if (programStarted) {
         system_data sys = ctx->sys;
         sys.db_server = conninfo;
-        QVERIFY(OpenDatabase(before, sys, ui));
+        QVERIFY(OpenDatabase(before, sys, working->ui));
         SqlClose(before);
     } else {
         before.server = conninfo;
