@@ -21,7 +21,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -674,16 +673,12 @@ void TestAudit::exportChecksOut() {
                  .filter(QStringLiteral("partial")),
              QStringList());
 
-    QProcess check;
-    check.setWorkingDirectory(dir);
-    check.start(QStringLiteral("sha256sum"),
-                {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-    if (!check.waitForStarted())
+    const support::Sha256sumCheck check = support::checkSums(dir);
+    if (!check.started)
         QSKIP("sha256sum is not installed");
-    QVERIFY(check.waitForFinished());
-    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
-    QVERIFY2(check.exitCode() == 0, report.constData());
-    QCOMPARE(report.count(": OK\n"), 5);
+    QVERIFY(check.finished);
+    QVERIFY2(check.exitCode == 0, check.report.constData());
+    QCOMPARE(check.report.count(": OK\n"), 5);
 
     QFile csv(dir + QStringLiteral("/register.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));

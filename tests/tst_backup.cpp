@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -202,16 +201,12 @@ void TestBackup::generationHoldsEverything() {
     QCOMPARE(verified.summary,
              QStringLiteral("世代 20240501-180000 を検査しました: ファイル 5 件、台帳 3 件、問題 0 件"));
 
-    QProcess check;
-    check.setWorkingDirectory(gen);
-    check.start(QStringLiteral("sha256sum"),
-                {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-    if (!check.waitForStarted())
+    const support::Sha256sumCheck check = support::checkSums(gen);
+    if (!check.started)
         QSKIP("sha256sum is not installed");
-    QVERIFY(check.waitForFinished());
-    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
-    QVERIFY2(check.exitCode() == 0, report.constData());
-    QCOMPARE(report.count(": OK\n"), 5);
+    QVERIFY(check.finished);
+    QVERIFY2(check.exitCode == 0, check.report.constData());
+    QCOMPARE(check.report.count(": OK\n"), 5);
 }
 
 void TestBackup::nonRegularFilesSkipped_data() {
