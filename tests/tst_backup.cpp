@@ -196,7 +196,7 @@ void TestBackup::generationHoldsEverything() {
     QCOMPARE(readFile(gen + QStringLiteral("/ZEP_SET.ini")), readFile(settingsFile()));
 
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QCOMPARE(verified.problems, QStringList());
     QCOMPARE(verified.summary,
              QStringLiteral("世代 20240501-180000 を検査しました: ファイル 5 件、台帳 3 件、問題 0 件"));
@@ -278,7 +278,7 @@ void TestBackup::nonRegularFilesSkipped() {
     }
     expectGenerationsOnly({kFirstName, backup::generationName(kFirst.addDays(1))});
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unchangedFilesAreLinked_data() {
@@ -334,7 +334,7 @@ void TestBackup::unchangedFilesAreLinked() {
              linked ? QFileInfo(before + QStringLiteral("2_b.pdf")).lastModified() : QFileInfo(path).lastModified());
     // The second generation's sums hold for what it holds.
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unchangedRegisterIsLinked() {
@@ -385,7 +385,7 @@ void TestBackup::keepGenerations() {
     // Every generation left still holds its files, those linked to removed ones too.
     for (const QString &name : left) {
         Collected c;
-        QCOMPARE(backup::verifyBackup(backups(), name, c.output()), int(backup::kOk));
+        QCOMPARE(backup::verifyGeneration(backups(), name, c.output()), int(backup::kOk));
         QCOMPARE(readFile(generation(name) + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("one"));
     }
 }
@@ -466,12 +466,12 @@ void TestBackup::backupsInOneSecond() {
     QCOMPARE(backup::listGenerations(backups()), made);
     // The newest is the last made: it holds the register with two documents more.
     Collected newest;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), newest.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), newest.output()), int(backup::kOk));
     QVERIFY2(newest.summary.startsWith(QStringLiteral("世代 ") + made[2]) &&
                  newest.summary.contains(QStringLiteral("台帳 3 件")),
              qPrintable(newest.summary));
     Collected named;
-    QCOMPARE(backup::verifyBackup(backups(), made[1], named.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), made[1], named.output()), int(backup::kOk));
     backup::BackupOptions options;
     options.keep = 2;
     QVERIFY(backupAt(kFirst, options));
@@ -622,7 +622,7 @@ void TestBackup::registerHeldByWriter() {
         return;
     }
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QVERIFY2(verified.summary.contains(QStringLiteral("台帳 ") + QString::number(documents) + QStringLiteral(" 件")),
              qPrintable(verified.summary));
 }
@@ -657,12 +657,12 @@ void TestBackup::interruptedRunLeavesNoGeneration() {
     QVERIFY(left[0].startsWith(backup::kUnfinishedPrefix));
     QVERIFY(backup::listGenerations(backups()).isEmpty());
     Collected none;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), none.output()), int(backup::kFailed));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), none.output()), int(backup::kFailed));
 
     QVERIFY(backupAt(kFirst));
     expectGenerationsOnly({kFirstName});
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unwritableFolder() {
@@ -769,7 +769,7 @@ void TestBackup::verifyBackupFindsDamage() {
         sums.write(QCryptographicHash::hash("outside", QCryptographicHash::Sha256).toHex() + "  " + name + '\n');
     }
     Collected c;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), c.output()),
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), c.output()),
              lines.isEmpty() ? int(backup::kOk) : int(backup::kProblems));
     QVERIFY2(c.problems.size() == lines.size(), qPrintable(c.problems.join(u'\n')));
     for (int i = 0; i < lines.size(); ++i)
@@ -787,15 +787,15 @@ void TestBackup::verifyBackupNamesGeneration() {
     // The older one rots; the newest is checked unless the older is named.
     QVERIFY(rewriteKeepingTime(generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf"), "onf"));
     Collected newest;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), newest.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), newest.output()), int(backup::kOk));
     Collected older;
-    QCOMPARE(backup::verifyBackup(backups(), kFirstName, older.output()), int(backup::kProblems));
+    QCOMPARE(backup::verifyGeneration(backups(), kFirstName, older.output()), int(backup::kProblems));
     Collected missing;
-    QCOMPARE(backup::verifyBackup(backups(), QStringLiteral("20990101-000000"), missing.output()),
+    QCOMPARE(backup::verifyGeneration(backups(), QStringLiteral("20990101-000000"), missing.output()),
              int(backup::kFailed));
     QCOMPARE(missing.summary, QStringLiteral("世代がありません: ") + backups() + QStringLiteral("/20990101-000000"));
     Collected nowhere;
-    QCOMPARE(backup::verifyBackup(tmp->filePath(QStringLiteral("none")), QString(), nowhere.output()),
+    QCOMPARE(backup::verifyGeneration(tmp->filePath(QStringLiteral("none")), QString(), nowhere.output()),
              int(backup::kFailed));
 }
 
@@ -813,7 +813,7 @@ void TestBackup::restoreThenSearch() {
 
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(backup::restore(generation(kFirstName), target, c.output()), int(backup::kOk));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kOk));
     QCOMPARE(c.problems, QStringList());
     QCOMPARE(c.summary, QStringLiteral("復元しました: ") + target + QStringLiteral(" (ファイル 6 件、問題 0 件)"));
     QCOMPARE(entries(tmp->path()), (QStringList{"backup", "restored"}));
@@ -855,7 +855,7 @@ void TestBackup::restoreThenSearch() {
 
     // Nothing is restored over a folder in use.
     Collected refused;
-    QCOMPARE(backup::restore(generation(kFirstName), target, refused.output()), int(backup::kFailed));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, refused.output()), int(backup::kFailed));
     QVERIFY(refused.summary.startsWith(QStringLiteral("空でないフォルダには書き出しません")));
 }
 
@@ -865,7 +865,7 @@ void TestBackup::restoreReportsRot() {
     QVERIFY(rewriteKeepingTime(generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf"), "onf"));
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(backup::restore(generation(kFirstName), target, c.output()), int(backup::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems.size(), 1);
     QVERIFY(c.problems[0].startsWith(QStringLiteral("Data/保存/1_a.pdf: SHA-256 が違います")));
     // What the generation holds is restored all the same.
@@ -899,7 +899,7 @@ void TestBackup::restoreReportsMissingCopies() {
     }
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(backup::restore(gen, target, c.output()), int(backup::kProblems));
+    QCOMPARE(backup::restoreGeneration(gen, target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, lines);
     QVERIFY2(c.summary.endsWith(QStringLiteral("問題 ") + QString::number(lines.size()) + QStringLiteral(" 件)")),
              qPrintable(c.summary));
@@ -933,7 +933,7 @@ void TestBackup::restoreNeverFollowsLinks() {
         QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(backup::restore(generation(kFirstName), target, c.output()), int(backup::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, (QStringList{"通常のファイルではないので復元しません: Data/保存/1_a.pdf",
                                       "管理No 1 (1_a.pdf): 世代にファイルがありません: Data/保存/1_a.pdf"}));
     QCOMPARE(entries(target + QStringLiteral("/Data/保存")), QStringList{"2_b.pdf"});
@@ -959,7 +959,7 @@ void TestBackup::killedRestoreCleanedByNext() {
             backup::Output out;
             out.problem = [](const QString &) { ::raise(SIGKILL); };
             out.summary = [](const QString &) {};
-            backup::restore(generation(kFirstName), target, out);
+            backup::restoreGeneration(generation(kFirstName), target, out);
             ::_exit(3);
         }
         int status = 0;
@@ -969,7 +969,7 @@ void TestBackup::killedRestoreCleanedByNext() {
         QCOMPARE(entries(tmp->path()).size(), before.size() + 1);
     }
     Collected c;
-    QCOMPARE(backup::restore(generation(kFirstName), target, c.output()), int(backup::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QStringList after = before;
     after << QStringLiteral("restored");
     after.sort();
@@ -1043,13 +1043,13 @@ void TestBackup::roundTripOnEitherEngine() {
     QVERIFY(exec(QStringLiteral("UPDATE SD SET TITL='O''Reilly' WHERE SDID=1;")));
     QVERIFY(backupAt(kFirst));
     Collected verified;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), verified.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QCOMPARE(verified.summary,
              QStringLiteral("世代 20240501-180000 を検査しました: ファイル 4 件、台帳 2 件、問題 0 件"));
 
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected restoredOut;
-    QCOMPARE(backup::restore(generation(kFirstName), target, restoredOut.output()), int(backup::kOk));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, restoredOut.output()), int(backup::kOk));
     support::CurrentFolder here(target);
     FakeInteraction answers;
     ZepContext restored(&answers);

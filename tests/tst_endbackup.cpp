@@ -98,7 +98,7 @@ void EndBackupTest::endMakesGeneration() {
     QCOMPARE(support::readFile(generation + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("one"));
     QVERIFY(support::readFile(generation + QStringLiteral("/ZEP_SET.ini")).contains("[FORM]"));
     support::CollectedOutput checked;
-    QCOMPARE(backup::verifyBackup(backups(), QString(), checked.output()), int(backup::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), checked.output()), int(backup::kOk));
 }
 
 void EndBackupTest::failureShownAndProgramEnds_data() {

@@ -201,9 +201,9 @@ int main(int argc, char **argv) {
 
     int status = audit::kFailed;
     if (command.is("verify-backup"))
-        status = backup::verifyBackup(command.args[0], command.args.value(1), out);
+        status = backup::verifyGeneration(command.args[0], command.args.value(1), out);
     else if (command.is("restore"))
-        status = backup::restore(command.args[0], command.args[1], out);
+        status = backup::restoreGeneration(command.args[0], command.args[1], out);
     else
         status = runOnRegister(command, s, sys, settingsPath, out);
 

@@ -35,7 +35,7 @@ int makeGeneration(sql_data &s, const system_data &sys, const QString &dir, cons
 // verify-backup DIR [GENERATION]: the newest generation (or the one named) is whole: every file
 // of it matches SHA256SUMS and is listed there, the register's copy passes integrity_check, and
 // every row's stored file is in it.
-int verifyBackup(const QString &dir, const QString &generation, const Output &out);
+int verifyGeneration(const QString &dir, const QString &generation, const Output &out);
 
 // restore GENERATION TARGET: lays the generation out as a working folder in TARGET, which must
 // not exist or be an empty folder: the register, the saved and deleted folders, and the settings
@@ -43,6 +43,6 @@ int verifyBackup(const QString &dir, const QString &generation, const Output &ou
 // register is the restored file). Every file is checked against
 // SHA256SUMS on the way; a file that differs is a problem. Built beside TARGET and renamed when
 // whole; a failure leaves nothing.
-int restore(const QString &generation, const QString &target, const Output &out);
+int restoreGeneration(const QString &generation, const QString &target, const Output &out);
 
 } // namespace backup

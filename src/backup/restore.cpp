@@ -125,7 +125,7 @@ std::vector<QByteArray> fileNames(const QString &folder) {
 
 } // namespace
 
-int restore(const QString &generation, const QString &target, const Output &out) {
+int restoreGeneration(const QString &generation, const QString &target, const Output &out) {
     const QString from = QDir::cleanPath(QDir::current().absoluteFilePath(generation));
     const QFileInfo registerCopy(from + QLatin1Char('/') + kDatabaseFile);
     if (registerCopy.isSymLink() || !registerCopy.isFile()) {

@@ -118,7 +118,7 @@ void GenerationCheck::checkDocuments(sql_data &copy) {
 
 } // namespace
 
-int verifyBackup(const QString &dir, const QString &generation, const Output &out) {
+int verifyGeneration(const QString &dir, const QString &generation, const Output &out) {
     const QString root = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
     if (!QFileInfo(root).isDir()) {
         out.summary(QStringLiteral("バックアップ先のフォルダがありません: ") + root);
