@@ -281,10 +281,12 @@ private:
     QSemaphore tasksEnded_;
 };
 
+using Problem = std::function<void(const QString &)>;
+
 // Records of evidence rewritten by hand, as the history kept them: a file's record (size, hash,
 // its time) changed more often than the document's changes were released (a release records the
 // file as it now is), or a document renumbered (its SDID changed, which later registers refuse).
-void reportRewrittenRecords(sql_data &s, const std::function<void(const QString &)> &problem) {
+void reportRewrittenRecords(sql_data &s, const Problem &problem) {
     const auto events = [](const QString &action) {
         return QStringLiteral("(SELECT COUNT(DISTINCT HTIM) FROM SD_HISTORY E WHERE E.SDID=H.SDID AND E.ACTN='") +
                action + QStringLiteral("')");
@@ -301,8 +303,6 @@ void reportRewrittenRecords(sql_data &s, const std::function<void(const QString 
                 QStringLiteral(" → ") + text(4) + QLatin1Char(')'));
     });
 }
-
-using Problem = std::function<void(const QString &)>;
 
 // What verify reads of the register's audit trail before its rows.
 struct TrailState {
