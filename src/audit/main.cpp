@@ -6,6 +6,9 @@
 // restore work on a backup alone; migrate copies a register file onto a server.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
+#include "backup/backup.h"
+#include "backup/migrate.h"
+#include "backup/openregister.h"
 #include "db/session.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
@@ -100,16 +103,16 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
     if (c.is("record-hashes"))
         return audit::RecordMissingHashes(s, sys, out);
     if (c.is("backup")) {
-        audit::BackupOptions options;
+        backup::BackupOptions options;
         options.hash = c.hash;
         options.keep = c.keep;
         options.settingsFile = settingsPath;
-        return audit::Backup(s, sys, c.args[0], options, out);
+        return backup::makeGeneration(s, sys, c.args[0], options, out);
     }
     if (c.is("retention"))
         return audit::Retention(s, c.years, out);
     if (c.is("migrate"))
-        return audit::Migrate(s, sys, c.args[0], out);
+        return backup::migrate(s, sys, c.args[0], out);
     return audit::History(s, c.sdid, out);
 }
 
@@ -177,7 +180,7 @@ int main(int argc, char **argv) {
         sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
         LoadSettingsFrom(sys, settingsPath);
         QString error;
-        if (!audit::OpenRegister(s, sys, command.is("record-hashes"), &error)) {
+        if (!backup::openRegister(s, sys, command.is("record-hashes"), &error)) {
             put(stderr, error);
             return audit::kFailed;
         }
@@ -197,9 +200,9 @@ int main(int argc, char **argv) {
 
     int status = audit::kFailed;
     if (command.is("verify-backup"))
-        status = audit::VerifyBackup(command.args[0], command.args.value(1), out);
+        status = backup::verifyGeneration(command.args[0], command.args.value(1), out);
     else if (command.is("restore"))
-        status = audit::Restore(command.args[0], command.args[1], out);
+        status = backup::restoreGeneration(command.args[0], command.args[1], out);
     else
         status = runOnRegister(command, s, sys, settingsPath, out);
 

@@ -3,6 +3,7 @@
 // deadline two months later (the end of February), and the period runs the given years from the
 // day after it. It only reports: the program never removes a stored file.
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/datetext.h"
 #include "db/result_list.h"
 #include "db/session.h"
@@ -28,8 +29,8 @@ QDate RetentionEnd(const QDate &slip, int years) {
 
 int Retention(sql_data &s, int years, const Output &out) {
     ResultList rows;
-    if (!ReadAllDocuments(s, rows)) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+    if (!backup::readAllDocuments(s, rows)) {
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
     const QDate today = datetext::currentDate();
@@ -44,8 +45,8 @@ int Retention(sql_data &s, int years, const Output &out) {
         const QDate slip = QDate::fromString(rec.DATE, QStringLiteral("yyyy/MM/dd"));
         if (!slip.isValid()) {
             ++undated;
-            out.problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 伝票日が日付ではありません: ") +
-                        OneLine(rec.DATE));
+            out.problem(backup::documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 伝票日が日付ではありません: ") +
+                        backup::oneLine(rec.DATE));
             continue;
         }
         const QDate end = RetentionEnd(slip, years);
@@ -55,7 +56,7 @@ int Retention(sql_data &s, int years, const Output &out) {
             continue;
         ++together.deleted;
         if (end >= today)
-            deletedInside << QStringLiteral("削除済みで保存期間内: ") + DocumentLabel(rec.SDID, rec.SFNA) +
+            deletedInside << QStringLiteral("削除済みで保存期間内: ") + backup::documentLabel(rec.SDID, rec.SFNA) +
                                  QStringLiteral(" 伝票日 ") + rec.DATE + QStringLiteral("、削除日 ") + rec.CDTE +
                                  QStringLiteral("、保存期限 ") + datetext::shortDate(end);
     }

@@ -191,7 +191,7 @@ QString TfmEdit::documentPath() const {
         return {};
     if (rec.SDID == 0)
         return StoredFilePath(ctx_.sys.non_path, rec.SFNA);
-    return StoredFilePath(ctx_.sys.del_list ? ctx_.sys.del_path : ctx_.sys.data_path, rec.SFNA);
+    return DocumentFilePath(ctx_.sys, rec);
 }
 
 void TfmEdit::loadPaneSize() {

@@ -1,4 +1,4 @@
-#include "audit/tablecopy.h"
+#include "backup/tablecopy.h"
 #include "db/audit_schema.h"
 #include "db/dialect.h"
 #include "db/sd_columns.h"
@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -304,8 +304,8 @@ bool Copier::compareTable(const CopiedTable &table, const std::vector<RowDigest>
 
 } // namespace
 
-RowTransfer CopyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress) {
+RowTransfer copyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress) {
     return Copier(from, to, progress).run();
 }
 
-} // namespace audit
+} // namespace backup
