@@ -490,6 +490,11 @@ void TestSuggest::documents_data() {
             issuerBlock("Blue Harbor Works株式会社") + QStringList{"40:ご請求金額|200:¥8,800"})
         << QString() << QStringList() << "2024/11/30"
         << "Blue Harbor Works株式会社" << qint64(8800) << QString() << 0;
+    QTest::newRow("a receipt's yen value above 但し, not closed, another in its breakdown")
+        << (QStringList{"250:#領 収 書", "40:株式会社テスト商事 様", "40:#¥4,321", "40:但し 書籍代として",
+                        "40:内消費税等|120:¥392"} +
+            issuerBlock("合同会社ハルカ"))
+        << QString() << QStringList() << QString() << "合同会社ハルカ" << qint64(4321) << QString() << 1;
     QTest::newRow("a receipt's amount beside 但し, another yen value in its breakdown")
         << (QStringList{"250:#領 収 書", "40:株式会社テスト商事 様", "40:金額|120:¥1,200,000-",
                         "40:但し 工事代金として", "40:内消費税等|120:¥109,090"} +

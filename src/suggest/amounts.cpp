@@ -116,8 +116,19 @@ Candidate onlyYenValue(const Layout &layout) {
     return only;
 }
 
-// A sum closed against tampering, as receipts and some invoices write their headline:
-// "¥1,200,000-", "¥4,321※", "12,000円也". The one value the page writes so, however often.
+// True when line `index` is followed by a receipt's 但し line (what the sum was for) just below.
+bool provisoBelow(const Layout &layout, int index) {
+    if (index + 1 >= layout.lines.size())
+        return false;
+    const TextLine &line = layout.lines[index];
+    const TextLine &next = layout.lines[index + 1];
+    return next.page == line.page && next.box.top() - line.box.bottom() < 2 * line.box.height() &&
+           next.text.startsWith(QChar(0x4F46)); // 但
+}
+
+// A receipt's or an invoice's headline sum as it is written to stand alone: closed against
+// tampering ("¥1,200,000-", "¥4,321※", "12,000円也"), or the yen value just above the 但し
+// line. The one value the page writes so, however often.
 Candidate onlyClosedValue(const Layout &layout) {
     static const QRegularExpression closed(QStringLiteral("^ ?(-|也|※|=|円也)"));
     Candidate only;
@@ -125,12 +136,14 @@ Candidate onlyClosedValue(const Layout &layout) {
         const TextLine &line = layout.lines[i];
         if (bankLine(line.text))
             continue;
+        const bool proviso = provisoBelow(layout, i);
         for (int from = 0; from < line.text.size();) {
             const MoneyMatch m = findMoney(line.text, from, int(line.text.size()));
             if (m.value == 0)
                 break;
             const QString after = line.text.mid(m.from + m.length, 3);
-            const bool isClosed = closed.match(after).hasMatch() && (m.yenSign || after.contains(QChar(0x4E5F)));
+            const bool isClosed = (closed.match(after).hasMatch() && (m.yenSign || after.contains(QChar(0x4E5F)))) ||
+                                  (proviso && m.yenSign);
             if (isClosed && only.line >= 0 && only.value != m.value)
                 return {};
             if (isClosed && only.line < 0)
