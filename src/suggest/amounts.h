@@ -20,7 +20,8 @@ MoneyMatch findMoney(const QString &lineText, int from, int to);
 // first in reading order, else the largest value after a total's label (合計, 総計), found in
 // the label's cell, the cells to its right or the cell below it. Never a value labelled 小計,
 // 消費税, 税抜, 単価, nor one on a bank account's line. Without a headline label, the one value
-// the page closes against tampering ("¥1,200,000-", "12,000円也") comes before the totals;
+// the page closes against tampering ("¥1,200,000-", "12,000円也") or writes with the yen sign
+// just above a receipt's 但し line comes before the totals;
 // without any label, the one value the page writes with the yen sign. Empty otherwise.
 Suggested<qint64> findAmount(const Layout &layout);
 
