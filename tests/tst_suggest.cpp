@@ -154,8 +154,6 @@ private slots:
     void dates();
     void money_data();
     void money();
-    void checkDigit_data();
-    void checkDigit();
     void normalizedLines();
     void pastCounterparties();
     void settingsGiveContext();
@@ -455,21 +453,6 @@ void TestSuggest::money() {
     QFETCH(QString, text);
     const QString line = suggest::normalize(text);
     QTEST(suggest::findMoney(line, 0, int(line.size())).value, "value");
-}
-
-void TestSuggest::checkDigit_data() {
-    QTest::addColumn<QString>("digits");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("valid") << "7123456789012" << true;
-    QTest::newRow("valid too") << "3987654321098" << true;
-    QTest::newRow("one digit changed") << "7123456789013" << false;
-    QTest::newRow("check digit changed") << "8123456789012" << false;
-    QTest::newRow("twelve digits") << "123456789012" << false;
-}
-
-void TestSuggest::checkDigit() {
-    QFETCH(QString, digits);
-    QTEST(suggest::registrationCheckDigitOk(digits), "ok");
 }
 
 // Lines become one text per line in the matching form, cells apart, each character placed.

@@ -33,4 +33,5 @@ struct system_data {
     int print_count = 0;               // 印刷件数: marked rows counted by the list printing
     QString backup_path; // バックアップ先 [SYS] BACKUPPATH: where 終了 makes a backup generation; empty for none
     int backup_keep = 0; // バックアップ世代数 [SYS] BACKUPKEEP: generations kept there; 0 keeps every one
+    QString nta_path; // [SYS] NTAPATH: folder of the issuer registry ZEP_NTA.SDB; empty: the register's folder (DBPATH)
 };
