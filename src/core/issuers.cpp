@@ -130,6 +130,15 @@ NameMatch CompareName(const Issuer &issuer, const QString &counterparty) {
     return NameMatch::Different;
 }
 
+QString IssuerCounterparty(const Issuer &issuer, const QStringList &past) {
+    if (!issuer.found || issuer.name.isEmpty())
+        return QString();
+    for (const QString &spelling : past)
+        if (CompareName(issuer, spelling) == NameMatch::Same)
+            return spelling;
+    return issuer.kind == 1 && !issuer.tradeName.isEmpty() ? issuer.tradeName : issuer.name;
+}
+
 QString NameMatchText(NameMatch match) {
     switch (match) {
     case NameMatch::Same:

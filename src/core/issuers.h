@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct system_data;
@@ -68,6 +69,11 @@ QString DisplayName(const Issuer &issuer);
 enum class NameMatch { Same, Different, Unknown };
 NameMatch CompareName(const Issuer &issuer, const QString &counterparty);
 QString NameMatchText(NameMatch match); // 一致 / 相違 / 不明
+
+// The counterparty for a document of this issuer: the register's own spelling when one of its
+// past counterparties names the issuer (CompareName), else the published name (for a person the
+// trade name when one is published, as it is what the documents show). Empty when unpublished.
+QString IssuerCounterparty(const Issuer &issuer, const QStringList &past);
 
 // Why a number is not valid on `date`, for a question: "T… は 2024/05/01 に有効ではありません(失効
 // 2024/03/31)". Empty when it is valid.
