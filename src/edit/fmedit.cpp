@@ -48,8 +48,10 @@ constexpr int kControlX = 89;
 
 int rowY(int row) { return kFirstRow + row * kRowStep; }
 
-QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underlined = false) {
-    QLabel *label = ZepWindow::newLabel(caption, parent, QRect(kLabelX, rowY(row), 77, 32), look::kLabel);
+// The form's controls, each given the name the form gives it where it is made.
+QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent, int row, bool underlined = false) {
+    QLabel *label =
+        ZepWindow::named(ZepWindow::newLabel(caption, parent, QRect(kLabelX, rowY(row), 77, 32), look::kLabel), name);
     if (underlined) {
         QFont font = label->font();
         font.setUnderline(true);
@@ -63,15 +65,16 @@ QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underli
 // length must load whole, or saving another field would write it back cut.
 void holdWholeTexts(QLineEdit *edit) { edit->setMaxLength(std::numeric_limits<int>::max()); }
 
-QLineEdit *makeEdit(QWidget *parent, int row, int width) {
-    auto *edit = new QLineEdit(parent);
+QLineEdit *makeEdit(const char *name, QWidget *parent, int row, int width) {
+    auto *edit = ZepWindow::named(new QLineEdit(parent), name);
     edit->setGeometry(kControlX, rowY(row), width, 32);
     holdWholeTexts(edit);
     return edit;
 }
 
-QComboBox *makeList(const QStringList &items, QWidget *parent, int row, int width, bool editable = false) {
-    auto *combo = new QComboBox(parent);
+QComboBox *makeList(const char *name, const QStringList &items, QWidget *parent, int row, int width,
+                    bool editable = false) {
+    auto *combo = ZepWindow::named(new QComboBox(parent), name);
     combo->setEditable(editable);
     if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -97,62 +100,8 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     setFont(look::meiryo(16));
     look::setBackground(this, look::kWindow);
 
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, 415, 77);
-    pbtSet = new PanelButton(QStringLiteral("設定"), 81, 29, pnlTop);
-    pbtSet->move(8, 8);
-    pbtCancel = new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop);
-    pbtCancel->move(415 - 81 - 8, 8);
-    chbSetFtsp = new QCheckBox(QStringLiteral("データ更新設定"), pnlTop);
-    chbSetFtsp->setGeometry(100, 12, 140, 22);
-    chbSetFtsp->hide();
-    lbSfna = new QLabel(QStringLiteral("データ名"), pnlTop);
-    lbSfna->setGeometry(8, 44, 397, 26);
-    lbSfna->setFont(look::meiryo(13));
-    look::setForeground(lbSfna, Qt::white);
-
-    Label7 = makeLabel(QStringLiteral("登録日"), this, 0);
-    edFdte = makeEdit(this, 0, 120);
-    MakeDateField(edFdte);
-    HoldFocusUntilDayFilled(edFdte);
-    edFdte->setEnabled(false);
-    Label4 = makeLabel(QStringLiteral("発行"), this, 1);
-    cmbJita = makeList({QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
-    Label1 = makeLabel(QStringLiteral("種別"), this, 2);
-    cmbStat = makeList({}, this, 2, 200);
-    Label3 = makeLabel(QStringLiteral("伝票日"), this, 3);
-    edDate = makeEdit(this, 3, 120);
-    MakeDateField(edDate);
-    HoldFocusUntilDayFilled(edDate);
-    lbAite = makeLabel(QStringLiteral("相手先(F1)"), this, 4, true);
-    edAite = makeEdit(this, 4, 314);
-    Label2 = makeLabel(QStringLiteral("金額"), this, 5);
-    edPric = makeEdit(this, 5, 150);
-    edPric->setText(QStringLiteral("0"));
-    lbTitl = makeLabel(QStringLiteral("備考(F1)"), this, 6, true);
-    edTitl = makeEdit(this, 6, 313);
-    Label6 = makeLabel(QStringLiteral("処理者名"), this, 7);
-    edUser = makeList({}, this, 7, 200, true);
-    Label5 = makeLabel(QStringLiteral("インボイス"), this, 8);
-    cmbInvo = makeList({QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
-    lbChmm = makeLabel(QStringLiteral("削除理由"), this, 9);
-    edChmm = makeEdit(this, 9, 314);
-    lbChmm->hide();
-    edChmm->hide();
-    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
-                       static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
-        inputMethodOff(w);
-
-    const QList<QPair<QObject *, const char *>> names = {
-        {pbtSet, "pbtSet"}, {pbtCancel, "pbtCancel"}, {chbSetFtsp, "chbSetFtsp"}, {lbSfna, "lbSfna"},
-        {Label7, "Label7"}, {edFdte, "edFdte"},       {Label4, "Label4"},         {cmbJita, "cmbJita"},
-        {Label1, "Label1"}, {cmbStat, "cmbStat"},     {Label3, "Label3"},         {edDate, "edDate"},
-        {lbAite, "lbAite"}, {edAite, "edAite"},       {Label2, "Label2"},         {edPric, "edPric"},
-        {lbTitl, "lbTitl"}, {edTitl, "edTitl"},       {Label6, "Label6"},         {edUser, "edUser"},
-        {Label5, "Label5"}, {cmbInvo, "cmbInvo"},     {lbChmm, "lbChmm"},         {edChmm, "edChmm"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QString::fromLatin1(name));
+    buildTop();
+    buildFields();
 
     // The Enter cycle; controls that cannot take the focus are passed over, so from cmbInvo
     // it goes on at cmbJita (edChmm is hidden and edFdte disabled in the data layout).
@@ -174,6 +123,56 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
         if (path == documentPath() && !note.isEmpty())
             pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
     });
+}
+
+void TfmEdit::buildTop() {
+    pnlTop = named(new QWidget(this), "pnlTop");
+    pnlTop->setGeometry(0, 0, 415, 77);
+    pbtSet = named(new PanelButton(QStringLiteral("設定"), 81, 29, pnlTop), "pbtSet");
+    pbtSet->move(8, 8);
+    pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop), "pbtCancel");
+    pbtCancel->move(415 - 81 - 8, 8);
+    chbSetFtsp = named(new QCheckBox(QStringLiteral("データ更新設定"), pnlTop), "chbSetFtsp");
+    chbSetFtsp->setGeometry(100, 12, 140, 22);
+    chbSetFtsp->hide();
+    lbSfna = named(new QLabel(QStringLiteral("データ名"), pnlTop), "lbSfna");
+    lbSfna->setGeometry(8, 44, 397, 26);
+    lbSfna->setFont(look::meiryo(13));
+    look::setForeground(lbSfna, Qt::white);
+}
+
+void TfmEdit::buildFields() {
+    Label7 = makeLabel("Label7", QStringLiteral("登録日"), this, 0);
+    edFdte = makeEdit("edFdte", this, 0, 120);
+    MakeDateField(edFdte);
+    HoldFocusUntilDayFilled(edFdte);
+    edFdte->setEnabled(false);
+    Label4 = makeLabel("Label4", QStringLiteral("発行"), this, 1);
+    cmbJita = makeList("cmbJita", {QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
+    Label1 = makeLabel("Label1", QStringLiteral("種別"), this, 2);
+    cmbStat = makeList("cmbStat", {}, this, 2, 200);
+    Label3 = makeLabel("Label3", QStringLiteral("伝票日"), this, 3);
+    edDate = makeEdit("edDate", this, 3, 120);
+    MakeDateField(edDate);
+    HoldFocusUntilDayFilled(edDate);
+    lbAite = makeLabel("lbAite", QStringLiteral("相手先(F1)"), this, 4, true);
+    edAite = makeEdit("edAite", this, 4, 314);
+    Label2 = makeLabel("Label2", QStringLiteral("金額"), this, 5);
+    edPric = makeEdit("edPric", this, 5, 150);
+    edPric->setText(QStringLiteral("0"));
+    lbTitl = makeLabel("lbTitl", QStringLiteral("備考(F1)"), this, 6, true);
+    edTitl = makeEdit("edTitl", this, 6, 313);
+    Label6 = makeLabel("Label6", QStringLiteral("処理者名"), this, 7);
+    edUser = makeList("edUser", {}, this, 7, 200, true);
+    Label5 = makeLabel("Label5", QStringLiteral("インボイス"), this, 8);
+    cmbInvo = makeList("cmbInvo", {QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
+    lbChmm = makeLabel("lbChmm", QStringLiteral("削除理由"), this, 9);
+    edChmm = makeEdit("edChmm", this, 9, 314);
+    lbChmm->hide();
+    edChmm->hide();
+    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
+                       static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
+        inputMethodOff(w);
 }
 
 QString TfmEdit::documentPath() const {

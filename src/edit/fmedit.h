@@ -74,6 +74,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The panel of 設定, 閉じる and the file's name.
+    void buildTop();
+    // The rows of labels and fields.
+    void buildFields();
     void load(const den_data &rec);
     bool EditKeyUp(QWidget *control, int key);
     // The OS path of the document the dialog opened for; empty when it has none.
