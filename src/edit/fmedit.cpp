@@ -5,9 +5,12 @@
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
+#include "edit/issuerline.h"
+#include "platform/interaction.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "suggest/issuername.h"
 #include "suggest/pastcounterparties.h"
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
@@ -118,6 +121,12 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     pane->hide();
     suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
     connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
+    issuerLine = new IssuerLine;
+    pane->addLine(issuerLine);
+    connect(edDate, &QLineEdit::textChanged, this, [this] {
+        if (!registration_.isEmpty())
+            showIssuer();
+    });
     contentNote_ = new ContentNote(ctx_.sql, this);
     connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
         if (path == documentPath() && !note.isEmpty())
@@ -242,7 +251,11 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
-    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    // A published number names the counterparty, in the register's own spelling when it has one.
+    issuers::Registry registry;
+    if (found.invoice() && registry.open(issuers::RegistryPath(ctx_.sys)))
+        suggest::TakeRegisteredCounterparty(found, registry, pastCounterparties());
     QVector<PageMark> marks = suggestions->apply(found);
     // A page read turned upright is shown as its file draws it.
     for (PageMark &mark : marks)
@@ -253,8 +266,18 @@ void TfmEdit::suggestFrom(const DocText &text) {
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
+        setRegistration(found.registration.value);
     }
 }
+
+void TfmEdit::setRegistration(const QString &number) {
+    registration_ = number;
+    showIssuer();
+}
+
+QDate TfmEdit::slipDate() const { return QDate::fromString(edDate->displayText(), QStringLiteral("yyyy/MM/dd")); }
+
+void TfmEdit::showIssuer() { issuerLine->showFor(issuers::RegistryPath(ctx_.sys), registration_, slipDate()); }
 
 const QStringList &TfmEdit::pastCounterparties() {
     if (!pastRead_)
@@ -278,6 +301,8 @@ void TfmEdit::setVisible(bool visible) {
         setCloseFlag(false);
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
+        registration_.clear();
+        issuerLine->hide();
         fitPane();
     }
     ZepWindow::setVisible(visible);
@@ -347,6 +372,14 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
+    // A qualified invoice whose number the registry does not show valid on 伝票日 is asked
+    // about, never refused.
+    if (cmbInvo->currentIndex() == 1 && !registration_.isEmpty()) {
+        showIssuer();
+        const QString question = issuerLine->questionFor(slipDate());
+        if (!question.isEmpty() && !ctx_.ui->Confirm(question))
+            return;
+    }
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {
         edPric->setFocus();

@@ -7,6 +7,7 @@ struct ZepContext;
 class ContentNote;
 class EditBehaviour;
 class FieldSuggestions;
+class IssuerLine;
 class PreviewPane;
 class PanelButton;
 class QCheckBox;
@@ -43,6 +44,9 @@ public:
     void suggestFrom(const DocText &text);
     // The register's counterparties, read once per opening (the first suggestion needs them).
     const QStringList &pastCounterparties();
+    // The document's registration number, read or typed: the issuer registry's name and state
+    // on 伝票日 show under the page, and 設定 of a qualified invoice asks when it is not valid.
+    void setRegistration(const QString &number);
 
     // The controls' contents as the rules take them.
     EditFields fields() const;
@@ -58,6 +62,7 @@ public:
     EditBehaviour *edits;
     PreviewPane *pane;
     FieldSuggestions *suggestions;
+    IssuerLine *issuerLine;
 
     void setVisible(bool visible) override;
 
@@ -96,4 +101,8 @@ private:
     bool paneSizeRead_ = false;
     QStringList past_;
     bool pastRead_ = false;
+    QString registration_; // the registration number read or typed in this opening
+    // Shows the registry's word on registration_ for the 伝票日 in the field.
+    void showIssuer();
+    QDate slipDate() const;
 };

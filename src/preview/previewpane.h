@@ -50,6 +50,8 @@ public:
     // A line of its own under the buttons (a registration number found, say).
     void setInfo(const QString &text);
     QString info() const;
+    // Puts a window's own line under the info line (the pane takes it as its child).
+    void addLine(QWidget *line);
     // Boxes outlined on their pages while the marks button is down.
     void setMarks(const QVector<PageMark> &marks);
     void setMarksShown(bool shown);
