@@ -17,7 +17,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -82,6 +85,36 @@ DocText readPending() {
     return ReadDocumentText(file, nullptr);
 }
 
+// A stand-in for the tax agency's Web-API on 127.0.0.1: answers every request with `body`
+// (status 200) and keeps the request lines.
+class MockApi : public QObject {
+public:
+    explicit MockApi(const QByteArray &body) : body_(body) {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_ += socket->readAll();
+                    if (!request_.contains("\r\n\r\n"))
+                        return;
+                    requests << QString::fromUtf8(request_.left(request_.indexOf("\r\n")));
+                    request_.clear();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/1/valid").arg(server_.serverPort()); }
+    QStringList requests;
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+    QByteArray request_;
+};
+
 } // namespace
 
 class IssuerLineTest : public QObject {
@@ -94,6 +127,8 @@ private slots:
     void dateChangesTheState();
     void setAsksWhenNotValid_data();
     void setAsksWhenNotValid();
+    void webApiAsked_data();
+    void webApiAsked();
 
 private:
     support::FixedNow *now_ = nullptr;
@@ -198,6 +233,53 @@ void IssuerLineTest::setAsksWhenNotValid() {
     QTEST(f.ctx.sys.edit_ok, "saved");
     if (edit.isVisible())
         edit.pbtCancelClick();
+}
+
+void IssuerLineTest::webApiAsked_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("cached"); // the registry publishes the number afterwards
+    support::IssuerRow row = published(QStringLiteral("株式会社サンプル本社"));
+    QTest::newRow("published") << "2024-11-19,1,1,1\n" + support::csvLine(row) << false
+                               << kNumber + "　株式会社サンプル本社(法人)　2024/11/05 登録" << true;
+    QTest::newRow("not published") << QByteArray("2024-11-19,0,1,1\n") << false
+                                   << kNumber + "　2024/11/05 公表データなし" << false;
+    QTest::newRow("offline") << QByteArray() << true << kNumber + "　確認できません" << false;
+}
+
+void IssuerLineTest::webApiAsked() {
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, offline);
+    QFETCH(QString, line);
+    Fixture f;
+    support::IssuerRow other = published(QStringLiteral("株式会社ベツ"));
+    other.number = support::issuerNumber(5);
+    QVERIFY(f.publish(other)); // a registry without the number
+    auto api = std::make_unique<MockApi>(answer);
+    f.ctx.sys.nta_app_id = QStringLiteral("app-1");
+    f.ctx.sys.nta_api_url = api->url();
+    if (offline)
+        api.reset(); // nobody listens there any more
+    TfmEdit edit(f.ctx);
+    edit.show();
+    QTRY_VERIFY(edit.initialised());
+    edit.suggestFrom(readPending());
+    if (api)
+        QTRY_COMPARE(api->requests.size(), 1);
+    QTRY_COMPARE(edit.issuerLine->text(), line);
+    QCOMPARE(f.ui.messages.size(), 1); // the notice, once
+    QCOMPARE(f.ui.messages[0].text, issuers::kApiNotice);
+    if (api) {
+        QCOMPARE(api->requests[0],
+                 "GET /1/valid?id=app-1&number=" + kNumber + "&day=2024-11-05&type=01&history=0 HTTP/1.1");
+    }
+    issuers::Registry registry;
+    issuers::Issuer issuer;
+    QVERIFY(registry.open(f.dir.filePath(QStringLiteral("ZEP_NTA.SDB"))) && registry.lookup(kNumber, issuer));
+    QTEST(issuer.found, "cached");
+    QCOMPARE(registry.dataDate(), QDate(2024, 10, 31)); // an answer leaves the data's date
+    edit.pbtCancelClick();
 }
 
 QTEST_MAIN(IssuerLineTest)

@@ -298,7 +298,8 @@ bool Importer::importInput(Input &input, qint64 id) {
     for (const Part &part : input.parts)
         if (!importPart(input, part, id, file))
             return false;
-    file.dataDate = input.nameDate.isValid() ? input.nameDate : DataDate(QString::fromLatin1(updatedMax_, 10));
+    if (!options_.answers)
+        file.dataDate = input.nameDate.isValid() ? input.nameDate : DataDate(QString::fromLatin1(updatedMax_, 10));
     sqlite3_stmt *st = nullptr;
     bool ok =
         sqlite3_prepare_v2(db_.db, "INSERT INTO IMPORT(ID, FILE, ROWS, DATA_DATE, IMPORTED) VALUES(?1, ?2, ?3, ?4, ?5)",

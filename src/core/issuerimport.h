@@ -27,6 +27,9 @@ namespace issuers {
 struct ImportOptions {
     // Bytes of CSV read so far of all files together, and their total.
     std::function<void(qint64 done, qint64 total)> progress;
+    // The rows are answers of the tax agency's Web-API for single numbers: they leave the
+    // registry's data date as it was.
+    bool answers = false;
     // For tests: stop after so many rows, as if killed, leaving the working copy behind.
     qint64 stopAfterRows = -1;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrlQuery>
 #include <sqlite3.h>
 
 namespace issuers {
@@ -173,6 +174,18 @@ QString NotValidReason(const Issuer &issuer, const QDate &date) {
     }
     return issuer.number + QStringLiteral(" は ") + datetext::shortDate(date) +
            QStringLiteral(" に有効ではありません(") + why + QLatin1Char(')');
+}
+
+QUrl ApiUrl(const QString &base, const QString &appId, const QString &number, const QDate &day) {
+    QUrl url(base);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("id"), appId);
+    query.addQueryItem(QStringLiteral("number"), number);
+    query.addQueryItem(QStringLiteral("day"), day.toString(Qt::ISODate));
+    query.addQueryItem(QStringLiteral("type"), QStringLiteral("01")); // CSV
+    query.addQueryItem(QStringLiteral("history"), QStringLiteral("0"));
+    url.setQuery(query);
+    return url;
 }
 
 QDate DataDate(QStringView text) {

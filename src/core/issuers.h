@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 
 struct system_data;
@@ -78,6 +79,14 @@ QString IssuerCounterparty(const Issuer &issuer, const QStringList &past);
 // Why a number is not valid on `date`, for a question: "T… は 2024/05/01 に有効ではありません(失効
 // 2024/03/31)". Empty when it is valid.
 QString NotValidReason(const Issuer &issuer, const QDate &date);
+
+// The tax agency's Web-API, for numbers the registry does not publish: the address that asks for
+// `number`'s state on `day` (the answer as CSV in the published layout, after a line of its own
+// with the data's date and counts), and the notice its terms of use require to be shown.
+QUrl ApiUrl(const QString &base, const QString &appId, const QString &number, const QDate &day);
+inline const QString kApiNotice = QStringLiteral(
+    "このサービスは、国税庁適格請求書発行事業者公表システムのWeb-API機能を利用して取得した情報を基に作成して"
+    "いますが、サービスの内容は国税庁によって保証されたものではありません。");
 
 // The registry opened read-only.
 class Registry {

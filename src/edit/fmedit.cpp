@@ -1,10 +1,12 @@
 #include "edit/fmedit.h"
 #include "core/candidates.h"
 #include "core/context.h"
+#include "core/datetext.h"
 #include "core/storedfile.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
+#include "edit/issuerapi.h"
 #include "edit/issuerline.h"
 #include "platform/interaction.h"
 #include "preview/previewpane.h"
@@ -123,6 +125,17 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
     issuerLine = new IssuerLine;
     pane->addLine(issuerLine);
+    issuerApi_ = new IssuerApi(this);
+    connect(issuerApi_, &IssuerApi::answered, this, [this](const QString &number) {
+        asking_.clear();
+        if (number == registration_)
+            showIssuer();
+    });
+    connect(issuerApi_, &IssuerApi::failed, this, [this](const QString &number) {
+        asking_.clear();
+        if (number == registration_)
+            issuerLine->showUnreachable(number);
+    });
     connect(edDate, &QLineEdit::textChanged, this, [this] {
         if (!registration_.isEmpty())
             showIssuer();
@@ -277,7 +290,25 @@ void TfmEdit::setRegistration(const QString &number) {
 
 QDate TfmEdit::slipDate() const { return QDate::fromString(edDate->displayText(), QStringLiteral("yyyy/MM/dd")); }
 
-void TfmEdit::showIssuer() { issuerLine->showFor(issuers::RegistryPath(ctx_.sys), registration_, slipDate()); }
+void TfmEdit::showIssuer() {
+    const QString registry = issuers::RegistryPath(ctx_.sys);
+    issuerLine->showFor(registry, registration_, slipDate());
+    if (!issuerLine->published() && asking_ == registration_ && !asking_.isEmpty())
+        issuerLine->showAsking(registration_); // still waiting for the answer
+    // A number the registry does not publish is asked of the Web-API once per opening.
+    if (issuerLine->published() || ctx_.sys.nta_app_id.isEmpty() || !issuers::isNumberText(registration_) ||
+        asked_.contains(registration_))
+        return;
+    if (!ctx_.sys.nta_notice_shown) {
+        ctx_.sys.nta_notice_shown = true;
+        ctx_.ui->ShowMsg(issuers::kApiNotice, QStringLiteral("国税庁 Web-API"));
+    }
+    asked_ << registration_;
+    asking_ = registration_;
+    const QDate day = slipDate().isValid() ? slipDate() : datetext::currentDate();
+    issuerApi_->ask(ctx_.sys.nta_api_url, ctx_.sys.nta_app_id, registry, registration_, day);
+    issuerLine->showAsking(registration_);
+}
 
 const QStringList &TfmEdit::pastCounterparties() {
     if (!pastRead_)
@@ -302,6 +333,8 @@ void TfmEdit::setVisible(bool visible) {
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
         registration_.clear();
+        asked_.clear();
+        asking_.clear();
         issuerLine->hide();
         fitPane();
     }

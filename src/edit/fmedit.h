@@ -7,6 +7,7 @@ struct ZepContext;
 class ContentNote;
 class EditBehaviour;
 class FieldSuggestions;
+class IssuerApi;
 class IssuerLine;
 class PreviewPane;
 class PanelButton;
@@ -102,6 +103,9 @@ private:
     QStringList past_;
     bool pastRead_ = false;
     QString registration_; // the registration number read or typed in this opening
+    IssuerApi *issuerApi_;
+    QStringList asked_; // numbers the Web-API was asked for in this opening
+    QString asking_;    // the number whose answer is awaited
     // Shows the registry's word on registration_ for the 伝票日 in the field.
     void showIssuer();
     QDate slipDate() const;

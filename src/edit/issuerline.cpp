@@ -53,3 +53,16 @@ QString IssuerLine::questionFor(const QDate &date) const {
     const QString reason = issuers::NotValidReason(issuer_, date);
     return reason.isEmpty() ? QString() : reason + QStringLiteral("\nこのまま設定しますか？");
 }
+
+void IssuerLine::showAsking(const QString &number) {
+    look::setBackground(this, kUnpublished);
+    setText(number + QStringLiteral("　国税庁に確認しています…"));
+    show();
+}
+
+void IssuerLine::showUnreachable(const QString &number) {
+    known_ = false;
+    look::setBackground(this, kUnpublished);
+    setText(number + QStringLiteral("　確認できません"));
+    show();
+}

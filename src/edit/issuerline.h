@@ -24,6 +24,11 @@ public:
 
     // True when a registry answered for the number shown.
     bool known() const { return known_; }
+    // True when the registry publishes the number shown.
+    bool published() const { return known_ && issuer_.found; }
+    // While the Web-API is asked for `number`, and when it could not be reached.
+    void showAsking(const QString &number);
+    void showUnreachable(const QString &number);
     const issuers::Issuer &issuer() const { return issuer_; }
 
     // The question 設定 asks of a qualified invoice dated `date` whose number the registry does
