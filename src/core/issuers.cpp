@@ -113,7 +113,8 @@ const QStringList &corporateForms() {
 
 QString foldedName(const QString &name) {
     QString folded = name.normalized(QString::NormalizationForm_KC).toCaseFolded();
-    folded.remove(QRegularExpression(QStringLiteral("\\s+")));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    folded.remove(blanks);
     for (const QString &form : corporateForms())
         folded.remove(form);
     return folded;
