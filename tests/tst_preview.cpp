@@ -4,6 +4,7 @@
 #include "db/document_table.h"
 #include "db/session.h"
 #include "document/documentfile.h"
+#include "document/documentjob.h"
 #include "document/documenttext.h"
 #include "edit/fieldsuggestions.h"
 #include "edit/fmedit.h"
@@ -124,6 +125,7 @@ void PreviewTest::pendingFileFillsSuggestions() {
     QCOMPARE(edit.edAite->geometry(), QRect(89, 77 + 4 * 37, 314, 32)); // the fields stay where they were
 
     QTRY_COMPARE(edit.edAite->text(), kIssuer);
+    QVERIFY(edit.pane->status().isEmpty()); // the reading has ended, with nothing to note of a text layer
     QCOMPARE(edit.edDate->displayText(), QStringLiteral("2024/11/05"));
     QCOMPARE(edit.edPric->text(), QStringLiteral("110000"));
     QCOMPARE(edit.cmbInvo->currentIndex(), 1);
@@ -208,7 +210,7 @@ void PreviewTest::typedFieldIsKept() {
     QVERIFY(support::writeFile(kPendingFolder + QStringLiteral("memo.txt"), "plain words\n"));
     f.pend(QStringLiteral("memo.txt"));
     TfmEdit edit(f.ctx);
-    QSignalSpy read(edit.pane, &PreviewPane::textReady);
+    QSignalSpy read(edit.reader, &DocumentJob::textReady);
     showAndWait(edit);
     QTRY_COMPARE(read.count(), 1); // a plain text file suggests nothing
     QVERIFY(edit.edAite->text().isEmpty());

@@ -1,18 +1,14 @@
 #include "edit/fmedit.h"
 #include "core/candidates.h"
 #include "core/context.h"
-#include "core/datetext.h"
 #include "core/storedfile.h"
+#include "document/documentjob.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
-#include "edit/issuerapi.h"
-#include "edit/issuerline.h"
-#include "platform/interaction.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
-#include "suggest/issuername.h"
 #include "suggest/pastcounterparties.h"
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
@@ -116,35 +112,7 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     lbAite->installEventFilter(this);
     lbTitl->installEventFilter(this);
 
-    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
-    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
-
-    pane = new PreviewPane(this);
-    pane->hide();
-    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
-    connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
-    issuerLine = new IssuerLine;
-    pane->addLine(issuerLine);
-    issuerApi_ = new IssuerApi(this);
-    connect(issuerApi_, &IssuerApi::answered, this, [this](const QString &number) {
-        asking_.clear();
-        if (number == registration_)
-            showIssuer();
-    });
-    connect(issuerApi_, &IssuerApi::failed, this, [this](const QString &number) {
-        asking_.clear();
-        if (number == registration_)
-            issuerLine->showUnreachable(number);
-    });
-    connect(edDate, &QLineEdit::textChanged, this, [this] {
-        if (!registration_.isEmpty())
-            showIssuer();
-    });
-    contentNote_ = new ContentNote(ctx_.sql, this);
-    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
-        if (path == documentPath() && !note.isEmpty())
-            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
-    });
+    buildPane();
 }
 
 void TfmEdit::buildTop() {
@@ -154,6 +122,8 @@ void TfmEdit::buildTop() {
     pbtSet->move(8, 8);
     pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop), "pbtCancel");
     pbtCancel->move(415 - 81 - 8, 8);
+    connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
+    connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
     chbSetFtsp = named(new QCheckBox(QStringLiteral("データ更新設定"), pnlTop), "chbSetFtsp");
     chbSetFtsp->setGeometry(100, 12, 140, 22);
     chbSetFtsp->hide();
@@ -195,6 +165,24 @@ void TfmEdit::buildFields() {
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
                        static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
         inputMethodOff(w);
+}
+
+void TfmEdit::buildPane() {
+    pane = new PreviewPane(this);
+    pane->hide();
+    suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
+    reader = new DocumentJob({}, {}, this);
+    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
+    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
+        if (path == documentPath() && isVisible())
+            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
+    });
+    contentNote_ = new ContentNote(ctx_.sql, this);
+    connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
+        if (path == documentPath() && !note.isEmpty())
+            pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
+    });
+    buildIssuerLine();
 }
 
 QString TfmEdit::documentPath() const {
@@ -258,56 +246,34 @@ void TfmEdit::resizeEvent(QResizeEvent *event) {
         pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
 }
 
+void TfmEdit::showDocument() {
+    reader->cancel();
+    if (pane->isHidden())
+        return;
+    pane->showFile(documentPath());
+    contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
+    if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty()) {
+        pane->setStatus(QStringLiteral("読み取り中…"));
+        reader->readText(documentPath());
+    }
+}
+
 void TfmEdit::textRead(const QString &path, const DocText &text) {
-    if (path == documentPath() && isVisible())
-        suggestFrom(text);
+    if (path != documentPath() || !isVisible())
+        return;
+    pane->setStatus(text.note);
+    suggestFrom(text);
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
     DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
-    // A published number names the counterparty, in the register's own spelling when it has one.
-    issuers::Registry registry;
-    if (found.invoice() && registry.open(issuers::RegistryPath(ctx_.sys)))
-        suggest::TakeRegisteredCounterparty(found, registry, pastCounterparties());
-    QVector<PageMark> marks = suggestions->apply(found);
-    // A page read turned upright is shown as its file draws it.
-    for (PageMark &mark : marks)
-        for (const DocPage &page : text.pages)
-            if (page.number == mark.page)
-                mark.box = ShownBox(page, mark.box);
-    pane->setMarks(marks);
+    takeRegisteredCounterparty(found);
+    pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
         setRegistration(found.registration.value);
     }
-}
-
-void TfmEdit::setRegistration(const QString &number) {
-    registration_ = number;
-    showIssuer();
-}
-
-QDate TfmEdit::slipDate() const { return QDate::fromString(edDate->displayText(), QStringLiteral("yyyy/MM/dd")); }
-
-void TfmEdit::showIssuer() {
-    const QString registry = issuers::RegistryPath(ctx_.sys);
-    issuerLine->showFor(registry, registration_, slipDate());
-    if (!issuerLine->published() && asking_ == registration_ && !asking_.isEmpty())
-        issuerLine->showAsking(registration_); // still waiting for the answer
-    // A number the registry does not publish is asked of the Web-API once per opening.
-    if (issuerLine->published() || ctx_.sys.nta_app_id.isEmpty() || !issuers::isNumberText(registration_) ||
-        asked_.contains(registration_))
-        return;
-    if (!ctx_.sys.nta_notice_shown) {
-        ctx_.sys.nta_notice_shown = true;
-        ctx_.ui->ShowMsg(issuers::kApiNotice, QStringLiteral("国税庁 Web-API"));
-    }
-    asked_ << registration_;
-    asking_ = registration_;
-    const QDate day = slipDate().isValid() ? slipDate() : datetext::currentDate();
-    issuerApi_->ask(ctx_.sys.nta_api_url, ctx_.sys.nta_app_id, registry, registration_, day);
-    issuerLine->showAsking(registration_);
 }
 
 const QStringList &TfmEdit::pastCounterparties() {
@@ -332,10 +298,7 @@ void TfmEdit::setVisible(bool visible) {
         setCloseFlag(false);
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
-        registration_.clear();
-        asked_.clear();
-        asking_.clear();
-        issuerLine->hide();
+        forgetIssuer();
         fitPane();
     }
     ZepWindow::setVisible(visible);
@@ -353,12 +316,7 @@ void TfmEdit::deferredShow(bool first) {
     chbSetFtsp->setChecked(false);
     load(ctx_.work_data);
     suggestions->reset();
-    if (!pane->isHidden()) {
-        pane->showFile(documentPath());
-        contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
-        if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
-            pane->readText();
-    }
+    showDocument();
 
     const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
@@ -405,14 +363,8 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
-    // A qualified invoice whose number the registry does not show valid on 伝票日 is asked
-    // about, never refused.
-    if (cmbInvo->currentIndex() == 1 && !registration_.isEmpty()) {
-        showIssuer();
-        const QString question = issuerLine->questionFor(slipDate());
-        if (!question.isEmpty() && !ctx_.ui->Confirm(question))
-            return;
-    }
+    if (!issuerAllowsSet())
+        return;
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {
         edPric->setFocus();
@@ -465,7 +417,8 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
     ZepWindow::closeEvent(event);
     if (event->isAccepted()) {
         savePaneSize();
-        pane->showFile({}); // stops drawing and reading
+        reader->cancel();
+        pane->showFile({}); // stops drawing
     }
 }
 

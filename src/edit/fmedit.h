@@ -2,9 +2,11 @@
 #include "core/editrules.h"
 #include "ui/zepwindow.h"
 
+struct DocSuggestion;
 struct DocText;
 struct ZepContext;
 class ContentNote;
+class DocumentJob;
 class EditBehaviour;
 class FieldSuggestions;
 class IssuerApi;
@@ -41,7 +43,7 @@ public:
     void fillTypeList();
 
     // Fills the suggestions `text` gives into the fields the user has not touched and marks
-    // where they were read (what the dialog does when the pane has read the document).
+    // where they were read (what the dialog does when it has read the document).
     void suggestFrom(const DocText &text);
     // The register's counterparties, read once per opening (the first suggestion needs them).
     const QStringList &pastCounterparties();
@@ -62,6 +64,8 @@ public:
     QComboBox *cmbJita, *cmbStat, *edUser, *cmbInvo;
     EditBehaviour *edits;
     PreviewPane *pane;
+    // Reads the text of a pending document for the suggestions.
+    DocumentJob *reader;
     FieldSuggestions *suggestions;
     IssuerLine *issuerLine;
 
@@ -84,6 +88,9 @@ private:
     void buildTop();
     // The rows of labels and fields.
     void buildFields();
+    // The preview pane beside the fields, the reading of the document's text for the
+    // suggestions, and the note on registered documents of the same content.
+    void buildPane();
     void load(const den_data &rec);
     bool EditKeyUp(QWidget *control, int key);
     // The OS path of the document the dialog opened for; empty when it has none.
@@ -92,6 +99,9 @@ private:
     void fitPane();
     void loadPaneSize();
     void savePaneSize();
+    // Shows the document in the pane, when shown, and starts reading a pending one whose fields
+    // are still empty.
+    void showDocument();
     void textRead(const QString &path, const DocText &text);
 
     ZepContext &ctx_;
@@ -102,11 +112,19 @@ private:
     bool paneSizeRead_ = false;
     QStringList past_;
     bool pastRead_ = false;
+    // The issuer registry's part (fmedit_issuer.cpp).
     QString registration_; // the registration number read or typed in this opening
-    IssuerApi *issuerApi_;
+    IssuerApi *issuerApi_ = nullptr;
     QStringList asked_; // numbers the Web-API was asked for in this opening
     QString asking_;    // the number whose answer is awaited
+    void buildIssuerLine();
+    // A published number names the counterparty, in the register's own spelling when it has one.
+    void takeRegisteredCounterparty(DocSuggestion &found);
     // Shows the registry's word on registration_ for the 伝票日 in the field.
     void showIssuer();
+    void forgetIssuer();
+    // At 設定: a qualified invoice whose number the registry does not show valid on 伝票日 is
+    // asked about (never refused); false when the user answers no.
+    bool issuerAllowsSet();
     QDate slipDate() const;
 };
