@@ -6,7 +6,7 @@
 //   bench_issuers lookup <folder> <rows> [lookups] [runs]
 //     <lookups> numbers (one in ten unpublished) looked up with their state on a date in the
 //     registry of <rows> rows, against the same SELECTs run by one sqlite3 shell.
-// The zip file is kept in <folder> for the next run of the same size.
+// The zip file and the registry are kept in <folder> for the next run of the same size.
 #include "core/issuerimport.h"
 #include "core/issuers.h"
 #include "measure.h"
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_issuers: cannot write %s\n", qPrintable(zip));
         return 1;
     }
-    const QString registry = QDir(folder).filePath(QStringLiteral("ZEP_NTA.SDB"));
+    const QString registry = QDir(folder).filePath(QStringLiteral("ZEP_NTA-%1.SDB").arg(rows));
 
     if (mode == QLatin1String("import")) {
         const int runs = args.size() > 4 ? args[4].toInt() : 3;
@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
 
     const int lookups = args.size() > 4 ? args[4].toInt() : 10000;
     const int runs = args.size() > 5 ? args[5].toInt() : 5;
-    if (!QFileInfo::exists(registry) || issuers::Registry().open(registry) == false) {
+    if (!issuers::Registry().open(registry)) {
         QFile::remove(registry);
         if (!issuers::ImportIssuers(registry, {zip}).ok) {
             std::fprintf(stderr, "bench_issuers: cannot import %s\n", qPrintable(zip));
