@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/issuerrows.h"
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -102,6 +103,8 @@ private slots:
     void invoiceCheck();
     void invoiceCheckReport();
     void registryFollowsSettings();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestIssuers::init() {
@@ -632,6 +635,57 @@ void TestIssuers::registryFollowsSettings() {
     QCOMPARE(issuers::RegistryPath(sys), QString("/office/db/ZEP_NTA.SDB"));
     sys.nta_path = QStringLiteral("/share/nta\\");
     QCOMPARE(issuers::RegistryPath(sys), QString("/share/nta/ZEP_NTA.SDB"));
+}
+
+// zep-audit's issuer commands as typed, on a registry the settings place in a folder of its own.
+void TestIssuers::commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // the start of standard output; empty: nothing there
+    QTest::newRow("import") << QStringList{"issuers", "import", "@zip", "@diff"} << 0
+                            << "zenken_20240331.zip: 1 行 (データの日付 2024/03/31)\nsabun_20240415.csv: 1 行";
+    QTest::newRow("lookup on a date")
+        << QStringList{"issuers", "lookup", kA, "--date", "2024/03/01"} << 0
+        << kA + "\t登録\t株式会社ミホン\t法人\t2023/10/01\t2024/04/01\t2024/04/15\n2024/03/01 に有効: 1 / 1 件";
+    QTest::newRow("lookup after expiry") << QStringList{"issuers", "lookup", "--date", "2024/04/01", kA} << 1
+                                         << kA + "\t失効\t";
+    QTest::newRow("no number") << QStringList{"issuers", "lookup", "7123456789012"} << 2 << "";
+    QTest::newRow("no date") << QStringList{"issuers", "lookup", kA, "--date", "2024/02/30"} << 2 << "";
+    QTest::newRow("no subcommand") << QStringList{"issuers", "list", kA} << 2 << "";
+    QTest::newRow("import without files") << QStringList{"issuers", "import"} << 2 << "";
+    QTest::newRow("import of a missing file") << QStringList{"issuers", "import", "@none"} << 2 << "";
+    QTest::newRow("invoice-check, bad range") << QStringList{"invoice-check", "--from", "2024/13/01"} << 2 << "";
+}
+
+void TestIssuers::commandLine() {
+    QFETCH(QStringList, args);
+    IssuerRow expiry = withProcess(row(3, kA, "株式会社ミホン", "2024-04-10"), "03");
+    expiry.expired = "2024-04-01";
+    const QStringList files = place({{"zenken_20240331.zip", support::csvOf({row(1, kA, "株式会社ミホン")})},
+                                     {"sabun_20240415.csv", support::csvOf({expiry})}});
+    QVERIFY(QDir().mkpath(tmp->filePath("nta")));
+    const QString settings = tmp->filePath("ZEP_SET.ini");
+    QVERIFY(support::writeFile(settings, "[SYS]\r\nNTAPATH=" + QFile::encodeName(tmp->path()) + "/nta/\r\n"));
+    if (QTest::currentDataTag() != QByteArray("import"))
+        QVERIFY(issuers::ImportIssuers(tmp->filePath("nta/ZEP_NTA.SDB"), files).ok);
+    for (QString &arg : args) {
+        if (arg == "@zip")
+            arg = files[0];
+        else if (arg == "@diff")
+            arg = files[1];
+        else if (arg == "@none")
+            arg = tmp->filePath("none.zip");
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(ZEP_AUDIT_TOOL), QStringList{"--settings", settings} + args);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QTEST(tool.exitCode(), "status");
+    QFETCH(QString, out);
+    const QString stdOut = QString::fromUtf8(tool.readAllStandardOutput());
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+    if (tool.exitCode() == 2)
+        QVERIFY(!tool.readAllStandardError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestIssuers)
