@@ -20,8 +20,6 @@ namespace audit {
 
 namespace {
 
-QString number(qint64 value) { return QString::number(value); }
-
 QString documentLabel(const den_data &rec) { return DocumentLabel(rec.SDID, rec.SFNA); }
 
 const QString &folderOf(const system_data &sys, const den_data &rec) { return rec.FDEL ? sys.del_path : sys.data_path; }
@@ -54,7 +52,7 @@ bool storeFileRecords(sql_data &s, const QList<FoundDigest> &found) {
 } // namespace
 
 QString LockedMessage() {
-    return QStringLiteral("台帳は他のプログラムが使用中です (") + number(kBusyTimeoutMs / 1000) +
+    return QStringLiteral("台帳は他のプログラムが使用中です (") + QString::number(kBusyTimeoutMs / 1000) +
            QStringLiteral(" 秒待ちました)。しばらくしてからもう一度実行してください");
 }
 
@@ -99,7 +97,8 @@ bool OpenRegister(sql_data &s, const system_data &sys, bool write, QString *erro
 }
 
 QString DocumentLabel(qint64 sdid, const QString &name) {
-    return QStringLiteral("管理No ") + number(sdid) + QStringLiteral(" (") + OneLine(name) + QStringLiteral(")");
+    return QStringLiteral("管理No ") + QString::number(sdid) + QStringLiteral(" (") + OneLine(name) +
+           QStringLiteral(")");
 }
 
 QString OneLine(const QString &text) {
@@ -127,7 +126,8 @@ QString OneLine(const QString &text) {
 }
 
 QString SizeMismatch(qint64 recorded, qint64 file) {
-    return QStringLiteral("サイズが違います: 記録 ") + number(recorded) + QStringLiteral(" / ファイル ") + number(file);
+    return QStringLiteral("サイズが違います: 記録 ") + QString::number(recorded) + QStringLiteral(" / ファイル ") +
+           QString::number(file);
 }
 
 QString HashMismatch(const QString &recorded, const QString &file) {
@@ -198,9 +198,9 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
         out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("ハッシュを記録できません (台帳に書き込めません)"));
         return kFailed;
     }
-    out.summary(QStringLiteral("ハッシュを記録しました: ") + number(found.size()) + QStringLiteral(" 件 (記録済み ") +
-                number(n - found.size() - problems) + QStringLiteral(" 件、読めないファイル ") + number(problems) +
-                QStringLiteral(" 件)"));
+    out.summary(QStringLiteral("ハッシュを記録しました: ") + QString::number(found.size()) +
+                QStringLiteral(" 件 (記録済み ") + QString::number(n - found.size() - problems) +
+                QStringLiteral(" 件、読めないファイル ") + QString::number(problems) + QStringLiteral(" 件)"));
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -226,8 +226,8 @@ int History(sql_data &s, qint64 sdid, const Output &out) {
     }
     for (const history_row &row : rows)
         out.problem(HistoryLine(row));
-    out.summary(QStringLiteral("管理No ") + number(sdid) + QStringLiteral(": 変更履歴 ") + number(rows.size()) +
-                QStringLiteral(" 件"));
+    out.summary(QStringLiteral("管理No ") + QString::number(sdid) + QStringLiteral(": 変更履歴 ") +
+                QString::number(rows.size()) + QStringLiteral(" 件"));
     return rows.isEmpty() ? kProblems : kOk;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/audit_records.h"
+#include "db/document_table.h"
 #include "db/result_list.h"
 #include <QDate>
 #include <QList>
@@ -25,7 +26,7 @@ struct Output {
 };
 
 // How long the tool waits for a register that another program is writing.
-inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kBusyTimeoutMs = kToolLockWaitMs;
 
 // Opens the register named by the settings for the tool: read-only unless `write`, never
 // creating a missing file, waiting up to `busyMs` for a lock. False with `error` set when it

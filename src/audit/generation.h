@@ -1,4 +1,5 @@
 #pragma once
+#include "settings/settings.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -18,7 +19,6 @@ struct sql_data;
 namespace audit {
 
 inline const QString kSumsFile = QStringLiteral("SHA256SUMS");
-inline const QString kSettingsFile = QStringLiteral("ZEP_SET.ini");
 
 // A stored folder inside a generation: its path there, and the folder setting that names it
 // in a working folder laid out as a generation is.

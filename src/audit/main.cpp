@@ -13,7 +13,6 @@
 #include "platform/terminal.h"
 #include "settings/settings.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -190,7 +189,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    QString settingsPath = SettingsBesideProgram();
     if (args.value(0) == QLatin1String("--settings")) {
         if (args.size() < 2)
             return usage();

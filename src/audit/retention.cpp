@@ -18,8 +18,6 @@ struct EndingTogether {
     qint64 deleted = 0;
 };
 
-QString number(qint64 value) { return QString::number(value); }
-
 } // namespace
 
 QDate RetentionEnd(const QDate &slip, int years) {
@@ -64,9 +62,9 @@ int Retention(sql_data &s, int years, const Output &out) {
 
     qint64 ended = 0;
     for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
-        QString line = datetext::shortDate(it.key()) + QStringLiteral(" に満了: ") + number(it->documents) +
-                       QStringLiteral(" 件 (伝票日 ") + number(it.key().year() - 1 - years) +
-                       QStringLiteral(" 年、うち削除済み ") + number(it->deleted) + QStringLiteral(" 件)");
+        QString line = datetext::shortDate(it.key()) + QStringLiteral(" に満了: ") + QString::number(it->documents) +
+                       QStringLiteral(" 件 (伝票日 ") + QString::number(it.key().year() - 1 - years) +
+                       QStringLiteral(" 年、うち削除済み ") + QString::number(it->deleted) + QStringLiteral(" 件)");
         if (it.key() < today) {
             line += QStringLiteral(" 満了済み");
             ended += it->documents;
@@ -76,12 +74,13 @@ int Retention(sql_data &s, int years, const Output &out) {
     for (const QString &line : std::as_const(deletedInside))
         out.problem(line);
 
-    QString summary = QStringLiteral("保存期間 ") + number(years) + QStringLiteral(" 年 (") + datetext::today() +
-                      QStringLiteral(" 現在): 文書 ") + number(n) + QStringLiteral(" 件、満了済み ") + number(ended) +
-                      QStringLiteral(" 件、削除済みで保存期間内 ") + number(deletedInside.size()) +
+    QString summary = QStringLiteral("保存期間 ") + QString::number(years) + QStringLiteral(" 年 (") +
+                      datetext::today() + QStringLiteral(" 現在): 文書 ") + QString::number(n) +
+                      QStringLiteral(" 件、満了済み ") + QString::number(ended) +
+                      QStringLiteral(" 件、削除済みで保存期間内 ") + QString::number(deletedInside.size()) +
                       QStringLiteral(" 件");
     if (undated > 0)
-        summary += QStringLiteral("、伝票日が日付でないもの ") + number(undated) + QStringLiteral(" 件");
+        summary += QStringLiteral("、伝票日が日付でないもの ") + QString::number(undated) + QStringLiteral(" 件");
     out.summary(summary);
     return undated == 0 ? kOk : kProblems;
 }
