@@ -182,6 +182,7 @@ void TfmEdit::buildPane() {
         if (path == documentPath() && !note.isEmpty())
             pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
     });
+    buildIssuerLine();
 }
 
 QString TfmEdit::documentPath() const {
@@ -265,11 +266,13 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
-    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    takeRegisteredCounterparty(found);
     pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
+        setRegistration(found.registration.value);
     }
 }
 
@@ -295,6 +298,7 @@ void TfmEdit::setVisible(bool visible) {
         setCloseFlag(false);
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
+        forgetIssuer();
         fitPane();
     }
     ZepWindow::setVisible(visible);
@@ -359,6 +363,8 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
+    if (!issuerAllowsSet())
+        return;
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {
         edPric->setFocus();
