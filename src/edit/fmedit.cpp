@@ -183,6 +183,7 @@ void TfmEdit::buildPane() {
         if (path == documentPath() && !note.isEmpty())
             pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
     });
+    buildIssuerLine();
 }
 
 QString TfmEdit::documentPath() const {
@@ -267,11 +268,15 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 
 void TfmEdit::suggestFrom(const DocText &text) {
     DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    takeRegisteredCounterparty(found);
+    // A document of the register with this number or issuer block knows better than the page and
+    // the published name: the register's own spelling of its counterparty.
     LearnFromRegister(found, QString(), pastDocuments_);
     pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
+        setRegistration(found.registration.value);
     }
 }
 
@@ -299,6 +304,7 @@ void TfmEdit::setVisible(bool visible) {
         setCloseFlag(false);
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
+        forgetIssuer();
         fitPane();
     }
     ZepWindow::setVisible(visible);
@@ -363,6 +369,8 @@ EditFields TfmEdit::fields() const {
 }
 
 void TfmEdit::pbtSetClick() {
+    if (!issuerAllowsSet())
+        return;
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {
         edPric->setFocus();
