@@ -16,9 +16,7 @@ namespace {
 // The registration numbers stored with documents (table SD_TEXT, where the register keeps what
 // it read from each document), by SDID; empty when the register has no such table.
 bool readStoredNumbers(sql_data &s, QHash<qint64, QString> &numbers) {
-    s.sql = DialectOf(s).isPostgres()
-                ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name='sd_text';")
-                : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND upper(name)='SD_TEXT';");
+    s.sql = DialectOf(s).countTables(QLatin1String("SD_TEXT"));
     if (!SqlExec(s))
         return false;
     if (SqlInt(s, 0, 0) == 0)
@@ -41,7 +39,7 @@ int InvoiceCheck(sql_data &s, const system_data &sys, const QDate &from, const Q
     {
         SqlTransaction reading(s, SqlTransaction::Mode::Read);
         if (!backup::readAllDocuments(s, rows) || !readStoredNumbers(s, numbers) || !reading.commit()) {
-            out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+            out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
             return kFailed;
         }
     }
