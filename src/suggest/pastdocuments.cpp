@@ -1,8 +1,13 @@
 #include "suggest/pastdocuments.h"
+#include "db/dialect.h"
 #include "db/session.h"
 
 QVector<PastDocument> PastDocuments(sql_data &s, int limit) {
     QVector<PastDocument> past;
+    // A register of an older version, or one whose text table is not made yet, teaches nothing.
+    s.sql = DialectOf(s).countTables(QLatin1String("SD_TEXT"));
+    if (!SqlExec(s) || SqlInt(s, 0, 0) == 0)
+        return past;
     s.sql = QStringLiteral("SELECT SD.SDID,SD.DATE,SD.AITE,SD.STAT,SD.JITA,T.REGNO,T.ISSU FROM SD JOIN SD_TEXT T ON "
                            "T.SDID=SD.SDID WHERE SD.FDEL=0 AND SD.AITE<>'' AND (T.REGNO<>'' OR T.ISSU<>'') "
                            "ORDER BY SD.SDID DESC LIMIT ") +
