@@ -2,6 +2,7 @@
 #include "core/issuerblock.h"
 #include "core/searchquery.h"
 #include "core/textfold.h"
+#include "core/texthits.h"
 #include "core/textrecord.h"
 #include "db/document_table.h"
 #include "db/session.h"
@@ -92,6 +93,11 @@ private slots:
     void search();
     void searchAfterTextChanges_data() { support::addEngineColumn(); }
     void searchAfterTextChanges();
+
+    void typedRegistrationNumber_data();
+    void typedRegistrationNumber();
+    void hitsOnThePage_data();
+    void hitsOnThePage();
 };
 
 void TestFulltext::fold_data() {
@@ -419,6 +425,70 @@ void TestFulltext::searchAfterTextChanges() {
         // The index agrees with its table.
         QVERIFY(r.run(QStringLiteral("INSERT INTO SD_TEXT_INDEX(SD_TEXT_INDEX,rank) VALUES('integrity-check',1);")));
     }
+}
+
+void TestFulltext::typedRegistrationNumber_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("regno");
+    QTest::newRow("as stored") << "T1234567890123" << true << "T1234567890123";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("blanks only") << "  " << true << "";
+    QTest::newRow("hyphens and blanks") << "T1-2345-6789-0123 " << true << "T1234567890123";
+    QTest::newRow("full width, lower case") << "ｔ１２３４５６７８９０１２３" << true << "T1234567890123";
+    QTest::newRow("without T") << "1234567890123" << false << "";
+    QTest::newRow("twelve digits") << "T123456789012" << false << "";
+    QTest::newRow("fourteen digits") << "T12345678901234" << false << "";
+    QTest::newRow("a letter among the digits") << "T12345678901O3" << false << "";
+}
+
+void TestFulltext::typedRegistrationNumber() {
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, regno);
+    QString read = QStringLiteral("unchanged");
+    QCOMPARE(ReadRegistrationNumber(typed, read), ok);
+    QCOMPARE(read, ok ? regno : QStringLiteral("unchanged"));
+}
+
+void TestFulltext::hitsOnThePage_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QList<int>>("words"); // the words marked, numbered over the page from 0
+    QTest::newRow("one word") << QStringLiteral("請求書") << QList<int>{3};
+    QTest::newRow("part of a word") << QStringLiteral("会社") << QList<int>{0};
+    QTest::newRow("across words, folded") << QStringLiteral("abc商") << QList<int>{1, 2};
+    QTest::newRow("blank in the term") << QStringLiteral("ABC 商事") << QList<int>{1, 2};
+    QTest::newRow("twice on a line") << QStringLiteral("No") << QList<int>{4, 5};
+    QTest::newRow("not across lines") << QStringLiteral("商事請求") << QList<int>{};
+    QTest::newRow("blank term") << QStringLiteral(" ") << QList<int>{};
+}
+
+// The words of a page that a found term covers, for the preview to mark.
+void TestFulltext::hitsOnThePage() {
+    QFETCH(QString, term);
+    QFETCH(QList<int>, words);
+    DocText text;
+    DocPage page;
+    page.number = 2;
+    QStringList all;
+    auto line = [&](const QStringList &texts) {
+        DocLine l;
+        for (const QString &word : texts) {
+            l.words.append({word, QRectF(10 * all.size(), 0, 9, 9)});
+            all << word;
+        }
+        page.lines.append(l);
+    };
+    line({QStringLiteral("株式会社"), QStringLiteral("ＡＢＣ"), QStringLiteral("商事")});
+    line({QStringLiteral("請求書")});
+    line({QStringLiteral("No.1"), QStringLiteral("no.2")});
+    text.pages.append(page);
+    QList<int> marked;
+    for (const TextHit &hit : TermHits(text, term)) {
+        QCOMPARE(hit.page, 2);
+        marked << int(hit.box.x() / 10);
+    }
+    QCOMPARE(marked, words);
 }
 
 QTEST_GUILESS_MAIN(TestFulltext)

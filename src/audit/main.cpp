@@ -6,6 +6,7 @@
 // restore work on a backup alone; migrate copies a register file onto a server.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
+#include "audit/reindex.h"
 #include "db/session.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
@@ -26,13 +27,15 @@ const char kUsage[] = "usage: zep-audit [--settings FILE] verify [--hash]\n"
                       "       zep-audit verify-backup DIR [GENERATION]\n"
                       "       zep-audit restore GENERATION TARGET\n"
                       "       zep-audit [--settings FILE] retention [--years 7|10]\n"
-                      "       zep-audit [--settings FILE] migrate CONNINFO\n";
+                      "       zep-audit [--settings FILE] migrate CONNINFO\n"
+                      "       zep-audit [--settings FILE] reindex [--ocr]\n";
 
 // A command line as read: the command, its arguments and its options.
 struct Command {
     QString name;
     QStringList args;
     bool hash = false;
+    bool ocr = false;
     int keep = 0;
     int years = 7;
     qint64 sdid = 0;
@@ -62,6 +65,9 @@ bool readCommand(QStringList args, Command &c) {
         if (option == QLatin1String("--hash") && (c.is("verify") || c.is("backup"))) {
             c.hash = true;
             args.removeAt(i);
+        } else if (option == QLatin1String("--ocr") && c.is("reindex")) {
+            c.ocr = true;
+            args.removeAt(i);
         } else if (option == QLatin1String("--keep") && c.is("backup")) {
             if (!optionNumber(args, i, 1, 100000, c.keep))
                 return false;
@@ -81,7 +87,7 @@ bool readCommand(QStringList args, Command &c) {
         {QStringLiteral("record-hashes"), {0, 0}}, {QStringLiteral("history"), {1, 1}},
         {QStringLiteral("backup"), {1, 1}},        {QStringLiteral("verify-backup"), {1, 2}},
         {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}},
-        {QStringLiteral("migrate"), {1, 1}}};
+        {QStringLiteral("migrate"), {1, 1}},       {QStringLiteral("reindex"), {0, 0}}};
     const auto count = counts.constFind(c.name);
     if (count == counts.cend() || args.size() < count->first || args.size() > count->second)
         return false;
@@ -111,6 +117,11 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
         return audit::Retention(s, c.years, out);
     if (c.is("migrate"))
         return audit::Migrate(s, sys, c.args[0], out);
+    if (c.is("reindex")) {
+        audit::ReindexOptions options;
+        options.ocr = c.ocr;
+        return audit::Reindex(s, sys, options, out);
+    }
     return audit::History(s, c.sdid, out);
 }
 
@@ -178,7 +189,7 @@ int main(int argc, char **argv) {
         sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
         LoadSettingsFrom(sys, settingsPath);
         QString error;
-        if (!audit::OpenRegister(s, sys, command.is("record-hashes"), &error)) {
+        if (!audit::OpenRegister(s, sys, command.is("record-hashes") || command.is("reindex"), &error)) {
             put(stderr, error);
             return audit::kFailed;
         }

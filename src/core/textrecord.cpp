@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "db/transaction.h"
 #include <QList>
+#include <QRegularExpression>
 #include <utility>
 
 QString BodyOf(const DocText &text) {
@@ -69,4 +70,14 @@ int FoldUnfoldedTexts(sql_data &s) {
             ++folded;
     }
     return folded;
+}
+
+bool ReadRegistrationNumber(const QString &typed, QString &regno) {
+    QString text = FoldText(typed).toUpper();
+    text.remove(QRegularExpression(QStringLiteral("[\\s\\-\u2010-\u2015\u2212\u30fc]")));
+    static const QRegularExpression number(QStringLiteral("^T[0-9]{13}$"));
+    if (!text.isEmpty() && !number.match(text).hasMatch())
+        return false;
+    regno = text;
+    return true;
 }

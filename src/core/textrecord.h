@@ -33,3 +33,7 @@ bool RecordDocumentText(sql_data &s, qint64 sdid, const TextRecord &record);
 // columns alone), and makes their issuer block; their text and number stay as written. Each row
 // commits on its own. The number of rows folded; -1 when the register could not be read.
 int FoldUnfoldedTexts(sql_data &s);
+
+// A registration number as typed: folded (full-width to ASCII), blanks and hyphens dropped, a
+// lower-case t taken as T. True, with `regno` set, when that is empty or "T" and 13 digits.
+bool ReadRegistrationNumber(const QString &typed, QString &regno);

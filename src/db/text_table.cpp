@@ -199,3 +199,24 @@ TextRow ReadTextRow(sql_data &s, qint64 sdid, bool *found) {
         *found = read;
     return row;
 }
+
+QList<TextToRead> TextsToRead(sql_data &s, int version, bool withOcr, bool *ok, int limit) {
+    s.sql = QStringLiteral("SELECT SD.SDID,SD.SFNA,SD.FDEL FROM SD LEFT JOIN SD_TEXT T ON T.SDID=SD.SDID WHERE "
+                           "T.SDID IS NULL OR T.VERS<") +
+            QString::number(version) + (withOcr ? QStringLiteral(" OR (T.BODY='' AND T.SOURCE='text')") : QString()) +
+            QStringLiteral(" ORDER BY SD.SDID") +
+            (limit > 0 ? QStringLiteral(" LIMIT ") + QString::number(limit) : QString()) + QLatin1Char(';');
+    QList<TextToRead> texts;
+    const bool read = SqlSelect(s, [&texts](const SqlRow &row) {
+        TextToRead text;
+        qint64 deleted = 0;
+        if (!row.wholeNumber(0, text.sdid))
+            return;
+        text.name = QString::fromUtf8(row.bytes(1));
+        text.deleted = row.wholeNumber(2, deleted) && deleted != 0;
+        texts.append(text);
+    });
+    if (ok)
+        *ok = read;
+    return read ? texts : QList<TextToRead>();
+}

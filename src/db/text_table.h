@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -54,3 +55,14 @@ bool WriteTypedRegistration(sql_data &s, qint64 sdid, const QString &regno);
 
 // The stored row of `sdid`; `found` false when there is none (or it could not be read).
 TextRow ReadTextRow(sql_data &s, qint64 sdid, bool *found = nullptr);
+
+// A document whose text is still to be read: none kept, one kept by an older reader (version
+// below `version`), or, with `withOcr`, one read without text (a scan read without OCR).
+struct TextToRead {
+    qint64 sdid = 0;
+    QString name;         // SFNA
+    bool deleted = false; // FDEL: its file lies in the deleted folder
+};
+// Those documents in SDID order (at most `limit`, when above 0); `ok` false when they could not
+// be read.
+QList<TextToRead> TextsToRead(sql_data &s, int version, bool withOcr, bool *ok = nullptr, int limit = 0);

@@ -2,13 +2,16 @@
 #include "core/candidates.h"
 #include "core/context.h"
 #include "core/storedfile.h"
+#include "db/text_table.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
+#include "platform/interaction.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "suggest/pastcounterparties.h"
+#include "suggest/readingrecord.h"
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
@@ -45,6 +48,8 @@ constexpr int kFirstRow = 77;
 constexpr int kRowStep = 37;
 constexpr int kLabelX = 8;
 constexpr int kControlX = 89;
+// Where the registration number's field ends, as the remark's does.
+constexpr int kRegnoRight = kControlX + 314;
 
 int rowY(int row) { return kFirstRow + row * kRowStep; }
 
@@ -136,6 +141,12 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     edUser = makeList({}, this, 7, 200, true);
     Label5 = makeLabel(QStringLiteral("インボイス"), this, 8);
     cmbInvo = makeList({QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
+    edRegno = new QLineEdit(this);
+    edRegno->setObjectName(QStringLiteral("edRegno"));
+    edRegno->setGeometry(kControlX + 108, rowY(8), kRegnoRight - kControlX - 108, 32);
+    edRegno->setPlaceholderText(QStringLiteral("登録番号"));
+    edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
+    inputMethodOff(edRegno);
     lbChmm = makeLabel(QStringLiteral("削除理由"), this, 9);
     edChmm = makeEdit(this, 9, 314);
     lbChmm->hide();
@@ -243,6 +254,14 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
+    if (ctx_.work_data.SDID == 0) {
+        reading_ = ReadingRecord(text);
+        const bool typedBefore = ctx_.pending_text.value(ctx_.work_data.SFNA).source == QLatin1String("typed");
+        if (edRegno->text() == regnoShown_ && !typedBefore) { // not typed over
+            regnoShown_ = reading_->regno;
+            edRegno->setText(regnoShown_);
+        }
+    }
     const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
     QVector<PageMark> marks = suggestions->apply(found);
     // A page read turned upright is shown as its file draws it.
@@ -294,7 +313,9 @@ void TfmEdit::deferredShow(bool first) {
     }
     ctx_.sys.edit_ok = false;
     chbSetFtsp->setChecked(false);
+    reading_.reset();
     load(ctx_.work_data);
+    loadRegistrationNumber();
     suggestions->reset();
     if (!pane->isHidden()) {
         pane->showFile(documentPath());
@@ -308,6 +329,7 @@ void TfmEdit::deferredShow(bool first) {
                        static_cast<QWidget *>(edAite), static_cast<QWidget *>(edPric), static_cast<QWidget *>(edTitl),
                        static_cast<QWidget *>(edUser), static_cast<QWidget *>(cmbInvo)})
         w->setEnabled(!reason);
+    edRegno->setEnabled(!reason);
     lbChmm->setVisible(reason);
     edChmm->setVisible(reason);
     if (reason)
@@ -347,7 +369,53 @@ EditFields TfmEdit::fields() const {
     return f;
 }
 
+void TfmEdit::loadRegistrationNumber() {
+    regnoShown_.clear();
+    const den_data &rec = ctx_.work_data;
+    if (rec.SDID == 0)
+        regnoShown_ = ctx_.pending_text.value(rec.SFNA).regno;
+    else if (ctx_.sql.text_table)
+        regnoShown_ = ReadTextRow(ctx_.sql, rec.SDID).regno;
+    edRegno->setText(regnoShown_);
+}
+
+bool TfmEdit::readRegistrationNumber(QString &regno) {
+    if (!edRegno->isEnabled())
+        return true;
+    if (ReadRegistrationNumber(edRegno->text(), regno))
+        return true;
+    ctx_.ui->ShowMsg(QStringLiteral("登録番号は T と13桁の数字で入れてください"), QStringLiteral("データ編集"));
+    edRegno->setFocus();
+    edRegno->selectAll();
+    return false;
+}
+
+void TfmEdit::storeRegistrationNumber(const QString &regno) {
+    const bool typed = edRegno->isEnabled() && regno != regnoShown_;
+    den_data &rec = ctx_.work_data;
+    if (rec.SDID != 0) {
+        // A stored document's number is corrected on its own; the history records the change.
+        if (typed && ctx_.sql.text_table)
+            WriteTypedRegistration(ctx_.sql, rec.SDID, regno);
+        return;
+    }
+    // The file's text goes into the register with its row when it is registered.
+    const bool held = ctx_.pending_text.contains(rec.SFNA);
+    if (!reading_ && !held && !typed)
+        return;
+    const TextRecord before = ctx_.pending_text.value(rec.SFNA);
+    TextRecord record = reading_ ? *reading_ : before;
+    if (typed || before.source == QLatin1String("typed")) {
+        record.regno = typed ? regno : before.regno;
+        record.source = QStringLiteral("typed");
+    }
+    ctx_.pending_text.insert(rec.SFNA, record);
+}
+
 void TfmEdit::pbtSetClick() {
+    QString regno;
+    if (!readRegistrationNumber(regno))
+        return;
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {
         edPric->setFocus();
@@ -355,6 +423,7 @@ void TfmEdit::pbtSetClick() {
     }
     if (saved != EditSave::Saved)
         return; // the message has been shown; the user's input stays
+    storeRegistrationNumber(regno);
     ctx_.sys.edit_ok = true;
     setCloseFlag(true);
     close();

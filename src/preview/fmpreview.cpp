@@ -1,4 +1,5 @@
 #include "preview/fmpreview.h"
+#include "core/texthits.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
@@ -26,6 +27,7 @@ TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *
     // The window has no field to type in: + and - zoom without Ctrl too.
     pane->zoomInAction()->setShortcuts(pane->zoomInAction()->shortcuts() << QKeySequence(Qt::Key_Plus));
     pane->zoomOutAction()->setShortcuts(pane->zoomOutAction()->shortcuts() << QKeySequence(Qt::Key_Minus));
+    connect(pane, &PreviewPane::textReady, this, &TfmPreview::markHits);
 }
 
 void TfmPreview::follow(const QString &path) {
@@ -33,7 +35,34 @@ void TfmPreview::follow(const QString &path) {
         return;
     path_ = path;
     if (isVisible())
-        pane->showFile(path_);
+        showCurrent();
+}
+
+void TfmPreview::setHitTerm(const QString &term) {
+    if (term == term_)
+        return;
+    term_ = term;
+    pane->setMarks({});
+    if (isVisible() && !term_.trimmed().isEmpty() && !pane->path().isEmpty())
+        pane->readText();
+}
+
+void TfmPreview::showCurrent() {
+    pane->showFile(path_);
+    if (!term_.trimmed().isEmpty() && !path_.isEmpty())
+        pane->readText();
+}
+
+void TfmPreview::markHits(const QString &path, const DocText &text) {
+    if (path != pane->path())
+        return;
+    QVector<PageMark> marks;
+    for (const TextHit &hit : TermHits(text, term_))
+        for (const DocPage &page : text.pages)
+            if (page.number == hit.page)
+                marks.append({hit.page, ShownBox(page, hit.box)}); // a page read upright, shown as drawn
+    pane->setMarks(marks);
+    pane->setMarksShown(true);
 }
 
 void TfmPreview::setShown(bool shown) {
@@ -71,7 +100,7 @@ void TfmPreview::deferredShow(bool) {}
 void TfmPreview::showEvent(QShowEvent *event) {
     ZepWindow::showEvent(event);
     if (pane->path() != path_)
-        pane->showFile(path_);
+        showCurrent();
 }
 
 void TfmPreview::hideEvent(QHideEvent *event) {
