@@ -74,7 +74,7 @@ const QString kShortTerm = QStringLiteral("社宅");
 
 // About 2 KB of an invoice's text, lines kept.
 QString sampleText(int sdid, int total) {
-    Rng rng(quint64(sdid));
+    Rng rng{quint64(sdid)};
     const den_data rec = bench::SampleDocument(sdid, total);
     QStringList lines{QStringLiteral("請求書"), rec.AITE + QStringLiteral(" 御中"),
                       QStringLiteral("請求日 ") + rec.DATE +

@@ -223,6 +223,7 @@ void TestFulltext::rowOfFourColumnsIsWhole() {
     const TextRow folded = ReadTextRow(r.s, 1);
     QCOMPARE(folded.regno, QStringLiteral("T1234567890123"));
     QCOMPARE(folded.body, QStringLiteral("請求書\nＡＢＣ商事"));
+    QCOMPARE(folded.fold, QStringLiteral("請求書\nabc商事\n\n"));
     QCOMPARE(folded.version, 0); // still to be read again by a reader
 }
 
@@ -360,6 +361,10 @@ void TestFulltext::search_data() {
         support::engineRow(e, "longer term") << QStringLiteral("テスト商事") << QString() << Ids{1};
         support::engineRow(e, "two characters") << QStringLiteral("商事") << QString() << Ids{1, 3};
         support::engineRow(e, "one character") << QStringLiteral("見") << QString() << Ids{3};
+        support::engineRow(e, "two characters ending a text") << QStringLiteral("ＣＤ") << QString() << Ids{2};
+        support::engineRow(e, "one character ending a text") << QStringLiteral("２") << QString() << Ids{1};
+        support::engineRow(e, "two characters nowhere") << QStringLiteral("無い") << QString() << Ids{};
+        support::engineRow(e, "quote among two characters") << QStringLiteral("k'") << QString() << Ids{2};
         support::engineRow(e, "trigrams present but apart") << QStringLiteral("ＡＢＣＤ") << QString() << Ids{};
         support::engineRow(e, "full-width term, half-width text") << QStringLiteral("ＡＢＣ") << QString() << Ids{2};
         support::engineRow(e, "upper case term") << QStringLiteral("DESIGN") << QString() << Ids{2};

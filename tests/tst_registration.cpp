@@ -654,7 +654,7 @@ void TestRegistration::textGoesInWithTheRow() {
     QCOMPARE(SqlText(ctx->sql, 1, 0), read.regno);
     QCOMPARE(SqlText(ctx->sql, 2, 0), QStringLiteral("ocr"));
     QCOMPARE(SqlText(ctx->sql, 3, 0), read.body);
-    QCOMPARE(SqlText(ctx->sql, 4, 0), QStringLiteral("請求書\nabc商事"));
+    QCOMPARE(SqlText(ctx->sql, 4, 0), QStringLiteral("請求書\nabc商事\n\n"));
     QCOMPARE(SqlText(ctx->sql, 5, 0), QString::number(kTextReaderVersion));
     // A reading stays with its file until the file is registered.
     QVERIFY(!ctx->pending_text.contains(QStringLiteral("a.pdf")));

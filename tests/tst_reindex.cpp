@@ -119,7 +119,7 @@ void TestReindex::secondRunReadsOnlyWhatIsLeft() {
     QCOMPARE(ReadTextRow(ctx->sql, 1).regno, QStringLiteral("T1111111111111"));
     QCOMPARE(ReadTextRow(ctx->sql, 1).source, QStringLiteral("typed"));
     QVERIFY(ReadTextRow(ctx->sql, 2).body.contains(QStringLiteral("見積書")));
-    QCOMPARE(ReadTextRow(ctx->sql, 5).fold, QStringLiteral("abc"));
+    QCOMPARE(ReadTextRow(ctx->sql, 5).fold, QStringLiteral("abc\n\n"));
 }
 
 // A run stopped half-way (as by a kill between two commits) keeps what it wrote; the next goes

@@ -86,6 +86,17 @@ QString BodyCondition(const QString &term, const SqlDialect &dialect) {
         }
         found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") + text + QLatin1String(" LIKE ") +
                 SqlQuote(QLatin1Char('%') + pattern + QLatin1Char('%')) + QLatin1String(" ESCAPE '\\'");
+    } else if (!dialect.isPostgres() && !globbed) {
+        // A term of one or two characters begins trigrams of the index (the folded text ends in
+        // two line ends): the rows holding any of those.
+        QList<uint> after = folded.toUcs4();
+        after.last() = after.last() == 0xD7FF ? 0xE000 : after.last() + 1;
+        found = QLatin1String("SELECT rowid FROM SD_TEXT_INDEX WHERE SD_TEXT_INDEX MATCH (SELECT "
+                              "COALESCE(group_concat('\"'||replace(term,'\"','\"\"')||'\"',' OR '),'\"\"') FROM "
+                              "SD_TEXT_TERMS WHERE term>=") +
+                SqlQuote(folded) + QLatin1String(" AND term<") +
+                SqlQuote(QString::fromUcs4(reinterpret_cast<const char32_t *>(after.constData()), after.size())) +
+                QLatin1Char(')');
     } else {
         found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") +
                 (dialect.isPostgres() ? QLatin1String("strpos(") : QLatin1String("instr(")) + text + QLatin1Char(',') +

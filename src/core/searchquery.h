@@ -52,8 +52,9 @@ struct SearchConditions {
 QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialect = SqlDialect::sqlite());
 
 // " AND SDID IN (...)": the documents whose text holds `term` (folded here). SQLite: a term of
-// three or more characters through the trigram index, a shorter one by reading the texts
-// through; PostgreSQL: LIKE on the folded text (its trigram index serves three or more
+// three or more characters through the trigram index, a shorter one through the trigrams of the
+// index it begins, one holding a GLOB wildcard by reading the texts through; PostgreSQL: LIKE
+// on the folded text (its trigram index serves three or more
 // characters), a shorter term by strpos. A term that is empty once trimmed adds nothing.
 QString BodyCondition(const QString &term, const SqlDialect &dialect);
 

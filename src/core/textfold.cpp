@@ -2,6 +2,8 @@
 
 QString FoldText(const QString &text) { return text.normalized(QString::NormalizationForm_KC).toCaseFolded(); }
 
+QString FoldedForIndex(const QString &text) { return FoldText(text) + QStringLiteral("\n\n"); }
+
 int CharacterCount(const QString &text) {
     int count = 0;
     for (qsizetype i = 0; i < text.size(); ++i)

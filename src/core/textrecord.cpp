@@ -29,7 +29,7 @@ TextRow TextRowOf(const TextRecord &record) {
     row.regno = record.regno;
     row.source = record.source;
     row.body = record.body;
-    row.fold = FoldText(record.body);
+    row.fold = FoldedForIndex(record.body);
     row.issuer = IssuerBlock(record.body);
     row.version = kTextReaderVersion;
     return row;
@@ -63,7 +63,7 @@ int FoldUnfoldedTexts(sql_data &s) {
     int folded = 0;
     for (const auto &[sdid, body] : std::as_const(rows)) {
         SqlTransaction transaction(s);
-        s.sql = QStringLiteral("UPDATE SD_TEXT SET FOLD=") + SqlQuote(FoldText(body)) + QStringLiteral(",ISSU=") +
+        s.sql = QStringLiteral("UPDATE SD_TEXT SET FOLD=") + SqlQuote(FoldedForIndex(body)) + QStringLiteral(",ISSU=") +
                 SqlQuote(IssuerBlock(body)) + QStringLiteral(" WHERE SDID=") + QString::number(sdid) +
                 QStringLiteral(" AND FOLD IS NULL;");
         if (transaction.active() && SqlExec(s) && transaction.commit())

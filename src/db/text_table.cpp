@@ -17,6 +17,8 @@ QString regnoHistory(const SqlDialect &dialect) {
            QStringLiteral(" NEW.REGNO;");
 }
 
+// The folded text stands before the text as read: a search reads a row's folded text without
+// going through the pages of its text.
 QStringList sqliteStatements() {
     const QString indexed = QStringLiteral("COALESCE(NEW.FOLD,NEW.BODY)");
     const QString wasIndexed = QStringLiteral("COALESCE(OLD.FOLD,OLD.BODY)");
@@ -25,9 +27,9 @@ QStringList sqliteStatements() {
                        " REGNO TEXT NOT NULL DEFAULT '' CHECK (REGNO='' OR (length(REGNO)=14 AND REGNO GLOB"
                        " 'T[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]')),"
                        " SOURCE TEXT NOT NULL DEFAULT 'text' CHECK (SOURCE IN ('text','ocr','typed')),"
-                       " BODY TEXT NOT NULL DEFAULT '', FOLD TEXT, ISSU TEXT NOT NULL DEFAULT '',"
                        " VERS INTEGER NOT NULL DEFAULT 0, RTIM TEXT NOT NULL DEFAULT (") +
-            audit::kNow + QStringLiteral("));"),
+            audit::kNow +
+            QStringLiteral("), ISSU TEXT NOT NULL DEFAULT '', FOLD TEXT, BODY TEXT NOT NULL DEFAULT '');"),
         // What the index holds: the folded text, or the text itself until it is folded.
         QStringLiteral("CREATE VIEW IF NOT EXISTS SD_TEXT_FOLDED AS SELECT SDID,COALESCE(FOLD,BODY) AS FOLD FROM "
                        "SD_TEXT;"),
@@ -35,6 +37,8 @@ QStringList sqliteStatements() {
         // candidates and the term itself is then matched against the folded text.
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS SD_TEXT_INDEX USING fts5(FOLD,content='SD_TEXT_FOLDED',"
                        "content_rowid='SDID',tokenize='trigram case_sensitive 1',detail=none);"),
+        // The index's trigrams, for a term of one or two characters: the trigrams it begins.
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS SD_TEXT_TERMS USING fts5vocab(SD_TEXT_INDEX,row);"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS SD_TEXT_KEEP_NUMBER BEFORE INSERT ON SD_TEXT WHEN EXISTS "
                        "(SELECT 1 FROM SD_TEXT WHERE SDID=NEW.SDID) BEGIN SELECT RAISE(ABORT,'") +
             kRefuseNumber + QStringLiteral("'); END;"),
@@ -68,9 +72,8 @@ QStringList postgresStatements() {
         QStringLiteral("CREATE TABLE IF NOT EXISTS SD_TEXT (SDID BIGINT PRIMARY KEY,"
                        " REGNO TEXT NOT NULL DEFAULT '' CHECK (REGNO='' OR REGNO ~ '^T[0-9]{13}$'),"
                        " SOURCE TEXT NOT NULL DEFAULT 'text' CHECK (SOURCE IN ('text','ocr','typed')),"
-                       " BODY TEXT NOT NULL DEFAULT '', FOLD TEXT, ISSU TEXT NOT NULL DEFAULT '',"
                        " VERS INTEGER NOT NULL DEFAULT 0, RTIM TEXT NOT NULL DEFAULT ") +
-            pg.now() + QStringLiteral(");"),
+            pg.now() + QStringLiteral(", ISSU TEXT NOT NULL DEFAULT '', FOLD TEXT, BODY TEXT NOT NULL DEFAULT '');"),
         function(QStringLiteral("zep_text_regno"), regnoHistory(pg) + QStringLiteral(" RETURN NULL;")),
         QStringLiteral("CREATE OR REPLACE TRIGGER SD_TEXT_HISTORY_UPDATE AFTER UPDATE ON SD_TEXT FOR EACH ROW "
                        "EXECUTE FUNCTION zep_text_regno();"),
@@ -104,7 +107,7 @@ int presentObjects(sql_data &s) {
                                      "tablename='sd_text')+(SELECT COUNT(*) FROM pg_indexes WHERE "
                                      "schemaname=current_schema() AND indexname='sd_text_trgm');")
                     : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('SD_TEXT','SD_TEXT_INDEX',"
-                                     "'SD_TEXT_INDEX_UPDATE','SD_TEXT_HISTORY_UPDATE');")))
+                                     "'SD_TEXT_TERMS','SD_TEXT_INDEX_UPDATE','SD_TEXT_HISTORY_UPDATE');")))
         return -1;
     return SqlInt(s, 0, 0);
 }
@@ -132,7 +135,7 @@ bool CreateTextTable(sql_data &s) {
     const bool postgres = DialectOf(s).isPostgres();
     const int present = presentObjects(s);
     s.text_table = present > 0;
-    if (present == (postgres ? 2 : 4))
+    if (present == (postgres ? 2 : 5))
         return true;
     {
         SqlTransaction transaction(s);

@@ -12,11 +12,11 @@ class SqlDialect;
 //   REGNO  the qualified-invoice registration number, "T" + 13 digits, or ''
 //   SOURCE where the text came from: 'text' (the text layer), 'ocr', or 'typed' (the
 //          registration number was typed or corrected by the user)
-//   BODY   the text as read, one line of the page per line, pages separated by a form feed
-//   FOLD   BODY folded for searching (FoldText); NULL: not folded yet, BODY stands for it
-//   ISSU   the issuer block as a line of keys (IssuerBlock); '' when none was made
 //   VERS   the version of the reader that made the row; 0 for a row written by hand
 //   RTIM   when the text was read, "yyyy/mm/dd hh:mm:ss"
+//   ISSU   the issuer block as a line of keys (IssuerBlock); '' when none was made
+//   FOLD   BODY folded for searching (FoldText); NULL: not folded yet, BODY stands for it
+//   BODY   the text as read, one line of the page per line, pages separated by a form feed
 // Every column but SDID has a default, so a row written with SDID, REGNO, SOURCE and BODY alone
 // is whole (and found by the search, unfolded, until a reader folds it).
 //
