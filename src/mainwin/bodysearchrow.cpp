@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPalette>
 
 namespace {
 constexpr int kCheckWidth = 48;
@@ -17,12 +18,14 @@ BodySearchRow::BodySearchRow(QWidget *window) : QObject(window), window_(window)
     check->setToolTip(QStringLiteral("書類の本文に含まれる語で探します"));
     field = new QLineEdit(window);
     field->setObjectName(QStringLiteral("edBody"));
+    field->setFont(look::meiryo(12)); // a low field, under the clock
+    field->setTextMargins(0, 0, 0, 0);
     field->setAcceptDrops(false); // a drop on the window is a file for the unprocessed folder
     field->setToolTip(check->toolTip());
+    paint(false);
+    field->installEventFilter(this);
     window->installEventFilter(this);
     place();
-    check->raise();
-    field->raise();
 }
 
 void BodySearchRow::place() {
@@ -32,8 +35,22 @@ void BodySearchRow::place() {
     field->setGeometry(left, 104, qMax(40, window_->width() - left - 4), 17);
 }
 
+void BodySearchRow::paint(bool focused) {
+    // As the other fields: light green while focused, white otherwise.
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, focused ? QColor(192, 255, 192) : QColor(Qt::white));
+    palette.setColor(QPalette::Text, Qt::black);
+    field->setPalette(palette);
+}
+
 bool BodySearchRow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        paint(event->type() == QEvent::FocusIn);
+    if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         place();
+        // Above the panels, which the window makes after the search panel's controls.
+        check->raise();
+        field->raise();
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -26,5 +26,6 @@ protected:
 
 private:
     void place();
+    void paint(bool focused);
     QWidget *window_;
 };
