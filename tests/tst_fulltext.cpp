@@ -133,6 +133,12 @@ void TestFulltext::issuerBlock_data() {
         << QStringLiteral("〒530-0001 大阪府大阪市北区梅田1-1\n株式会社お客 御中\n\n〒100-0005 東京都千代田区\n電話 "
                           "03-1111-2222")
         << QStringLiteral("tel:0311112222 zip:1000005");
+    QTest::newRow("bank after its label, without blanks")
+        << QStringLiteral("お振込先：みずほ銀行丸の内支店　普通預金　No.1234567")
+        << QStringLiteral("bank:みずほ銀行/丸の内支店/1234567");
+    QTest::newRow("codes of bank and branch")
+        << QStringLiteral("ゆうゆう銀行(0123) 本店営業部(001) 普通 口座番号: 7654321")
+        << QStringLiteral("bank:ゆうゆう銀行/本店営業部/7654321");
     QTest::newRow("a number without its label is no telephone") << QStringLiteral("注文番号 0312345678") << QString();
 }
 

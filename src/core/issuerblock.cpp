@@ -24,9 +24,12 @@ void addKeys(const QString &line, QSet<QString> &keys) {
     static const QRegularExpression zip(QStringLiteral("〒\\s*(\\d{3})\\s*[-ｰー−]?\\s*(\\d{4})"));
     static const QRegularExpression phone(
         QStringLiteral("(tel|電話|℡|fax|ファックス|ファクス)[^0-9+]{0,6}(\\+?[0-9][0-9()\\- ]{8,16}[0-9])"));
+    // Bank and branch, each perhaps with its code in brackets, then the kind of account and its
+    // number.
     static const QRegularExpression bank(QStringLiteral(
-        "(\\S+?(?:銀行|信用金庫|信金|信用組合|労働金庫|農協|銀))\\s*(\\S+?(?:支店|出張所|営業部|本店))"
-        "[\\s:・/]*(?:口座)?[\\s:・/]*(普通|当座|貯蓄)?(?:預金)?[\\s:・/]*(?:口座番号)?[\\s:・/no.]*(\\d{6,8})"));
+        "(?:お?振込(?:先|口座)[\\s:]*)?([^\\s:()]+?(?:銀行|信用金庫|信金|信用組合|労働金庫|農協))(?:\\(\\d+\\))?[\\s:]*"
+        "([^\\s:()]+?(?:支店|出張所|営業部|本店))(?:\\(\\d+\\))?"
+        "[\\s:・/]*(?:口座)?[\\s:・/]*(?:普通|当座|貯蓄)?(?:預金)?[\\s:・/]*(?:口座番号)?[\\s:・/no.]*(\\d{6,8})"));
     for (auto it = zip.globalMatch(line); it.hasNext();) {
         const auto m = it.next();
         keys.insert(QStringLiteral("zip:") + m.captured(1) + m.captured(2));
@@ -42,7 +45,7 @@ void addKeys(const QString &line, QSet<QString> &keys) {
     for (auto it = bank.globalMatch(line); it.hasNext();) {
         const auto m = it.next();
         keys.insert(QStringLiteral("bank:") + m.captured(1) + QLatin1Char('/') + m.captured(2) + QLatin1Char('/') +
-                    m.captured(4));
+                    m.captured(3));
     }
 }
 
