@@ -189,7 +189,7 @@ bool growToDocumentSizes(const QString &folder) {
     return true;
 }
 
-int backup(const QString &files, int count, const QString &tool, int runs) {
+int backupScenario(const QString &files, int count, const QString &tool, int runs) {
     QTemporaryDir work;
     const QString saved = work.filePath(QStringLiteral("saved"));
     const QString deleted = work.filePath(QStringLiteral("deleted"));
@@ -259,7 +259,7 @@ int main(int argc, char **argv) {
     if (args.value(1) == QLatin1String("verify-hash") && args.size() >= 5)
         return verifyHash(args[2], args[3].toInt(), args[4], args.size() > 5 ? args[5].toInt() : 5);
     if (args.value(1) == QLatin1String("backup") && args.size() >= 5)
-        return backup(args[2], args[3].toInt(), args[4], args.size() > 5 ? args[5].toInt() : 5);
+        return backupScenario(args[2], args[3].toInt(), args[4], args.size() > 5 ? args[5].toInt() : 5);
     if (args.value(1) == QLatin1String("history-overhead") && args.size() >= 3)
         return historyOverhead(args[2].toInt(), args.size() > 3 ? args[3].toInt() : 7);
     std::fprintf(stderr, "usage: bench_audit verify-hash <files folder> <count> <zep-audit> [runs]\n"

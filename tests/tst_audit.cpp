@@ -1,4 +1,5 @@
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/context.h"
@@ -14,12 +15,12 @@
 #include "support/auditoutput.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include "support/sdtable.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,14 +47,14 @@ QString sha256(const QByteArray &content) {
 
 class TestAudit : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's
+    ZepContext *ctx = nullptr;    // its register and settings
 
-    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
     // Registers a document as the registration run does: file into the saved folder, row, hash.
-    qint64 addDocument(const QString &name, const QByteArray &content);
+    qint64 addDocument(const QString &name, const QByteArray &content) { return working->addDocument(name, content); }
     QList<history_row> history(qint64 sdid) { return ReadHistory(ctx->sql, sdid); }
     // Puts a register written before the audit trail existed in place of the test's one: table
     // SD alone, then `rows`. `old` is left open on it.
@@ -64,10 +65,7 @@ class TestAudit : public QObject {
         old.sql = kCreateSd + rows;
         return QFile::remove(tmp->filePath(kDatabaseFile)) && SqlOpen(old) && SqlExec(old);
     }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
-    }
+    bool exec(const QString &sql) { return working->exec(sql); }
 
 private slots:
     void init();
@@ -124,37 +122,14 @@ private slots:
 };
 
 void TestAudit::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
+    working = new support::RegisterFolder;
+    tmp = &working->tmp;
+    ctx = &working->ctx;
     ctx->sys.stat_name[0] = QStringLiteral("請求書");
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    QVERIFY(working->open());
 }
 
-void TestAudit::cleanup() {
-    SqlClose(ctx->sql);
-    delete ctx;
-    delete tmp;
-}
-
-qint64 TestAudit::addDocument(const QString &name, const QByteArray &content) {
-    if (!writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = QStringLiteral("2024/04/30");
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec) || !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name))
-        return -1;
-    return rec.SDID;
-}
+void TestAudit::cleanup() { delete working; }
 
 void TestAudit::historyOfStatements_data() {
     QTest::addColumn<QString>("sql");
@@ -227,7 +202,7 @@ void TestAudit::olderRegisterGainsTheTrail() {
     QCOMPARE(MissingAuditObjects(old).size(), audit::TableNames().size() + audit::TriggerNames().size());
     SqlClose(old);
 
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, working->ui));
     QVERIFY(MissingAuditObjects(ctx->sql).isEmpty());
     QVERIFY(history(1).isEmpty()); // nothing is made up for the past
     // SD itself is exactly as it was defined.
@@ -309,7 +284,7 @@ void TestAudit::changeCheckSeesSize() {
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "one, longer")); // size differs
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("2_b.pdf"), "TWO"));         // same size
     ResultList list;
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, list));
     const QHash<qint64, qint64> sizes = RecordedSizesOf(ctx->sql, list);
     QCOMPARE(sizes.size(), 3);
     CheckTimeStamps(list, saved(), sizes, {});
@@ -324,7 +299,7 @@ void TestAudit::changeCheckSeesSize() {
 void TestAudit::releaseRecordsTheNewHash() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QVERIFY(writeFile(saved() + QStringLiteral("1_a.pdf"), "changed content"));
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
     QVERIFY(ReleaseChange(*ctx, 0, false));
     const file_record rec = ReadFileRecords(ctx->sql).value(1);
@@ -427,9 +402,9 @@ void TestAudit::verifyReportsRewrittenRecords() {
     QVERIFY(changed.open(QIODevice::ReadWrite));
     QVERIFY(changed.setFileTime(QDateTime(QDate(2024, 6, 1), QTime(9, 0)), QFileDevice::FileModificationTime));
     changed.close();
-    QVERIFY(audit::ReadAllDocuments(ctx->sql, ctx->result_list));
+    QVERIFY(backup::readAllDocuments(ctx->sql, ctx->result_list));
     ctx->result_list.setChanged(0, true);
-    ui.confirmAnswers = {true};
+    working->ui.confirmAnswers = {true};
     QVERIFY(ReleaseChange(*ctx, 0, false));
     // Rewritten by hand, file and record alike.
     QVERIFY(writeFile(saved() + QStringLiteral("2_b.pdf"), "forged"));
@@ -582,7 +557,7 @@ void TestAudit::verifyWithoutAuditTables() {
     SqlClose(old);
 
     QString error;
-    QVERIFY(audit::OpenRegister(ctx->sql, ctx->sys, false, &error));
+    QVERIFY(backup::openRegister(ctx->sql, ctx->sys, false, &error));
     Collected c;
     QCOMPARE(audit::Verify(ctx->sql, ctx->sys, true, c.output()), int(audit::kProblems));
     QCOMPARE(c.problems.size(), 1);
@@ -646,15 +621,15 @@ void TestAudit::lockedRegister() {
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error, 1));
-    QCOMPARE(error, audit::LockedMessage());
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error, 1));
+    QCOMPARE(error, backup::lockedMessage());
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    QVERIFY(audit::OpenRegister(s, ctx->sys, false, &error, 1));
+    QVERIFY(backup::openRegister(s, ctx->sys, false, &error, 1));
     SqlClose(s);
     // A missing register is never created.
     ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, true, &error, 1));
+    QVERIFY(!backup::openRegister(s, ctx->sys, true, &error, 1));
     QVERIFY(error.startsWith(QStringLiteral("台帳がありません")));
 }
 
@@ -663,14 +638,14 @@ void TestAudit::missingRegisterSaysWhereToRun() {
     ctx->sys.db_path = QStringLiteral(".\\nowhere\\");
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error));
     QCOMPARE(error, QStringLiteral("台帳がありません: ") +
                         QDir::current().absoluteFilePath(QStringLiteral("nowhere/")) + kDatabaseFile +
                         QStringLiteral(" (設定の DBPATH .\\nowhere\\ は実行したフォルダから探します。台帳のある作業"
                                        "フォルダ、プログラムを起動するフォルダで実行してください)"));
     // An absolute DBPATH needs no such word.
     ctx->sys.db_path = tmp->path() + QStringLiteral("/nowhere/");
-    QVERIFY(!audit::OpenRegister(s, ctx->sys, false, &error));
+    QVERIFY(!backup::openRegister(s, ctx->sys, false, &error));
     QCOMPARE(error, QStringLiteral("台帳がありません: ") + tmp->path() + QStringLiteral("/nowhere/") + kDatabaseFile);
 }
 
@@ -698,16 +673,12 @@ void TestAudit::exportChecksOut() {
                  .filter(QStringLiteral("partial")),
              QStringList());
 
-    QProcess check;
-    check.setWorkingDirectory(dir);
-    check.start(QStringLiteral("sha256sum"),
-                {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-    if (!check.waitForStarted())
+    const support::Sha256sumCheck check = support::checkSums(dir);
+    if (!check.started)
         QSKIP("sha256sum is not installed");
-    QVERIFY(check.waitForFinished());
-    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
-    QVERIFY2(check.exitCode() == 0, report.constData());
-    QCOMPARE(report.count(": OK\n"), 5);
+    QVERIFY(check.finished);
+    QVERIFY2(check.exitCode == 0, check.report.constData());
+    QCOMPARE(check.report.count(": OK\n"), 5);
 
     QFile csv(dir + QStringLiteral("/register.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -792,7 +763,7 @@ void TestAudit::lockedCommands_data() {
 
     const QByteArray writing = "BEGIN IMMEDIATE;";
     const QByteArray held = "BEGIN EXCLUSIVE;";
-    const QString locked = audit::LockedMessage();
+    const QString locked = backup::lockedMessage();
     QTest::newRow("record-hashes, another program writing")
         << "record-hashes" << writing << int(audit::kFailed) << locked;
     QTest::newRow("record-hashes, register held") << "record-hashes" << held << int(audit::kFailed) << locked;
@@ -813,7 +784,7 @@ void TestAudit::lockedCommands() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     sql_data s;
     QString error;
-    QVERIFY(audit::OpenRegister(s, ctx->sys, command == QLatin1String("record-hashes"), &error, 1));
+    QVERIFY(backup::openRegister(s, ctx->sys, command == QLatin1String("record-hashes"), &error, 1));
     sqlite3 *other = nullptr;
     QVERIFY(sqlite3_open(QFile::encodeName(tmp->filePath(kDatabaseFile)).constData(), &other) == SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -953,9 +924,9 @@ struct EngineFixture {
         return QFile::rename(sys.data_path + QStringLiteral("2_b.pdf"), sys.del_path + QStringLiteral("2_b.pdf")) &&
                reg.run(QStringLiteral("UPDATE SD SET FDEL=1, TITL='a\nb' WHERE SDID=2;"));
     }
-    bool open(sql_data &s, bool write, int busyMs = audit::kBusyTimeoutMs) {
+    bool open(sql_data &s, bool write, int busyMs = backup::kBusyTimeoutMs) {
         QString error;
-        return audit::OpenRegister(s, sys, write, &error, busyMs);
+        return backup::openRegister(s, sys, write, &error, busyMs);
     }
 };
 
@@ -1017,7 +988,7 @@ void TestAudit::serverRegisterFaults() {
     sys.db_server = QStringLiteral("host=") + tmp->filePath(QStringLiteral("no-server")) + QStringLiteral(" dbname=x");
     sql_data s;
     QString error;
-    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    QVERIFY(!backup::openRegister(s, sys, false, &error));
     // libpq's reason follows.
     QVERIFY2(error.startsWith(QStringLiteral("データベースサーバーに接続できません: ")) &&
                  error.size() > QStringLiteral("データベースサーバーに接続できません: ").size() + 10,
@@ -1026,7 +997,7 @@ void TestAudit::serverRegisterFaults() {
 
     ZEP_NEED_ENGINE(support::Engine::Postgres);
     sys.db_server = support::sharedPgServer().freshDatabase();
-    QVERIFY(!audit::OpenRegister(s, sys, false, &error));
+    QVERIFY(!backup::openRegister(s, sys, false, &error));
     QVERIFY2(error.startsWith(QStringLiteral("データベースに表 SD がありません: ")), qPrintable(error));
     QVERIFY(!SqlIsOpen(s));
 }
@@ -1049,7 +1020,7 @@ void TestAudit::serverWriterWaitIsBounded() {
     QCOMPARE(audit::Verify(s, f.sys, false, verified.output()), int(audit::kOk));
     Collected recorded;
     QCOMPARE(audit::RecordMissingHashes(s, f.sys, recorded.output()), int(audit::kFailed));
-    QCOMPARE(recorded.summary, audit::LockedMessage());
+    QCOMPARE(recorded.summary, backup::lockedMessage());
     QVERIFY(!ReadFileRecords(s).contains(3));
     SqlClose(other);
     SqlClose(s);

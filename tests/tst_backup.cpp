@@ -1,5 +1,7 @@
 #include "audit/audit.h"
-#include "audit/generation.h"
+#include "backup/backup.h"
+#include "backup/generation.h"
+#include "backup/openregister.h"
 #include "core/changecheck.h"
 #include "core/context.h"
 #include "core/searchquery.h"
@@ -16,12 +18,12 @@
 #include "support/clock.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include "support/unprivileged.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -61,14 +63,14 @@ bool setWritten(const QString &path, const QDateTime &when) {
 
 class TestBackup : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's, and the backups' beside it
+    ZepContext *ctx = nullptr;    // the working folder's register and settings
     support::FixedNow *now = nullptr;
 
-    QString work() const { return tmp->filePath(QStringLiteral("work")); }
-    QString saved() const { return work() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return work() + QStringLiteral("/Data/削除/"); }
+    QString work() const { return working->path(); }
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
     QString backups() const { return tmp->filePath(QStringLiteral("backup")); }
     QString generation(const QString &name) const { return backups() + QLatin1Char('/') + name; }
     QString settingsFile() const { return work() + QStringLiteral("/ZEP_SET.ini"); }
@@ -76,24 +78,21 @@ class TestBackup : public QObject {
     // Registers a document as the registration run does; a deleted one as deletion leaves it.
     qint64 addDocument(const QString &name, const QByteArray &content, bool isDeleted = false,
                        const QString &slip = QStringLiteral("2024/04/30"));
-    int backup(Collected &c, const audit::BackupOptions &given = {}) {
-        audit::BackupOptions options = given;
+    int backup(Collected &c, const backup::BackupOptions &given = {}) {
+        backup::BackupOptions options = given;
         options.settingsFile = settingsFile();
-        return audit::Backup(ctx->sql, ctx->sys, backups(), options, c.output());
+        return backup::makeGeneration(ctx->sql, ctx->sys, backups(), options, c.output());
     }
     // A backup that must succeed, at the moment `at`.
-    bool backupAt(const QDateTime &at, const audit::BackupOptions &options = {}) {
+    bool backupAt(const QDateTime &at, const backup::BackupOptions &options = {}) {
         datetext::fixNow(at);
         Collected c;
         const int status = backup(c, options);
-        if (status != audit::kOk)
+        if (status != backup::kOk)
             qWarning("%s", qPrintable(c.summary + QLatin1Char('\n') + c.problems.join(QLatin1Char('\n'))));
-        return status == audit::kOk;
+        return status == backup::kOk;
     }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
-    }
+    bool exec(const QString &sql) { return working->exec(sql); }
     // Nothing but finished generations in the backup folder.
     void expectGenerationsOnly(const QStringList &names) { QCOMPARE(entries(backups()), names); }
 
@@ -142,15 +141,11 @@ private slots:
 };
 
 void TestBackup::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
     now = new support::FixedNow(kFirst);
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = work() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    working = new support::RegisterFolder(QStringLiteral("work"));
+    tmp = &working->tmp;
+    ctx = &working->ctx;
+    QVERIFY(working->open());
     IniFile ini(settingsFile());
     ini.writeString(QStringLiteral("STAT"), QStringLiteral("0"), QStringLiteral("請求書"));
     ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), saved());
@@ -160,29 +155,19 @@ void TestBackup::init() {
 }
 
 void TestBackup::cleanup() {
-    SqlClose(ctx->sql);
-    delete ctx;
+    delete working;
     delete now;
-    delete tmp;
 }
 
 qint64 TestBackup::addDocument(const QString &name, const QByteArray &content, bool isDeleted, const QString &slip) {
-    if (!writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = slip;
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec))
+    const qint64 sdid = working->addDocument(name, content, false, slip);
+    if (sdid < 0)
         return -1;
     if (isDeleted && (!exec(QStringLiteral("UPDATE SD SET FDEL=1,CDTE='2024/05/01' WHERE SDID=") +
-                            QString::number(rec.SDID) + QLatin1Char(';')) ||
+                            QString::number(sdid) + QLatin1Char(';')) ||
                       !QFile::rename(saved() + name, deleted() + name)))
         return -1;
-    return rec.SDID;
+    return sdid;
 }
 
 void TestBackup::generationHoldsEverything() {
@@ -195,7 +180,7 @@ void TestBackup::generationHoldsEverything() {
     QVERIFY(writeFile(saved() + QStringLiteral(".zep-part-123"), "half"));
 
     Collected c;
-    QCOMPARE(backup(c), int(audit::kOk));
+    QCOMPARE(backup(c), int(backup::kOk));
     QCOMPARE(c.problems, QStringList());
     QCOMPARE(c.summary, QStringLiteral("世代 20240501-180000 を作りました: 台帳 3 件、ファイル コピー 5 件 (") +
                             QString::number(QFileInfo(generation(kFirstName) + QStringLiteral("/ZEP_DB.SDB")).size() +
@@ -211,21 +196,17 @@ void TestBackup::generationHoldsEverything() {
     QCOMPARE(readFile(gen + QStringLiteral("/ZEP_SET.ini")), readFile(settingsFile()));
 
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QCOMPARE(verified.problems, QStringList());
     QCOMPARE(verified.summary,
              QStringLiteral("世代 20240501-180000 を検査しました: ファイル 5 件、台帳 3 件、問題 0 件"));
 
-    QProcess check;
-    check.setWorkingDirectory(gen);
-    check.start(QStringLiteral("sha256sum"),
-                {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-    if (!check.waitForStarted())
+    const support::Sha256sumCheck check = support::checkSums(gen);
+    if (!check.started)
         QSKIP("sha256sum is not installed");
-    QVERIFY(check.waitForFinished());
-    const QByteArray report = check.readAllStandardOutput() + check.readAllStandardError();
-    QVERIFY2(check.exitCode() == 0, report.constData());
-    QCOMPARE(report.count(": OK\n"), 5);
+    QVERIFY(check.finished);
+    QVERIFY2(check.exitCode == 0, check.report.constData());
+    QCOMPARE(check.report.count(": OK\n"), 5);
 }
 
 void TestBackup::nonRegularFilesSkipped_data() {
@@ -278,7 +259,7 @@ void TestBackup::nonRegularFilesSkipped() {
     } else {
         QVERIFY(QFile::link(tmp->filePath(QStringLiteral("gone")), odd));
     }
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.hash = hash;
     QStringList expected{"通常のファイルではないので写しません: Data/保存/odd"};
     if (kind == QLatin1String("loop"))
@@ -287,16 +268,17 @@ void TestBackup::nonRegularFilesSkipped() {
     for (const QDateTime &at : {kFirst, kFirst.addDays(1)}) {
         datetext::fixNow(at);
         Collected c;
-        QCOMPARE(backup(c, options), int(audit::kProblems));
+        QCOMPARE(backup(c, options), int(backup::kProblems));
         QCOMPARE(c.problems, expected);
         QVERIFY2(
             c.summary.endsWith(QStringLiteral("、問題 ") + QString::number(expected.size()) + QStringLiteral(" 件")),
             qPrintable(c.summary));
-        QCOMPARE(entries(generation(audit::GenerationName(at)) + QStringLiteral("/Data/保存")), QStringList{"1_a.pdf"});
+        QCOMPARE(entries(generation(backup::generationName(at)) + QStringLiteral("/Data/保存")),
+                 QStringList{"1_a.pdf"});
     }
-    expectGenerationsOnly({kFirstName, audit::GenerationName(kFirst.addDays(1))});
+    expectGenerationsOnly({kFirstName, backup::generationName(kFirst.addDays(1))});
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unchangedFilesAreLinked_data() {
@@ -329,7 +311,7 @@ void TestBackup::unchangedFilesAreLinked() {
         QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
         QVERIFY(setWritten(path, written));
     }
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.hash = hash;
     QVERIFY(backupAt(kFirst, options));
     if (change == QLatin1String("content"))
@@ -344,7 +326,7 @@ void TestBackup::unchangedFilesAreLinked() {
     const QDateTime second = kFirst.addDays(1);
     QVERIFY(backupAt(second, options));
     const QString before = generation(kFirstName) + QStringLiteral("/Data/保存/");
-    const QString after = generation(audit::GenerationName(second)) + QStringLiteral("/Data/保存/");
+    const QString after = generation(backup::generationName(second)) + QStringLiteral("/Data/保存/");
     QVERIFY(inodeOf(after + QStringLiteral("1_a.pdf")) == inodeOf(before + QStringLiteral("1_a.pdf")));
     QCOMPARE(inodeOf(after + QStringLiteral("2_b.pdf")) == inodeOf(before + QStringLiteral("2_b.pdf")), linked);
     QCOMPARE(readFile(after + QStringLiteral("2_b.pdf")), kept);
@@ -352,7 +334,7 @@ void TestBackup::unchangedFilesAreLinked() {
              linked ? QFileInfo(before + QStringLiteral("2_b.pdf")).lastModified() : QFileInfo(path).lastModified());
     // The second generation's sums hold for what it holds.
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unchangedRegisterIsLinked() {
@@ -360,10 +342,10 @@ void TestBackup::unchangedRegisterIsLinked() {
     QVERIFY(backupAt(kFirst));
     QVERIFY(backupAt(kFirst.addSecs(60)));
     const auto registerOf = [this](const QDateTime &at) {
-        return generation(audit::GenerationName(at)) + QStringLiteral("/ZEP_DB.SDB");
+        return generation(backup::generationName(at)) + QStringLiteral("/ZEP_DB.SDB");
     };
     QVERIFY(inodeOf(registerOf(kFirst)) == inodeOf(registerOf(kFirst.addSecs(60))));
-    QCOMPARE(readFile(generation(audit::GenerationName(kFirst.addSecs(60))) + QStringLiteral("/SHA256SUMS")),
+    QCOMPARE(readFile(generation(backup::generationName(kFirst.addSecs(60))) + QStringLiteral("/SHA256SUMS")),
              readFile(generation(kFirstName) + QStringLiteral("/SHA256SUMS")));
     QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
     QVERIFY(backupAt(kFirst.addSecs(120)));
@@ -396,14 +378,14 @@ void TestBackup::keepGenerations() {
     const auto at = [](const QString &name) { return QDateTime::fromString(name, QStringLiteral("yyyyMMdd-HHmmss")); };
     for (const QString &name : earlier)
         QVERIFY(backupAt(at(name)));
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.keep = keep;
     QVERIFY(backupAt(at(made), options));
     expectGenerationsOnly(left);
     // Every generation left still holds its files, those linked to removed ones too.
     for (const QString &name : left) {
         Collected c;
-        QCOMPARE(audit::VerifyBackup(backups(), name, c.output()), int(audit::kOk));
+        QCOMPARE(backup::verifyGeneration(backups(), name, c.output()), int(backup::kOk));
         QCOMPARE(readFile(generation(name) + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("one"));
     }
 }
@@ -460,11 +442,11 @@ void TestBackup::keepLeavesForeignFolders() {
     const QByteArray before = inside.isEmpty() ? QByteArray() : readFile(kept + inside);
     QVERIFY(inside.isEmpty() || !before.isEmpty());
 
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.keep = 1;
     const QDateTime newest(QDate(2024, 1, 3), QTime(0, 0));
     QVERIFY(backupAt(newest, options));
-    QStringList left{name, audit::GenerationName(newest)};
+    QStringList left{name, backup::generationName(newest)};
     left.sort();
     expectGenerationsOnly(left);
     QVERIFY(QFileInfo(kept).isDir());
@@ -481,19 +463,19 @@ void TestBackup::backupsInOneSecond() {
         QCOMPARE(addDocument(QStringLiteral("%1_n.pdf").arg(i + 2), "n"), i + 2);
     }
     const QStringList made{kFirstName, kFirstName + QStringLiteral("-2"), kFirstName + QStringLiteral("-3")};
-    QCOMPARE(audit::ListGenerations(backups()), made);
+    QCOMPARE(backup::listGenerations(backups()), made);
     // The newest is the last made: it holds the register with two documents more.
     Collected newest;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), newest.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), newest.output()), int(backup::kOk));
     QVERIFY2(newest.summary.startsWith(QStringLiteral("世代 ") + made[2]) &&
                  newest.summary.contains(QStringLiteral("台帳 3 件")),
              qPrintable(newest.summary));
     Collected named;
-    QCOMPARE(audit::VerifyBackup(backups(), made[1], named.output()), int(audit::kOk));
-    audit::BackupOptions options;
+    QCOMPARE(backup::verifyGeneration(backups(), made[1], named.output()), int(backup::kOk));
+    backup::BackupOptions options;
     options.keep = 2;
     QVERIFY(backupAt(kFirst, options));
-    QCOMPARE(audit::ListGenerations(backups()), (QStringList{made[2], kFirstName + QStringLiteral("-4")}));
+    QCOMPARE(backup::listGenerations(backups()), (QStringList{made[2], kFirstName + QStringLiteral("-4")}));
 }
 
 // The register is copied in steps that let another program's writes in: a writer that waits
@@ -537,7 +519,7 @@ void TestBackup::writerNeverLockedOut() {
     for (int i = 0; i < 20; ++i) {
         datetext::fixNow(kFirst.addSecs(i));
         Collected c;
-        if (backup(c) != audit::kOk)
+        if (backup(c) != backup::kOk)
             failed << c.summary;
     }
     done = true;
@@ -545,7 +527,7 @@ void TestBackup::writerNeverLockedOut() {
     QCOMPARE(refusals, QStringList());
     QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0)));
     QVERIFY(written.load() > 0);
-    QCOMPARE(audit::ListGenerations(backups()).size(), 20);
+    QCOMPARE(backup::listGenerations(backups()).size(), 20);
 }
 
 void TestBackup::failureLeavesNothing_data() {
@@ -565,25 +547,25 @@ void TestBackup::failureLeavesNothing() {
     const qint64 registerSize = QFileInfo(work() + QStringLiteral("/ZEP_DB.SDB")).size();
     QVERIFY(QDir().mkpath(backups()));
     Collected c;
-    int status = audit::kOk;
+    int status = backup::kOk;
     {
         support::FileSizeLimit limit(rlim_t(registerSize + room));
         QVERIFY(limit.active());
         status = backup(c);
     }
-    QCOMPARE(status, int(audit::kFailed));
+    QCOMPARE(status, int(backup::kFailed));
     QVERIFY2(c.summary.startsWith(QStringLiteral("バックアップできませんでした (世代は残していません): ") + reason),
              qPrintable(c.summary));
     expectGenerationsOnly({});
     QVERIFY(backupAt(kFirst.addSecs(1)));
-    expectGenerationsOnly({audit::GenerationName(kFirst.addSecs(1))});
+    expectGenerationsOnly({backup::generationName(kFirst.addSecs(1))});
 }
 
 void TestBackup::fileRemovedDuringCopy() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
     QCOMPARE(addDocument(QStringLiteral("3_c.pdf"), "three"), 3);
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     QStringList taken;
     options.beforeFile = [&](const QString &part) {
         taken << part;
@@ -592,15 +574,15 @@ void TestBackup::fileRemovedDuringCopy() {
             QFile::rename(saved() + QStringLiteral("2_b.pdf"), deleted() + QStringLiteral("2_b.pdf"));
     };
     Collected c;
-    QCOMPARE(backup(c, options), int(audit::kFailed));
+    QCOMPARE(backup(c, options), int(backup::kFailed));
     QCOMPARE(c.summary, QStringLiteral("バックアップできませんでした (世代は残していません): ファイルがありません: "
                                        "Data/保存/2_b.pdf"));
     QCOMPARE(taken, (QStringList{"ZEP_SET.ini", "Data/保存/1_a.pdf", "Data/保存/2_b.pdf"}));
     expectGenerationsOnly({});
     // The next run finds the file where it went.
     QVERIFY(backupAt(kFirst.addSecs(1)));
-    QVERIFY(
-        QFileInfo::exists(generation(audit::GenerationName(kFirst.addSecs(1))) + QStringLiteral("/Data/削除/2_b.pdf")));
+    QVERIFY(QFileInfo::exists(generation(backup::generationName(kFirst.addSecs(1))) +
+                              QStringLiteral("/Data/削除/2_b.pdf")));
 }
 
 void TestBackup::registerHeldByWriter_data() {
@@ -610,9 +592,9 @@ void TestBackup::registerHeldByWriter_data() {
 
     // A writer that has not committed yet: the copy is the register as it was before.
     QTest::newRow("writing") << QByteArray("BEGIN IMMEDIATE; INSERT INTO SD(SDID,SFNA) VALUES(9,'1_a.pdf');")
-                             << int(audit::kOk) << 2;
-    QTest::newRow("committed") << QByteArray("INSERT INTO SD(SDID,SFNA) VALUES(9,'1_a.pdf');") << int(audit::kOk) << 3;
-    QTest::newRow("held exclusively") << QByteArray("BEGIN EXCLUSIVE;") << int(audit::kFailed) << 0;
+                             << int(backup::kOk) << 2;
+    QTest::newRow("committed") << QByteArray("INSERT INTO SD(SDID,SFNA) VALUES(9,'1_a.pdf');") << int(backup::kOk) << 3;
+    QTest::newRow("held exclusively") << QByteArray("BEGIN EXCLUSIVE;") << int(backup::kFailed) << 0;
 }
 
 void TestBackup::registerHeldByWriter() {
@@ -623,24 +605,24 @@ void TestBackup::registerHeldByWriter() {
     QCOMPARE(addDocument(QStringLiteral("2_b.pdf"), "two"), 2);
     sql_data s;
     QString error;
-    QVERIFY(audit::OpenRegister(s, ctx->sys, false, &error, 1));
+    QVERIFY(backup::openRegister(s, ctx->sys, false, &error, 1));
     sqlite3 *other = nullptr;
     QVERIFY(sqlite3_open(QFile::encodeName(work() + QStringLiteral("/ZEP_DB.SDB")).constData(), &other) == SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, lock.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     Collected c;
-    const int got = audit::Backup(s, ctx->sys, backups(), {}, c.output());
+    const int got = backup::makeGeneration(s, ctx->sys, backups(), {}, c.output());
     sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     SqlClose(s);
     QCOMPARE(got, status);
-    if (status == audit::kFailed) {
+    if (status == backup::kFailed) {
         QCOMPARE(c.summary,
-                 QStringLiteral("バックアップできませんでした (世代は残していません): ") + audit::LockedMessage());
+                 QStringLiteral("バックアップできませんでした (世代は残していません): ") + backup::lockedMessage());
         expectGenerationsOnly({});
         return;
     }
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QVERIFY2(verified.summary.contains(QStringLiteral("台帳 ") + QString::number(documents) + QStringLiteral(" 件")),
              qPrintable(verified.summary));
 }
@@ -655,14 +637,14 @@ void TestBackup::interruptedRunLeavesNoGeneration() {
     if (child == 0) {
         sql_data s;
         QString error;
-        if (audit::OpenRegister(s, ctx->sys, false, &error, 1)) {
-            audit::BackupOptions options;
+        if (backup::openRegister(s, ctx->sys, false, &error, 1)) {
+            backup::BackupOptions options;
             options.beforeFile = [](const QString &part) {
                 if (part == QStringLiteral("Data/保存/2_b.pdf"))
                     ::raise(SIGKILL);
             };
             Collected c;
-            audit::Backup(s, ctx->sys, backups(), options, c.output());
+            backup::makeGeneration(s, ctx->sys, backups(), options, c.output());
         }
         ::_exit(3);
     }
@@ -672,15 +654,15 @@ void TestBackup::interruptedRunLeavesNoGeneration() {
     // What it left is no generation: its name says it is unfinished.
     const QStringList left = entries(backups());
     QCOMPARE(left.size(), 1);
-    QVERIFY(left[0].startsWith(audit::kUnfinishedPrefix));
-    QVERIFY(audit::ListGenerations(backups()).isEmpty());
+    QVERIFY(left[0].startsWith(backup::kUnfinishedPrefix));
+    QVERIFY(backup::listGenerations(backups()).isEmpty());
     Collected none;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), none.output()), int(audit::kFailed));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), none.output()), int(backup::kFailed));
 
     QVERIFY(backupAt(kFirst));
     expectGenerationsOnly({kFirstName});
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
 }
 
 void TestBackup::unwritableFolder() {
@@ -691,7 +673,7 @@ void TestBackup::unwritableFolder() {
         const platform::FolderLock other(backups());
         QVERIFY(other.held());
         Collected c;
-        QCOMPARE(backup(c), int(audit::kFailed));
+        QCOMPARE(backup(c), int(backup::kFailed));
         QVERIFY2(c.summary.contains(QStringLiteral("別のバックアップが同じフォルダに書いています")),
                  qPrintable(c.summary));
     }
@@ -706,11 +688,11 @@ void TestBackup::unwritableFolder() {
     const int refused = support::runUnprivileged([&] {
         sql_data s;
         QString error;
-        if (!audit::OpenRegister(s, ctx->sys, false, &error, 1))
+        if (!backup::openRegister(s, ctx->sys, false, &error, 1))
             return 10;
         Collected c;
-        const int status = audit::Backup(s, ctx->sys, backups(), {}, c.output());
-        return status == audit::kFailed && c.summary == expected ? 0 : 20 + status;
+        const int status = backup::makeGeneration(s, ctx->sys, backups(), {}, c.output());
+        return status == backup::kFailed && c.summary == expected ? 0 : 20 + status;
     });
     QFile::setPermissions(backups(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(refused, 0);
@@ -787,8 +769,8 @@ void TestBackup::verifyBackupFindsDamage() {
         sums.write(QCryptographicHash::hash("outside", QCryptographicHash::Sha256).toHex() + "  " + name + '\n');
     }
     Collected c;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), c.output()),
-             lines.isEmpty() ? int(audit::kOk) : int(audit::kProblems));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), c.output()),
+             lines.isEmpty() ? int(backup::kOk) : int(backup::kProblems));
     QVERIFY2(c.problems.size() == lines.size(), qPrintable(c.problems.join(u'\n')));
     for (int i = 0; i < lines.size(); ++i)
         QVERIFY2(c.problems[i].startsWith(lines[i]), qPrintable(c.problems.join(u'\n')));
@@ -799,21 +781,22 @@ void TestBackup::verifyBackupNamesGeneration() {
     QCOMPARE(addDocument(QStringLiteral("1_a.pdf"), "one"), 1);
     QVERIFY(backupAt(kFirst));
     QVERIFY(rewriteKeepingTime(saved() + QStringLiteral("1_a.pdf"), "ONE"));
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.hash = true;
     QVERIFY(backupAt(kFirst.addDays(1), options));
     // The older one rots; the newest is checked unless the older is named.
     QVERIFY(rewriteKeepingTime(generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf"), "onf"));
     Collected newest;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), newest.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), newest.output()), int(backup::kOk));
     Collected older;
-    QCOMPARE(audit::VerifyBackup(backups(), kFirstName, older.output()), int(audit::kProblems));
+    QCOMPARE(backup::verifyGeneration(backups(), kFirstName, older.output()), int(backup::kProblems));
     Collected missing;
-    QCOMPARE(audit::VerifyBackup(backups(), QStringLiteral("20990101-000000"), missing.output()), int(audit::kFailed));
+    QCOMPARE(backup::verifyGeneration(backups(), QStringLiteral("20990101-000000"), missing.output()),
+             int(backup::kFailed));
     QCOMPARE(missing.summary, QStringLiteral("世代がありません: ") + backups() + QStringLiteral("/20990101-000000"));
     Collected nowhere;
-    QCOMPARE(audit::VerifyBackup(tmp->filePath(QStringLiteral("none")), QString(), nowhere.output()),
-             int(audit::kFailed));
+    QCOMPARE(backup::verifyGeneration(tmp->filePath(QStringLiteral("none")), QString(), nowhere.output()),
+             int(backup::kFailed));
 }
 
 void TestBackup::restoreThenSearch() {
@@ -830,7 +813,7 @@ void TestBackup::restoreThenSearch() {
 
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kOk));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kOk));
     QCOMPARE(c.problems, QStringList());
     QCOMPARE(c.summary, QStringLiteral("復元しました: ") + target + QStringLiteral(" (ファイル 6 件、問題 0 件)"));
     QCOMPARE(entries(tmp->path()), (QStringList{"backup", "restored"}));
@@ -872,7 +855,7 @@ void TestBackup::restoreThenSearch() {
 
     // Nothing is restored over a folder in use.
     Collected refused;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, refused.output()), int(audit::kFailed));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, refused.output()), int(backup::kFailed));
     QVERIFY(refused.summary.startsWith(QStringLiteral("空でないフォルダには書き出しません")));
 }
 
@@ -882,7 +865,7 @@ void TestBackup::restoreReportsRot() {
     QVERIFY(rewriteKeepingTime(generation(kFirstName) + QStringLiteral("/Data/保存/1_a.pdf"), "onf"));
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems.size(), 1);
     QVERIFY(c.problems[0].startsWith(QStringLiteral("Data/保存/1_a.pdf: SHA-256 が違います")));
     // What the generation holds is restored all the same.
@@ -916,7 +899,7 @@ void TestBackup::restoreReportsMissingCopies() {
     }
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(audit::Restore(gen, target, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::restoreGeneration(gen, target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, lines);
     QVERIFY2(c.summary.endsWith(QStringLiteral("問題 ") + QString::number(lines.size()) + QStringLiteral(" 件)")),
              qPrintable(c.summary));
@@ -950,7 +933,7 @@ void TestBackup::restoreNeverFollowsLinks() {
         QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0600), 0);
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected c;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, (QStringList{"通常のファイルではないので復元しません: Data/保存/1_a.pdf",
                                       "管理No 1 (1_a.pdf): 世代にファイルがありません: Data/保存/1_a.pdf"}));
     QCOMPARE(entries(target + QStringLiteral("/Data/保存")), QStringList{"2_b.pdf"});
@@ -973,10 +956,10 @@ void TestBackup::killedRestoreCleanedByNext() {
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            audit::Output out;
+            backup::Output out;
             out.problem = [](const QString &) { ::raise(SIGKILL); };
             out.summary = [](const QString &) {};
-            audit::Restore(generation(kFirstName), target, out);
+            backup::restoreGeneration(generation(kFirstName), target, out);
             ::_exit(3);
         }
         int status = 0;
@@ -986,7 +969,7 @@ void TestBackup::killedRestoreCleanedByNext() {
         QCOMPARE(entries(tmp->path()).size(), before.size() + 1);
     }
     Collected c;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, c.output()), int(backup::kProblems));
     QStringList after = before;
     after << QStringLiteral("restored");
     after.sort();
@@ -1050,7 +1033,7 @@ void TestBackup::roundTripOnEitherEngine() {
     if (engine == support::Engine::Postgres) {
         SqlClose(ctx->sql);
         ctx->sys.db_server = support::sharedPgServer().freshDatabase();
-        QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+        QVERIFY(OpenDatabase(ctx->sql, ctx->sys, working->ui));
         IniFile ini(settingsFile());
         ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), ctx->sys.db_server);
         QVERIFY(ini.save());
@@ -1060,13 +1043,13 @@ void TestBackup::roundTripOnEitherEngine() {
     QVERIFY(exec(QStringLiteral("UPDATE SD SET TITL='O''Reilly' WHERE SDID=1;")));
     QVERIFY(backupAt(kFirst));
     Collected verified;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), verified.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), verified.output()), int(backup::kOk));
     QCOMPARE(verified.summary,
              QStringLiteral("世代 20240501-180000 を検査しました: ファイル 4 件、台帳 2 件、問題 0 件"));
 
     const QString target = tmp->filePath(QStringLiteral("restored"));
     Collected restoredOut;
-    QCOMPARE(audit::Restore(generation(kFirstName), target, restoredOut.output()), int(audit::kOk));
+    QCOMPARE(backup::restoreGeneration(generation(kFirstName), target, restoredOut.output()), int(backup::kOk));
     support::CurrentFolder here(target);
     FakeInteraction answers;
     ZepContext restored(&answers);

@@ -27,6 +27,8 @@ private slots:
     void emptyValueDroppedWithinLimit();
     void remarksColumn_data() { support::addEngineColumn(); }
     void remarksColumn();
+    void latestUseFirst_data() { support::addEngineColumn(); }
+    void latestUseFirst();
     void failedQueryGivesNothing();
 };
 
@@ -178,6 +180,27 @@ void TestCandidates::remarksColumn() {
     QVERIFY(openWith(ctx, engine, {QStringLiteral("甲"), QStringLiteral("乙")}));
     QCOMPARE(QueryCandidates(ctx, kCandidateTitl, QStringLiteral("乙")), 1);
     QCOMPARE(ctx.cand_list, QStringList{QStringLiteral("備考 乙")});
+}
+
+// The suggestions' order: a value repeated goes where its latest row puts it, on either engine;
+// the empty value is dropped within the limit, as in the candidate list.
+void TestCandidates::latestUseFirst() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    FakeInteraction ui;
+    ZepContext ctx(&ui);
+    QVERIFY(openWith(ctx, engine,
+                     {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("甲"), QString(), QStringLiteral("丙"),
+                      QStringLiteral("乙")}));
+    const CandidateOrder latest = CandidateOrder::LatestUse;
+    QCOMPARE(CandidateStatement(kCandidateAite, QString(), 3, DialectOf(ctx.sql), latest),
+             QStringLiteral("SELECT AITE FROM SD GROUP BY AITE ORDER BY MAX(SDID) DESC LIMIT 3;"));
+    QCOMPARE(CandidateValues(ctx.sql, kCandidateAite, QString(), 100, latest),
+             (QStringList{QStringLiteral("乙"), QStringLiteral("丙"), QStringLiteral("甲")}));
+    QCOMPARE(CandidateValues(ctx.sql, kCandidateAite, QString(), 3, latest),
+             (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(CandidateValues(ctx.sql, kCandidateAite, QStringLiteral("甲"), 100, latest),
+             QStringList{QStringLiteral("甲")});
 }
 
 void TestCandidates::failedQueryGivesNothing() {

@@ -1,4 +1,5 @@
 #include "core/changecheck.h"
+#include "core/contenthash.h"
 #include "core/context.h"
 #include "core/datetext.h"
 #include "core/filestamp.h"
@@ -119,6 +120,9 @@ void TestChangeCheck::fileTimeStamp() {
     const QString path = tmp.filePath(QStringLiteral("a.pdf"));
     QVERIFY(makeFileAt(path, written));
     QCOMPARE(FileTimeStamp(path), stamp);
+    // Registration records the stamp its digest of the file made: the same text.
+    QCOMPARE(DigestFile(path).stamp.toString(), stamp);
+    QCOMPARE(DigestFile(path, false).stamp.toString(), stamp);
 }
 
 void TestChangeCheck::stampForms_data() {
@@ -232,6 +236,7 @@ void TestChangeCheck::unreadableGivesEmptyStamp() {
         path.clear();
     }
     QCOMPARE(FileTimeStamp(path), QString());
+    QCOMPARE(DigestFile(path).stamp.toString(), QString());
 }
 
 void TestChangeCheck::checkMarksRows() {

@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "fakeinteraction.h"
 #include "support/engines.h"
+#include "support/files.h"
 #include "support/sdtable.h"
 #include <QDir>
 #include <QFile>
@@ -136,6 +137,8 @@ private slots:
     void failedCreateLeavesNoFile();
     void japaneseFolderOpens();
     void registerMadeByAnotherProgram();
+    void openForReading_data();
+    void openForReading();
 
     // The session
     void sessionNotOpenedFailsAtOnce();
@@ -293,6 +296,71 @@ void TestDatabase::registerMadeByAnotherProgram() {
     query.start(shell, {dbPath(), QStringLiteral("SELECT AITE FROM SD WHERE SDID=5;")});
     QVERIFY(query.waitForFinished());
     QCOMPARE(query.readAllStandardOutput(), QStringLiteral("テスト商事\n").toUtf8());
+}
+
+// A tool's reading of a register file of any name: only a file that holds SD opens, nothing is
+// created or written, and a register another program holds is reported as locked.
+void TestDatabase::openForReading_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("register") << "register" << true;
+    QTest::newRow("writer not yet committing") << "reserved" << true;
+    QTest::newRow("missing file") << "missing" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("not an SQLite file") << "not sqlite" << false;
+    QTest::newRow("no table SD") << "no table" << false;
+    QTest::newRow("exclusive lock of another program") << "exclusive" << false;
+}
+
+void TestDatabase::openForReading() {
+    QFETCH(QString, kind);
+    QFETCH(bool, opened);
+    const QString path = tmp.filePath(QStringLiteral("写し.SDB"));
+    if (kind == "register" || kind == "reserved" || kind == "exclusive") {
+        {
+            Register r(folder);
+            QVERIFY(r.open());
+            den_data rec = sampleDocument();
+            QVERIFY(InsertDocument(r.s, rec));
+        }
+        QVERIFY(QFile::rename(dbPath(), path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == "not sqlite") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[SYS]\r\nDEBUG=1\r\n").repeated(300));
+    } else if (kind == "no table") {
+        sql_data other;
+        other.db_dir = folder;
+        other.db_file = QFileInfo(path).fileName();
+        QVERIFY(SqlOpen(other));
+        other.sql = QStringLiteral("CREATE TABLE T (A TEXT);");
+        QVERIFY(SqlExec(other));
+        QVERIFY(SqlClose(other));
+    }
+    std::unique_ptr<RawDb> other;
+    if (kind == "reserved" || kind == "exclusive") {
+        other = std::make_unique<RawDb>(path);
+        QCOMPARE(other->exec(kind == "exclusive" ? "BEGIN EXCLUSIVE;" : "BEGIN IMMEDIATE;"), SQLITE_OK);
+    }
+    const QByteArray before = QFileInfo(path).isFile() ? support::readFile(path) : QByteArray();
+
+    sql_data s;
+    QCOMPARE(OpenRegisterForReading(s, path, 0), opened);
+    QCOMPARE(s.opened, opened);
+    QCOMPARE(SqlLocked(s), kind == "exclusive");
+    QCOMPARE(QFileInfo::exists(path), kind != "missing");
+    if (opened) {
+        s.sql = QStringLiteral("SELECT AITE FROM SD;");
+        QVERIFY(SqlExec(s));
+        QCOMPARE(SqlText(s, 0, 0), QStringLiteral("テスト商事"));
+        s.sql = QStringLiteral("DELETE FROM SD;");
+        QVERIFY(!SqlExec(s));
+        QVERIFY(SqlClose(s));
+    }
+    if (QFileInfo(path).isFile())
+        QCOMPARE(support::readFile(path), before);
 }
 
 void TestDatabase::sessionNotOpenedFailsAtOnce() {

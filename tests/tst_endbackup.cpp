@@ -1,6 +1,6 @@
 #include "app/application.h"
-#include "audit/audit.h"
-#include "audit/generation.h"
+#include "backup/backup.h"
+#include "backup/generation.h"
 #include "core/context.h"
 #include "db/document_table.h"
 #include "fakeinteraction.h"
@@ -92,13 +92,13 @@ void EndBackupTest::endMakesGeneration() {
     }
     QCOMPARE(ui_.messages.size(), 0);
     // One generation kept, the newest; it holds the settings as the program saved them at its end.
-    const QString name = audit::GenerationName(first.addDays(1));
-    QCOMPARE(audit::ListGenerations(backups()), QStringList{name});
+    const QString name = backup::generationName(first.addDays(1));
+    QCOMPARE(backup::listGenerations(backups()), QStringList{name});
     const QString generation = backups() + QLatin1Char('/') + name;
     QCOMPARE(support::readFile(generation + QStringLiteral("/Data/保存/1_a.pdf")), QByteArray("one"));
     QVERIFY(support::readFile(generation + QStringLiteral("/ZEP_SET.ini")).contains("[FORM]"));
     support::CollectedOutput checked;
-    QCOMPARE(audit::VerifyBackup(backups(), QString(), checked.output()), int(audit::kOk));
+    QCOMPARE(backup::verifyGeneration(backups(), QString(), checked.output()), int(backup::kOk));
 }
 
 void EndBackupTest::failureShownAndProgramEnds_data() {
@@ -159,7 +159,7 @@ void EndBackupTest::cancelLeavesNothing() {
         progress->close();
     go.release(100);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-    QCOMPARE(finished[0][0].toInt(), int(audit::kFailed));
+    QCOMPARE(finished[0][0].toInt(), int(backup::kFailed));
     QVERIFY(finished[0][1].toString().endsWith(QStringLiteral("中止しました")));
     QVERIFY(finished[0][3].toBool());
     QCOMPARE(QDir(backups()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());

@@ -495,7 +495,7 @@ void TestFulltext::hitsOnThePage() {
     line({QStringLiteral("No.1"), QStringLiteral("no.2")});
     text.pages.append(page);
     QList<int> marked;
-    for (const TextHit &hit : TermHits(text, term)) {
+    for (const DocMark &hit : TermHits(text, term)) {
         QCOMPARE(hit.page, 2);
         marked << int(hit.box.x() / 10);
     }

@@ -1,4 +1,6 @@
 #include "audit/audit.h"
+#include "backup/migrate.h"
+#include "backup/openregister.h"
 #include "core/contenthash.h"
 #include "core/context.h"
 #include "core/filestamp.h"
@@ -13,6 +15,7 @@
 #include "support/auditoutput.h"
 #include "support/engines.h"
 #include "support/files.h"
+#include "support/registerfolder.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,7 +28,7 @@ using Collected = support::CollectedOutput;
 // Every column of every row, as statements write the values.
 QStringList documentTexts(sql_data &s) {
     ResultList rows;
-    if (!audit::ReadAllDocuments(s, rows))
+    if (!backup::readAllDocuments(s, rows))
         return {QStringLiteral("unreadable")};
     QStringList texts;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -70,30 +73,29 @@ int objectCount(const QString &conninfo) {
 
 class TestMigrate : public QObject {
     Q_OBJECT
-    QTemporaryDir *tmp = nullptr;
-    FakeInteraction ui;
-    ZepContext *ctx = nullptr;
-    sql_data source; // the register as the tool opens it (read-only)
+    support::RegisterFolder *working = nullptr;
+    QTemporaryDir *tmp = nullptr; // the working folder's
+    ZepContext *ctx = nullptr;    // its register and settings
+    sql_data source;              // the register as the tool opens it (read-only)
 
-    QString saved() const { return tmp->path() + QStringLiteral("/Data/保存/"); }
-    QString deleted() const { return tmp->path() + QStringLiteral("/Data/削除/"); }
-    bool exec(const QString &sql) {
-        ctx->sql.sql = sql;
-        return SqlExec(ctx->sql);
+    QString saved() const { return working->saved(); }
+    QString deleted() const { return working->deleted(); }
+    bool exec(const QString &sql) { return working->exec(sql); }
+    qint64 addDocument(const QString &name, const QByteArray &content, bool recordHash = true) {
+        return working->addDocument(name, content, recordHash);
     }
-    qint64 addDocument(const QString &name, const QByteArray &content, bool recordHash = true);
     // A register with live, deleted and older (unhashed) documents, edits and texts that need quoting.
     void fillRegister();
     bool openSource() {
         QString error;
-        return audit::OpenRegister(source, ctx->sys, false, &error);
+        return backup::openRegister(source, ctx->sys, false, &error);
     }
     // The register as the tool opens it with DBSERVER set to `conninfo`.
     bool openTarget(sql_data &s, const QString &conninfo) {
         system_data sys = ctx->sys;
         sys.db_server = conninfo;
         QString error;
-        return audit::OpenRegister(s, sys, true, &error);
+        return backup::openRegister(s, sys, true, &error);
     }
 
 private slots:
@@ -115,37 +117,16 @@ private slots:
 };
 
 void TestMigrate::init() {
-    tmp = new QTemporaryDir;
-    QVERIFY(tmp->isValid());
-    QVERIFY(QDir().mkpath(saved()) && QDir().mkpath(deleted()));
-    ctx = new ZepContext(&ui);
-    ctx->sys.db_path = tmp->path() + QLatin1Char('/');
-    ctx->sys.data_path = saved();
-    ctx->sys.del_path = deleted();
-    QVERIFY(OpenDatabase(ctx->sql, ctx->sys, ui));
+    working = new support::RegisterFolder;
+    tmp = &working->tmp;
+    ctx = &working->ctx;
+    QVERIFY(working->open());
 }
 
 void TestMigrate::cleanup() {
     SqlClose(source);
     source = sql_data();
-    SqlClose(ctx->sql);
-    delete ctx;
-    delete tmp;
-}
-
-qint64 TestMigrate::addDocument(const QString &name, const QByteArray &content, bool recordHash) {
-    if (!support::writeFile(saved() + name, content))
-        return -1;
-    den_data rec;
-    rec.FDTE = QStringLiteral("2024/05/01");
-    rec.DATE = QStringLiteral("2024/04/30");
-    rec.SFNA = name;
-    rec.AITE = QStringLiteral("テスト商事");
-    rec.PRIC = 5500;
-    rec.FTSP = StoredFileStamp(saved(), name);
-    if (!InsertDocument(ctx->sql, rec) || (recordHash && !RecordStoredFileHash(ctx->sql, rec.SDID, saved(), name)))
-        return -1;
-    return rec.SDID;
+    delete working;
 }
 
 void TestMigrate::fillRegister() {
@@ -164,7 +145,7 @@ void TestMigrate::copiesTheRegister() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     QCOMPARE(c.problems, QStringList());
     const QStringList history = historyTexts(source);
     QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件、SD_FILE 2 件、SD_HISTORY ") +
@@ -174,7 +155,7 @@ void TestMigrate::copiesTheRegister() {
     QVERIFY2(c.summary.contains(QStringLiteral("文書 3 件のファイルは設定のフォルダ (保存 ") + saved()),
              qPrintable(c.summary));
     QVERIFY(c.summary.contains(QStringLiteral("共有フォルダに置き、各 PC の設定の DATAPATH・DELPATH をそこにして")));
-    QVERIFY2(c.summary.contains(QStringLiteral("DBSERVER=") + audit::ProgramServerSetting(conninfo) +
+    QVERIFY2(c.summary.contains(QStringLiteral("DBSERVER=") + backup::programServerSetting(conninfo) +
                                 QStringLiteral(" を書いてください")),
              qPrintable(c.summary));
     QVERIFY(!c.summary.contains(QStringLiteral("user=zep")));
@@ -199,7 +180,7 @@ void TestMigrate::migratedRegisterWorks() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     const qint64 lastNumber = ReadHistory(source, kAllHistory).constLast().HSID;
 
     sql_data target;
@@ -249,7 +230,7 @@ void TestMigrate::numbersGoOnAfterRemovedHistory() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kOk));
     sql_data target;
     QVERIFY(openTarget(target, conninfo));
     target.sql = QStringLiteral("UPDATE SD SET PRIC=1 WHERE SDID=3;");
@@ -280,7 +261,7 @@ void TestMigrate::refusesTargetWithRegisterTables() {
     if (programStarted) {
         system_data sys = ctx->sys;
         sys.db_server = conninfo;
-        QVERIFY(OpenDatabase(before, sys, ui));
+        QVERIFY(OpenDatabase(before, sys, working->ui));
         SqlClose(before);
     } else {
         before.server = conninfo;
@@ -290,7 +271,8 @@ void TestMigrate::refusesTargetWithRegisterTables() {
     }
     const int objects = objectCount(conninfo);
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), refused ? int(audit::kFailed) : int(audit::kOk));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()),
+             refused ? int(backup::kFailed) : int(backup::kOk));
     if (!refused)
         return;
     QVERIFY2(c.summary.contains(QStringLiteral("既に台帳の表があります")), qPrintable(c.summary));
@@ -328,7 +310,7 @@ void TestMigrate::failedCopyLeavesTargetEmpty() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kFailed));
     QVERIFY2(c.problems.contains(expected) || c.summary.contains(expected),
              qPrintable(c.problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + c.summary));
     QVERIFY(c.summary.startsWith(QStringLiteral("移行しませんでした (移行先は元のままです): ")));
@@ -358,7 +340,7 @@ void TestMigrate::refusedBeforeTouchingTarget() {
     }
     QVERIFY(openSource());
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kFailed));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kFailed));
     QVERIFY2(c.summary.contains(expected), qPrintable(c.summary));
     // libpq's reason follows the message.
     if (expected.startsWith(QLatin1String("データベース")))
@@ -374,7 +356,7 @@ void TestMigrate::namesFilesOutsideTheSettingsFolders() {
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
-    QCOMPARE(audit::Migrate(source, ctx->sys, conninfo, c.output()), int(audit::kProblems));
+    QCOMPARE(backup::migrate(source, ctx->sys, conninfo, c.output()), int(backup::kProblems));
     QCOMPARE(c.problems, QStringList{QStringLiteral("管理No 1 (1_a.pdf): ファイルが設定のフォルダにありません: ") +
                                      saved() + QStringLiteral("1_a.pdf")});
     QVERIFY2(c.summary.startsWith(QStringLiteral("移行しました: SD 3 件")), qPrintable(c.summary));
@@ -402,7 +384,7 @@ void TestMigrate::programServerSetting_data() {
 void TestMigrate::programServerSetting() {
     QFETCH(QString, conninfo);
     QFETCH(QString, setting);
-    QCOMPARE(audit::ProgramServerSetting(conninfo), setting);
+    QCOMPARE(backup::programServerSetting(conninfo), setting);
 }
 
 QTEST_GUILESS_MAIN(TestMigrate)

@@ -1,4 +1,5 @@
 #include "platform/cp932.h"
+#include "platform/filedigest.h"
 #include "platform/fileops.h"
 #include "platform/filetime.h"
 #include "platform/fileversion.h"
@@ -8,6 +9,7 @@
 #include "platform/shellopen.h"
 #include "support/files.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -103,6 +105,8 @@ private slots:
     void makePath();
     void fileErrorTexts_data();
     void fileErrorTexts();
+    void fileDigest_data();
+    void fileDigest();
 
     void lastWriteTimeInvalid_data();
     void lastWriteTimeInvalid();
@@ -610,6 +614,85 @@ void TstPlatform::fileErrorTexts() {
     QFETCH(QString, text);
     const QString said = fileErrorText(error);
     QVERIFY2(text.isEmpty() ? said.isEmpty() : said.startsWith(text), qPrintable(said));
+}
+
+// ---- file digest ----
+
+// kind: what lies at "x" in the folder the digest starts from ("file", "missing", "folder",
+// "fifo", "link" to a file beside it, "outside": the name leads up out of the folder to a file).
+// Beneath the folder (`followLinks` false) a link or a way out is no regular file; whatever is
+// found, a FIFO never hangs the caller and is never read. The same kinds decide whether a path
+// names a regular file itself (isRegularFile, which never follows a link either).
+void TstPlatform::fileDigest_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("followLinks");
+    QTest::addColumn<int>("status");
+    const int ok = int(FileDigest::Status::Ok);
+    const int missing = int(FileDigest::Status::Missing);
+    const int notAFile = int(FileDigest::Status::NotAFile);
+    QTest::newRow("file") << "file" << true << ok;
+    QTest::newRow("file beneath") << "file" << false << ok;
+    QTest::newRow("missing") << "missing" << true << missing;
+    QTest::newRow("missing beneath") << "missing" << false << missing;
+    QTest::newRow("folder") << "folder" << true << notAFile;
+    QTest::newRow("FIFO") << "fifo" << true << notAFile;
+    QTest::newRow("FIFO beneath") << "fifo" << false << notAFile;
+    QTest::newRow("link") << "link" << true << ok;
+    QTest::newRow("link beneath") << "link" << false << notAFile;
+    QTest::newRow("way out") << "outside" << true << ok;
+    QTest::newRow("way out beneath") << "outside" << false << notAFile;
+}
+
+void TstPlatform::fileDigest() {
+    QFETCH(QString, kind);
+    QFETCH(bool, followLinks);
+    QFETCH(int, status);
+    const QByteArray content(256 * 1024 + 1, 'd'); // one block and a byte
+    QVERIFY(QDir().mkdir(here("in")));
+    const QString at = here("in/x");
+    // The file with the content, and the name the digest is asked for from the folder "in".
+    const QString real = kind == "link" ? here("in/real") : kind == "outside" ? here("out") : at;
+    const QByteArray name = kind == "outside" ? "../out" : "x";
+    if (kind == "folder")
+        QVERIFY(QDir().mkdir(at));
+    else if (kind == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(at).constData(), 0600) == 0);
+    if (kind == "file" || kind == "link" || kind == "outside") {
+        QVERIFY(writeFile(real, content));
+        setMtime(real, kKnownMtime, kKnownNanos);
+    }
+    if (kind == "link")
+        QVERIFY(QFile::link(QStringLiteral("real"), at));
+
+    const int folder = ::open(QFile::encodeName(here("in")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    const FileDigest read = digestFileAt(folder, name.constData(), true, followLinks);
+    const FileDigest looked = digestFileAt(folder, name.constData(), false, followLinks);
+    ::close(folder);
+    QCOMPARE(int(read.status), status);
+    QCOMPARE(int(looked.status), status);
+    if (kind != "outside") {
+        if (followLinks)
+            QCOMPARE(int(digestFile(at).status), status);
+        QCOMPARE(isRegularFile(at), kind == "file");
+    }
+    if (!read.ok()) {
+        QVERIFY(!read.hashed);
+        QCOMPARE(read.sha256(), QByteArray());
+        return;
+    }
+    QVERIFY(read.hashed);
+    QCOMPARE(read.size, content.size());
+    QCOMPARE(read.sha256(), QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    QVERIFY(!looked.hashed);
+    QCOMPARE(looked.sha256(), QByteArray());
+    QCOMPARE(looked.size, content.size());
+    // The time from the same open file: whole seconds, and the offset of Tokyo (set in init).
+    for (const FileDigest &d : {read, looked}) {
+        QCOMPARE(d.written, kKnownMtime);
+        QVERIFY(d.offsetKnown);
+        QCOMPARE(d.utcOffset, 9 * 3600);
+    }
 }
 
 void TstPlatform::makePath_data() {

@@ -6,6 +6,7 @@
 #include "db/session.h"
 #include "db/text_table.h"
 #include "document/documentfile.h"
+#include "document/documentjob.h"
 #include "document/documenttext.h"
 #include "edit/fieldsuggestions.h"
 #include "edit/fmedit.h"
@@ -130,6 +131,7 @@ void PreviewTest::pendingFileFillsSuggestions() {
     QCOMPARE(edit.edAite->geometry(), QRect(89, 77 + 4 * 37, 314, 32)); // the fields stay where they were
 
     QTRY_COMPARE(edit.edAite->text(), kIssuer);
+    QVERIFY(edit.pane->status().isEmpty()); // the reading has ended, with nothing to note of a text layer
     QCOMPARE(edit.edDate->displayText(), QStringLiteral("2024/11/05"));
     QCOMPARE(edit.edPric->text(), QStringLiteral("110000"));
     QCOMPARE(edit.cmbInvo->currentIndex(), 1);
@@ -239,7 +241,7 @@ void PreviewTest::registrationNumberCorrected() {
     QVERIFY(reading.body.contains(QStringLiteral("請求書")));
     // Opened again, the number typed is shown, and stays when the document is read again.
     f.pend(QStringLiteral("inv.pdf"));
-    QSignalSpy read(edit.pane, &PreviewPane::textReady);
+    QSignalSpy read(edit.reader, &DocumentJob::textReady);
     showAndWait(edit);
     QTRY_COMPARE(read.count(), 1);
     QCOMPARE(edit.edRegno->text(), QStringLiteral("T1111111111111"));
@@ -297,7 +299,7 @@ void PreviewTest::typedFieldIsKept() {
     QVERIFY(support::writeFile(kPendingFolder + QStringLiteral("memo.txt"), "plain words\n"));
     f.pend(QStringLiteral("memo.txt"));
     TfmEdit edit(f.ctx);
-    QSignalSpy read(edit.pane, &PreviewPane::textReady);
+    QSignalSpy read(edit.reader, &DocumentJob::textReady);
     showAndWait(edit);
     QTRY_COMPARE(read.count(), 1); // a plain text file suggests nothing
     QVERIFY(edit.edAite->text().isEmpty());

@@ -150,6 +150,8 @@ private slots:
     void documents_data();
     void documents();
     void placeOfValues();
+    void marksAsShown_data();
+    void marksAsShown();
     void dates_data();
     void dates();
     void money_data();
@@ -360,6 +362,41 @@ void TestSuggest::placeOfValues() {
     QCOMPARE(s.registration.box, QRectF(405, kTop + 3 * kLineStep, 70, 10));
     QCOMPARE(s.amount.box, QRectF(200, kTop + 4 * kLineStep, 30, 10));
     QCOMPARE(s.type.page, 1);
+}
+
+void TestSuggest::marksAsShown_data() {
+    QTest::addColumn<int>("turn"); // of page 2 as its file draws it
+    QTest::addColumn<int>("page"); // the mark's
+    QTest::addColumn<QRectF>("shown");
+    // The mark read at (100, 200) 50 x 10 on the upright page of 595 x 842 points.
+    QTest::newRow("page 2 a quarter turn") << 90 << 2 << QRectF(632, 100, 10, 50);
+    QTest::newRow("page 2 upside down") << 180 << 2 << QRectF(445, 632, 50, 10);
+    QTest::newRow("page 2 three quarters") << 270 << 2 << QRectF(200, 445, 10, 50);
+    QTest::newRow("page 2 upright") << 0 << 2 << QRectF(100, 200, 50, 10);
+    QTest::newRow("page 1 beside a turned page 2") << 90 << 1 << QRectF(100, 200, 50, 10);
+    QTest::newRow("a page not read") << 90 << 3 << QRectF(100, 200, 50, 10);
+    QTest::newRow("nowhere") << 90 << 0 << QRectF(100, 200, 50, 10);
+}
+
+// A value read on a page scanned sideways is outlined where the file draws it, on its own page.
+void TestSuggest::marksAsShown() {
+    QFETCH(int, turn);
+    QFETCH(int, page);
+    QFETCH(QRectF, shown);
+    DocText text;
+    text.pages = {pageOf({"40:一"}, 1), pageOf({"40:二"}, 2)};
+    text.pages[1].turn = turn;
+    DocMark other;
+    other.page = 1;
+    other.box = QRectF(10, 20, 30, 10);
+    DocMark mark;
+    mark.page = page;
+    mark.box = QRectF(100, 200, 50, 10);
+    const QVector<DocMark> marks = ShownMarks(text, {other, mark});
+    QCOMPARE(marks.size(), 2);
+    QCOMPARE(marks[0].box, other.box);
+    QCOMPARE(marks[1].page, page);
+    QCOMPARE(marks[1].box, shown);
 }
 
 void TestSuggest::dates_data() {

@@ -12,12 +12,14 @@
 // A file that is missing, unreadable, or differs from its record is a problem line, as verify
 // --hash reports it.
 #include "audit/audit.h"
-#include "audit/folderbeside.h"
-#include "audit/sums.h"
+#include "backup/folderbeside.h"
+#include "backup/openregister.h"
+#include "backup/sums.h"
 #include "core/contenthash.h"
 #include "core/csvexport.h"
 #include "core/storedfile.h"
 #include "db/audit_schema.h"
+#include "db/result_list.h"
 #include "db/session.h"
 #include "db/transaction.h"
 #include "platform/cp932.h"
@@ -91,7 +93,7 @@ bool writeFile(const QString &path, const QByteArray &data, const QByteArray &na
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return false;
     if (sums)
-        *sums += SumsLine(Sha256::hex(data), name);
+        *sums += backup::sumsLine(Sha256::hex(data), name);
     return true;
 }
 
@@ -108,8 +110,8 @@ struct Snapshot {
 // audit tables is read with them empty.
 bool readSnapshot(sql_data &s, Snapshot &snap, QString *why) {
     SqlTransaction reading(s, SqlTransaction::Mode::Read);
-    if (!ReadAllDocuments(s, snap.rows)) {
-        *why = SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません");
+    if (!backup::readAllDocuments(s, snap.rows)) {
+        *why = SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません");
         return false;
     }
     bool haveFiles = false;
@@ -118,7 +120,7 @@ bool readSnapshot(sql_data &s, Snapshot &snap, QString *why) {
     if (haveFiles || !SqlLocked(s))
         snap.history = ReadHistory(s, kAllHistory, &haveHistory);
     if (SqlLocked(s)) {
-        *why = LockedMessage();
+        *why = backup::lockedMessage();
         return false;
     }
     snap.haveAuditTables = haveFiles && haveHistory;
@@ -133,21 +135,21 @@ enum class Copy { Done, Skipped, Failed };
 // cannot be taken; Failed, with `trouble` saying why, when writing the copy fails.
 Copy copyStoredFile(const den_data &rec, const system_data &sys, const QString &root, ExportedFile &file,
                     QString &trouble) {
-    const auto label = [&rec] { return DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": "); };
-    const QString from = StoredFilePath(rec.FDEL ? sys.del_path : sys.data_path, rec.SFNA);
+    const auto label = [&rec] { return backup::documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": "); };
+    const QString from = DocumentFilePath(sys, rec);
     if (from.isEmpty()) {
         trouble = label() + QStringLiteral("ファイル名が一つの名前ではありません");
         return Copy::Skipped;
     }
     const FileDigest source = DigestFile(from, false);
     if (!source.ok()) {
-        trouble = label() + DigestProblem(source.status) + QStringLiteral(": ") + OneLine(from);
+        trouble = label() + DigestProblem(source.status) + QStringLiteral(": ") + backup::oneLine(from);
         return Copy::Skipped;
     }
     const QString part = (rec.FDEL ? kDeletedPart : kSavedPart) + rec.SFNA;
     const QString to = root + QLatin1Char('/') + part;
     if (QFileInfo::exists(to)) {
-        trouble = label() + QStringLiteral("同じ名前のファイルが既に書き出されています: ") + OneLine(part);
+        trouble = label() + QStringLiteral("同じ名前のファイルが既に書き出されています: ") + backup::oneLine(part);
         return Copy::Skipped;
     }
     Sha256 hash;
@@ -157,7 +159,8 @@ Copy copyStoredFile(const den_data &rec, const system_data &sys, const QString &
         size += block.size();
     };
     if (!platform::copyNoReplace(from, to, sink)) {
-        trouble = QStringLiteral("ファイルを書き出せません: ") + OneLine(from) + QStringLiteral(" → ") + OneLine(part);
+        trouble = QStringLiteral("ファイルを書き出せません: ") + backup::oneLine(from) + QStringLiteral(" → ") +
+                  backup::oneLine(part);
         return Copy::Failed;
     }
     file.copied = true;
@@ -169,12 +172,12 @@ Copy copyStoredFile(const den_data &rec, const system_data &sys, const QString &
 
 // The problem lines of an exported file whose size or SHA-256 is not the recorded one.
 QStringList mismatches(const den_data &rec, const file_record &recorded, const ExportedFile &file) {
-    const QString label = DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ");
+    const QString label = backup::documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ");
     QStringList lines;
     if (!file.sameSize(recorded))
-        lines << label + SizeMismatch(recorded.FSIZ, file.size);
+        lines << label + backup::sizeMismatch(recorded.FSIZ, file.size);
     if (!file.sameHash(recorded))
-        lines << label + HashMismatch(recorded.HASH, QString::fromLatin1(file.sha256));
+        lines << label + backup::hashMismatch(recorded.HASH, QString::fromLatin1(file.sha256));
     return lines;
 }
 
@@ -191,14 +194,14 @@ QString historyCsv(const QList<history_row> &history) {
 
 int Export(sql_data &s, const system_data &sys, const QString &dir, const Output &out) {
     const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
-    const QString refusal = RefusedTarget(target);
+    const QString refusal = backup::refusedTarget(target);
     if (!refusal.isEmpty()) {
         out.summary(refusal);
         return kFailed;
     }
     // Everything is built beside the target under a temporary name, which goes away on any
     // failure; only a complete export is renamed into place.
-    FolderBeside work(target);
+    backup::FolderBeside work(target);
     const auto failed = [&](const QString &what) {
         out.summary(QStringLiteral("書き出しに失敗しました (何も残していません): ") + what);
         return kFailed;
@@ -241,7 +244,7 @@ int Export(sql_data &s, const system_data &sys, const QString &dir, const Output
             break;
         case Copy::Done:
             ++copied;
-            sums += SumsLine(file.sha256, QFile::encodeName(file.part));
+            sums += backup::sumsLine(file.sha256, QFile::encodeName(file.part));
             if (recorded)
                 for (const QString &line : mismatches(rec, *recorded, file))
                     problem(line);

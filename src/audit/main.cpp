@@ -7,11 +7,13 @@
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
 #include "audit/reindex.h"
+#include "backup/backup.h"
+#include "backup/migrate.h"
+#include "backup/openregister.h"
 #include "db/session.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -107,16 +109,16 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
     if (c.is("record-hashes"))
         return audit::RecordMissingHashes(s, sys, out);
     if (c.is("backup")) {
-        audit::BackupOptions options;
+        backup::BackupOptions options;
         options.hash = c.hash;
         options.keep = c.keep;
         options.settingsFile = settingsPath;
-        return audit::Backup(s, sys, c.args[0], options, out);
+        return backup::makeGeneration(s, sys, c.args[0], options, out);
     }
     if (c.is("retention"))
         return audit::Retention(s, c.years, out);
     if (c.is("migrate"))
-        return audit::Migrate(s, sys, c.args[0], out);
+        return backup::migrate(s, sys, c.args[0], out);
     if (c.is("reindex")) {
         audit::ReindexOptions options;
         options.ocr = c.ocr;
@@ -168,7 +170,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    QString settingsPath = SettingsBesideProgram();
     if (args.value(0) == QLatin1String("--settings")) {
         if (args.size() < 2)
             return usage();
@@ -189,7 +191,7 @@ int main(int argc, char **argv) {
         sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
         LoadSettingsFrom(sys, settingsPath);
         QString error;
-        if (!audit::OpenRegister(s, sys, command.is("record-hashes") || command.is("reindex"), &error)) {
+        if (!backup::openRegister(s, sys, command.is("record-hashes") || command.is("reindex"), &error)) {
             put(stderr, error);
             return audit::kFailed;
         }
@@ -209,9 +211,9 @@ int main(int argc, char **argv) {
 
     int status = audit::kFailed;
     if (command.is("verify-backup"))
-        status = audit::VerifyBackup(command.args[0], command.args.value(1), out);
+        status = backup::verifyGeneration(command.args[0], command.args.value(1), out);
     else if (command.is("restore"))
-        status = audit::Restore(command.args[0], command.args[1], out);
+        status = backup::restoreGeneration(command.args[0], command.args[1], out);
     else
         status = runOnRegister(command, s, sys, settingsPath, out);
 

@@ -1,11 +1,11 @@
 #include "audit/reindex.h"
+#include "backup/openregister.h"
 #include "core/storedfile.h"
 #include "db/session.h"
 #include "db/text_table.h"
 #include "db/transaction.h"
-#include "document/documentfile.h"
-#include "document/documenttext.h"
 #include "document/ocrreader.h"
+#include "document/storedtext.h"
 #include "settings/system_data.h"
 #include "suggest/readingrecord.h"
 #include <QMutex>
@@ -17,11 +17,6 @@ namespace audit {
 
 namespace {
 
-// Pages read of one document: enough for a search to find what a document is about, bounded
-// for a long one.
-constexpr int kPages = 30;
-// Of those, pages that may go to OCR (several seconds each).
-constexpr int kOcrPages = 3;
 // Rows written per transaction.
 constexpr int kBatch = 16;
 
@@ -72,37 +67,17 @@ bool cancelled(const ReindexOptions &options) { return options.cancel && options
 
 } // namespace
 
-StoredText ReadStoredText(const QString &path, OcrReader *ocr, TextRecord &record, QString *why,
-                          const StopCheck &stop) {
-    DocumentOptions options;
-    options.followLinks = false;
-    DocumentFile file(path, options, stop);
-    if (file.kind() == DocKind::Other) {
-        record = TextRecord();
-        return StoredText::NoDocument;
-    }
-    if (file.kind() == DocKind::Unreadable || file.pageCount() == 0) {
-        if (why)
-            *why = file.note();
-        return StoredText::Unreadable;
-    }
-    TextReading how;
-    how.maxPages = kPages;
-    how.maxOcrPages = ocr ? kOcrPages : 0;
-    record = ReadingRecord(ReadDocumentText(file, ocr, how, stop));
-    return StoredText::Read;
-}
-
 int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, const Output &out) {
     if (!CreateTextTable(s) || !HasTextTable(s)) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("本文の表を作れません (台帳に書き込めません)"));
+        out.summary(SqlLocked(s) ? backup::lockedMessage()
+                                 : QStringLiteral("本文の表を作れません (台帳に書き込めません)"));
         return kFailed;
     }
     const int folded = FoldUnfoldedTexts(s);
     bool read = false;
     const QList<TextToRead> texts = TextsToRead(s, kTextReaderVersion, options.ocr, &read);
     if (!read || folded < 0) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
 
@@ -124,12 +99,16 @@ int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, 
                 const TextToRead &text = texts[i];
                 Result result;
                 result.sdid = text.sdid;
-                result.label = DocumentLabel(text.sdid, text.name);
+                result.label = backup::documentLabel(text.sdid, text.name);
                 const QString path = StoredFilePath(text.deleted ? sys.del_path : sys.data_path, text.name);
                 if (path.isEmpty())
                     result.why = QStringLiteral("ファイル名が一つの名前ではありません");
-                else
-                    result.how = ReadStoredText(path, ocr.get(), result.record, &result.why, stop);
+                else {
+                    DocText found;
+                    result.how = ReadStoredText(path, ocr.get(), found, &result.why, stop);
+                    if (result.how == StoredText::Read)
+                        result.record = ReadingRecord(found);
+                }
                 results.put(std::move(result));
             }
             results.readerEnds();
@@ -149,7 +128,7 @@ int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, 
             if (result.how == StoredText::Unreadable) {
                 ++problems;
                 out.problem(result.label + QStringLiteral(": 読めません") +
-                            (result.why.isEmpty() ? QString() : QStringLiteral(": ") + OneLine(result.why)));
+                            (result.why.isEmpty() ? QString() : QStringLiteral(": ") + backup::oneLine(result.why)));
                 continue;
             }
             ok = ok && RecordDocumentText(s, result.sdid, result.record);
@@ -171,8 +150,9 @@ int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, 
     if (failed) {
         next = n;
         pool.waitForDone();
-        out.summary((SqlLocked(s) ? LockedMessage() : QStringLiteral("本文を記録できません (台帳に書き込めません)")) +
-                    QStringLiteral(" (記録済み ") + QString::number(written) + QStringLiteral(" 件)"));
+        out.summary(
+            (SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("本文を記録できません (台帳に書き込めません)")) +
+            QStringLiteral(" (記録済み ") + QString::number(written) + QStringLiteral(" 件)"));
         return kFailed;
     }
     pool.waitForDone();

@@ -1,10 +1,7 @@
 #pragma once
 #include "audit/audit.h"
 #include "core/textrecord.h"
-#include "document/stopcheck.h"
 #include <atomic>
-
-class OcrReader;
 
 namespace audit {
 
@@ -15,16 +12,6 @@ struct ReindexOptions {
     // Set from another thread to stop the run; what was read and written so far stays.
     const std::atomic<bool> *cancel = nullptr;
 };
-
-// How a stored file was read.
-enum class StoredText { Read, NoDocument, Unreadable };
-
-// Reads the text of the stored file `path` for the register: the text layer of its first pages
-// (without following a symbolic link), OCR of pages without one when `ocr` is given. A file that
-// is no document (neither PDF nor image) gives an empty text; one that cannot be opened is
-// Unreadable, with the reason in `why`.
-StoredText ReadStoredText(const QString &path, OcrReader *ocr, TextRecord &record, QString *why = nullptr,
-                          const StopCheck &stop = {});
 
 // reindex [--ocr]: reads the text of every document that has none in SD_TEXT, or one of an older
 // reader (with --ocr also the scans read without OCR), several files at once, and writes each

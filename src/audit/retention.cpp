@@ -3,6 +3,7 @@
 // deadline two months later (the end of February), and the period runs the given years from the
 // day after it. It only reports: the program never removes a stored file.
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/datetext.h"
 #include "db/result_list.h"
 #include "db/session.h"
@@ -18,8 +19,6 @@ struct EndingTogether {
     qint64 deleted = 0;
 };
 
-QString number(qint64 value) { return QString::number(value); }
-
 } // namespace
 
 QDate RetentionEnd(const QDate &slip, int years) {
@@ -30,8 +29,8 @@ QDate RetentionEnd(const QDate &slip, int years) {
 
 int Retention(sql_data &s, int years, const Output &out) {
     ResultList rows;
-    if (!ReadAllDocuments(s, rows)) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+    if (!backup::readAllDocuments(s, rows)) {
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
         return kFailed;
     }
     const QDate today = datetext::currentDate();
@@ -46,8 +45,8 @@ int Retention(sql_data &s, int years, const Output &out) {
         const QDate slip = QDate::fromString(rec.DATE, QStringLiteral("yyyy/MM/dd"));
         if (!slip.isValid()) {
             ++undated;
-            out.problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 伝票日が日付ではありません: ") +
-                        OneLine(rec.DATE));
+            out.problem(backup::documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 伝票日が日付ではありません: ") +
+                        backup::oneLine(rec.DATE));
             continue;
         }
         const QDate end = RetentionEnd(slip, years);
@@ -57,16 +56,16 @@ int Retention(sql_data &s, int years, const Output &out) {
             continue;
         ++together.deleted;
         if (end >= today)
-            deletedInside << QStringLiteral("削除済みで保存期間内: ") + DocumentLabel(rec.SDID, rec.SFNA) +
+            deletedInside << QStringLiteral("削除済みで保存期間内: ") + backup::documentLabel(rec.SDID, rec.SFNA) +
                                  QStringLiteral(" 伝票日 ") + rec.DATE + QStringLiteral("、削除日 ") + rec.CDTE +
                                  QStringLiteral("、保存期限 ") + datetext::shortDate(end);
     }
 
     qint64 ended = 0;
     for (auto it = ends.cbegin(); it != ends.cend(); ++it) {
-        QString line = datetext::shortDate(it.key()) + QStringLiteral(" に満了: ") + number(it->documents) +
-                       QStringLiteral(" 件 (伝票日 ") + number(it.key().year() - 1 - years) +
-                       QStringLiteral(" 年、うち削除済み ") + number(it->deleted) + QStringLiteral(" 件)");
+        QString line = datetext::shortDate(it.key()) + QStringLiteral(" に満了: ") + QString::number(it->documents) +
+                       QStringLiteral(" 件 (伝票日 ") + QString::number(it.key().year() - 1 - years) +
+                       QStringLiteral(" 年、うち削除済み ") + QString::number(it->deleted) + QStringLiteral(" 件)");
         if (it.key() < today) {
             line += QStringLiteral(" 満了済み");
             ended += it->documents;
@@ -76,12 +75,13 @@ int Retention(sql_data &s, int years, const Output &out) {
     for (const QString &line : std::as_const(deletedInside))
         out.problem(line);
 
-    QString summary = QStringLiteral("保存期間 ") + number(years) + QStringLiteral(" 年 (") + datetext::today() +
-                      QStringLiteral(" 現在): 文書 ") + number(n) + QStringLiteral(" 件、満了済み ") + number(ended) +
-                      QStringLiteral(" 件、削除済みで保存期間内 ") + number(deletedInside.size()) +
+    QString summary = QStringLiteral("保存期間 ") + QString::number(years) + QStringLiteral(" 年 (") +
+                      datetext::today() + QStringLiteral(" 現在): 文書 ") + QString::number(n) +
+                      QStringLiteral(" 件、満了済み ") + QString::number(ended) +
+                      QStringLiteral(" 件、削除済みで保存期間内 ") + QString::number(deletedInside.size()) +
                       QStringLiteral(" 件");
     if (undated > 0)
-        summary += QStringLiteral("、伝票日が日付でないもの ") + number(undated) + QStringLiteral(" 件");
+        summary += QStringLiteral("、伝票日が日付でないもの ") + QString::number(undated) + QStringLiteral(" 件");
     out.summary(summary);
     return undated == 0 ? kOk : kProblems;
 }

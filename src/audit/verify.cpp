@@ -7,6 +7,7 @@
 // folder, a block of rows at a time, on the pool's threads while later rows are still read; and
 // the rows are judged in order, so the lines come out as from one pass.
 #include "audit/audit.h"
+#include "backup/openregister.h"
 #include "core/changecheck.h"
 #include "core/contenthash.h"
 #include "core/storedfile.h"
@@ -181,7 +182,7 @@ struct VerifyBlock {
 class FileChecker {
 public:
     FileChecker(const system_data &sys, bool withHash)
-        : saved_(sys.data_path), deleted_(sys.del_path), withHash_(withHash) {}
+        : saved_(DocumentFolder(sys, false)), deleted_(DocumentFolder(sys, true)), withHash_(withHash) {}
 
     // Checks the files of the block that no other thread has taken yet; the thread that
     // checks the last one releases `done`.
@@ -280,10 +281,12 @@ private:
     QSemaphore tasksEnded_;
 };
 
+using Problem = std::function<void(const QString &)>;
+
 // Records of evidence rewritten by hand, as the history kept them: a file's record (size, hash,
 // its time) changed more often than the document's changes were released (a release records the
 // file as it now is), or a document renumbered (its SDID changed, which later registers refuse).
-void reportRewrittenRecords(sql_data &s, const std::function<void(const QString &)> &problem) {
+void reportRewrittenRecords(sql_data &s, const Problem &problem) {
     const auto events = [](const QString &action) {
         return QStringLiteral("(SELECT COUNT(DISTINCT HTIM) FROM SD_HISTORY E WHERE E.SDID=H.SDID AND E.ACTN='") +
                action + QStringLiteral("')");
@@ -301,13 +304,211 @@ void reportRewrittenRecords(sql_data &s, const std::function<void(const QString 
     });
 }
 
+// What verify reads of the register's audit trail before its rows.
+struct TrailState {
+    bool haveFiles = false;          // table SD_FILE is there
+    bool haveHistory = false;        // table SD_HISTORY is there
+    bool haveOffsets = false;        // SD_FILE has its column TZOF
+    std::vector<qint64> withHistory; // the documents that have history rows, sorted
+    QSet<QString> cutOff;            // stored files of registration runs cut off before their row
+};
+
+// Reports missing audit tables and triggers, and notes which tables there are; false when the
+// register's schema cannot be read.
+bool readAuditObjects(sql_data &s, TrailState &trail, const Problem &problem) {
+    bool read = false;
+    const QStringList missing = MissingAuditObjects(s, &read);
+    if (!read)
+        return false;
+    if (!missing.isEmpty())
+        problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
+    trail.haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
+    trail.haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
+    trail.haveOffsets = trail.haveFiles && ReadFileTableAdditions(s).offsets;
+    return true;
+}
+
+// Reports rows taken out of the history and records rewritten by hand, and notes which
+// documents have history.
+void readHistory(sql_data &s, TrailState &trail, const Problem &problem) {
+    if (!trail.haveHistory)
+        return;
+    const qint64 removed = MissingHistoryRows(s);
+    if (removed > 0)
+        problem(QStringLiteral("変更履歴から ") + QString::number(removed) + QStringLiteral(" 行が取り除かれています"));
+    reportRewrittenRecords(s, problem);
+    s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
+    SqlSelect(s, [&trail](const SqlRow &row) {
+        qint64 sdid = 0;
+        row.wholeNumber(0, sdid);
+        trail.withHistory.push_back(sdid);
+    });
+    std::sort(trail.withHistory.begin(), trail.withHistory.end());
+}
+
+// Notes the stored files of registration runs that were cut off before their row was written;
+// the program's next start puts them back into the unprocessed folder.
+void readCutOffMoves(sql_data &s, TrailState &trail) {
+    for (const JournalledMove &move : JournalledMoves(s))
+        trail.cutOff.insert(move.stored);
+}
+
+// What verify counts of the documents, for its summary.
+struct DocumentCounts {
+    qint64 deleted = 0;
+    qint64 unrecorded = 0; // without a row in SD_FILE
+    qint64 hashed = 0;     // whose file's SHA-256 was compared with the record
+};
+
+// Judges each document by its row and its file, in the register's order: every thing wrong is
+// one problem line.
+class DocumentJudge {
+public:
+    DocumentJudge(const system_data &sys, bool withHash, const TrailState &trail, const Problem &problem)
+        : sys_(sys), withHash_(withHash), trail_(trail), problem_(problem) {}
+
+    void judge(const StoredDocument &doc, const FileCheck &check) {
+        if (doc.deleted)
+            ++counts_.deleted;
+        if (!doc.recorded)
+            ++counts_.unrecorded;
+        // A recorded hash is written with its own history rows (ハッシュ記録), so a document
+        // with one and no history at all has lost its history.
+        if (doc.recorded && trail_.haveHistory &&
+            !std::binary_search(trail_.withHistory.begin(), trail_.withHistory.end(), doc.sdid))
+            problem(doc, QStringLiteral("変更履歴がありません"));
+        if (!check.plainName)
+            problem(doc, QStringLiteral("ファイル名が一つの名前ではありません"));
+        else if (!check.digest.ok())
+            unreadable(doc, check.digest);
+        else
+            compare(doc, check.digest);
+    }
+    const DocumentCounts &counts() const { return counts_; }
+
+private:
+    // Only a row with a problem needs its name as text.
+    void problem(const StoredDocument &doc, const QString &what) const {
+        problem_(backup::documentLabel(doc.sdid, QString::fromUtf8(doc.name)) + QStringLiteral(": ") + what);
+    }
+
+    // A file that is missing or cannot be read; one that is missing may lie in the other folder.
+    void unreadable(const StoredDocument &doc, const FileDigest &digest) const {
+        const QString name = QString::fromUtf8(doc.name);
+        QString what = DigestProblem(digest.status) + QStringLiteral(": ") +
+                       backup::oneLine(StoredFilePath(DocumentFolder(sys_, doc.deleted), name));
+        if (digest.status == FileDigest::Status::Missing &&
+            QFileInfo::exists(StoredFilePath(DocumentFolder(sys_, !doc.deleted), name)))
+            what +=
+                doc.deleted ? QStringLiteral(" (保存フォルダにあります)") : QStringLiteral(" (削除フォルダにあります)");
+        problem(doc, what);
+    }
+
+    // The file against the row and its record: stamp, size and (with --hash) SHA-256.
+    void compare(const StoredDocument &doc, const FileDigest &digest) {
+        // The stamp is local time text: it is made again in the offset it was recorded in, so
+        // a check in another time zone finds the same text.
+        const FileStamp stamp = doc.offsetRead ? FileStamp::atOffset(digest.written, int(doc.offset)) : digest.stamp;
+        if (!stamp.matches(doc.stamp))
+            problem(doc, QStringLiteral("タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
+                             QStringLiteral(" / ファイル ") + stamp.toString());
+        if (doc.recorded && doc.size != digest.size)
+            problem(doc, backup::sizeMismatch(doc.size, digest.size));
+        if (!withHash_ || !doc.recorded)
+            return;
+        ++counts_.hashed;
+        if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
+            problem(doc, backup::hashMismatch(
+                             doc.hashRead ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
+                                          : QString::fromUtf8(doc.hashText),
+                             QString::fromLatin1(digest.sha256())));
+    }
+
+    const system_data &sys_;
+    bool withHash_;
+    const TrailState &trail_;
+    const Problem &problem_;
+    DocumentCounts counts_;
+};
+
+// The names of the live documents' files, as the file system spells them.
+class LiveNames {
+public:
+    void reserve(qint64 n) { names_.reserve(n); }
+    void add(const StoredDocument &doc, const FileCheck &check) {
+        if (doc.deleted)
+            return;
+        if (check.osName.isNull())
+            names_.insert(doc.name);
+        else
+            names_.insert(respelled_.emplace_back(check.osName));
+    }
+    bool contains(QByteArrayView name) const { return names_.contains(name); }
+
+private:
+    QSet<QByteArrayView> names_;
+    std::vector<QByteArray> respelled_; // holds the names that differ from the register's bytes
+};
+
+// Judges the documents in the register's order, each block once its files are checked, and
+// notes the live ones' names.
+void judgeInOrder(VerifyBlocks &blocks, DocumentJudge &judge, LiveNames &live, const Output &out) {
+    const qint64 n = blocks.count();
+    live.reserve(n);
+    qint64 i = 0;
+    for (VerifyBlock *block : blocks.blocks()) {
+        blocks.collect(*block);
+        for (size_t k = 0; k < block->documents.size(); ++k) {
+            if (out.progress)
+                out.progress(++i, n);
+            live.add(block->documents[k], block->checks[k]);
+            judge.judge(block->documents[k], block->checks[k]);
+        }
+        VerifyBlocks::release(*block);
+    }
+}
+
+// Reports the files of the saved folder that no live document names, in name order; their
+// number.
+qint64 reportOrphans(const system_data &sys, const LiveNames &live, const TrailState &trail, const Problem &problem) {
+    const QDir saved(platform::osPath(sys.data_path));
+    QStringList names;
+    const bool listed = platform::forEachFileName(saved.path(), [&](QByteArrayView name) {
+        if (!live.contains(name))
+            names.append(QFile::decodeName(name.toByteArray()));
+    });
+    if (!listed && !saved.exists())
+        problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
+    std::sort(names.begin(), names.end());
+    for (const QString &name : std::as_const(names))
+        problem((trail.cutOff.contains(name)
+                     ? QStringLiteral("登録の途中で終了したファイル(次の起動で未処理フォルダに戻します): ")
+                     : QStringLiteral("台帳にないファイル: ")) +
+                backup::oneLine(platform::osPath(sys.data_path, name)));
+    return names.size();
+}
+
+QString summaryLine(qint64 documents, const DocumentCounts &counts, bool withHash, qint64 orphans, qint64 problems) {
+    QString summary = QStringLiteral("検査 ") + QString::number(documents) + QStringLiteral(" 件 (削除 ") +
+                      QString::number(counts.deleted) + QStringLiteral(" 件)");
+    if (withHash)
+        summary += QStringLiteral("、SHA-256 照合 ") + QString::number(counts.hashed) + QStringLiteral(" 件");
+    return summary + QStringLiteral("、ハッシュ未記録 ") + QString::number(counts.unrecorded) +
+           QStringLiteral(" 件、台帳にないファイル ") + QString::number(orphans) + QStringLiteral(" 件、問題 ") +
+           QString::number(problems) + QStringLiteral(" 件");
+}
+
 } // namespace
 
 int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out) {
     qint64 problems = 0;
-    auto problem = [&](const QString &line) {
+    const Problem problem = [&](const QString &line) {
         ++problems;
         out.problem(line);
+    };
+    const auto unreadable = [&] {
+        out.summary(SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("台帳を読めません"));
+        return kFailed;
     };
 
     // Every page is read once, in order: a small page cache keeps reusing the same memory where
@@ -320,150 +521,28 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
     // is seen whole (row, record and history) or not at all. It ends once the rows are read;
     // the files are checked without holding the register.
     SqlTransaction reading(s, SqlTransaction::Mode::Read);
-    bool schemaRead = false;
-    const QStringList missing = MissingAuditObjects(s, &schemaRead);
-    if (!schemaRead) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
-        return kFailed;
-    }
-    if (!missing.isEmpty())
-        problem(QStringLiteral("監査用の表・トリガーがありません: ") + missing.join(QStringLiteral(", ")));
-    const bool haveFiles = !missing.contains(QStringLiteral("SD_FILE"));
-    const bool haveHistory = !missing.contains(QStringLiteral("SD_HISTORY"));
-    const bool haveOffsets = haveFiles && ReadFileTableAdditions(s).offsets;
-
-    TextStore texts;
-    std::vector<qint64> withHistory; // sorted
-    if (haveHistory) {
-        const qint64 removed = MissingHistoryRows(s);
-        if (removed > 0)
-            problem(QStringLiteral("変更履歴から ") + QString::number(removed) +
-                    QStringLiteral(" 行が取り除かれています"));
-        reportRewrittenRecords(s, problem);
-        s.sql = QStringLiteral("SELECT DISTINCT SDID FROM SD_HISTORY;");
-        SqlSelect(s, [&withHistory](const SqlRow &row) {
-            qint64 sdid = 0;
-            row.wholeNumber(0, sdid);
-            withHistory.push_back(sdid);
-        });
-        std::sort(withHistory.begin(), withHistory.end());
-    }
-
-    // Stored files of a registration run that was cut off before its row was written; the
-    // program's next start puts them back into the unprocessed folder.
-    QSet<QString> cutOff;
-    for (const JournalledMove &move : JournalledMoves(s))
-        cutOff.insert(move.stored);
+    TrailState trail;
+    if (!readAuditObjects(s, trail, problem))
+        return unreadable();
+    readHistory(s, trail, problem);
+    readCutOffMoves(s, trail);
 
     // The files are opened and hashed on the pool's threads, a block of rows at a time, from the
     // moment the block is read; the rows are then judged in order, so the lines come out as from
     // one pass.
+    TextStore texts; // outlives the blocks, whose rows point into it
     const FileChecker checker(sys, withHash);
     VerifyBlocks blocks(checker);
-    s.sql = documentStatement(haveFiles, haveOffsets);
-    const bool read = SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); });
-    if (!read || !reading.commit()) {
-        out.summary(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
-        return kFailed;
-    }
+    s.sql = documentStatement(trail.haveFiles, trail.haveOffsets);
+    if (!SqlSelect(s, [&](const SqlRow &row) { blocks.add(readDocument(row, texts)); }) || !reading.commit())
+        return unreadable();
     blocks.finish();
 
-    qint64 deleted = 0;
-    qint64 unrecorded = 0;
-    qint64 hashed = 0;
-    QSet<QByteArrayView> liveNames;    // as the file system spells them
-    std::vector<QByteArray> respelled; // holds the live names that differ from the register's bytes
-    const qint64 n = blocks.count();
-    liveNames.reserve(n);
-    qint64 i = 0;
-    for (VerifyBlock *block : blocks.blocks()) {
-        blocks.collect(*block);
-        for (size_t k = 0; k < block->documents.size(); ++k) {
-            const StoredDocument &doc = block->documents[k];
-            const FileCheck &check = block->checks[k];
-            if (out.progress)
-                out.progress(++i, n);
-            if (doc.deleted)
-                ++deleted;
-            else if (check.osName.isNull())
-                liveNames.insert(doc.name);
-            else
-                liveNames.insert(respelled.emplace_back(check.osName));
-            // Only a row with a problem needs its name as text.
-            const auto name = [&] { return QString::fromUtf8(doc.name); };
-            const auto label = [&] { return DocumentLabel(doc.sdid, name()); };
-
-            if (!doc.recorded)
-                ++unrecorded;
-            // A recorded hash is written with its own history rows (ハッシュ記録), so a document
-            // with one and no history at all has lost its history.
-            if (doc.recorded && haveHistory && !std::binary_search(withHistory.begin(), withHistory.end(), doc.sdid))
-                problem(label() + QStringLiteral(": 変更履歴がありません"));
-
-            if (!check.plainName) {
-                problem(label() + QStringLiteral(": ファイル名が一つの名前ではありません"));
-                continue;
-            }
-            const FileDigest &digest = check.digest;
-            if (!digest.ok()) {
-                const QString path = StoredFilePath(doc.deleted ? sys.del_path : sys.data_path, name());
-                QString line = label() + QStringLiteral(": ") + DigestProblem(digest.status) + QStringLiteral(": ") +
-                               OneLine(path);
-                if (digest.status == FileDigest::Status::Missing) {
-                    if (QFileInfo::exists(StoredFilePath(doc.deleted ? sys.data_path : sys.del_path, name())))
-                        line += doc.deleted ? QStringLiteral(" (保存フォルダにあります)")
-                                            : QStringLiteral(" (削除フォルダにあります)");
-                }
-                problem(line);
-                continue;
-            }
-            // The stamp is local time text: it is made again in the offset it was recorded in, so
-            // a check in another time zone finds the same text.
-            const FileStamp stamp =
-                doc.offsetRead ? FileStamp::atOffset(digest.written, int(doc.offset)) : digest.stamp;
-            if (!stamp.matches(doc.stamp))
-                problem(label() + QStringLiteral(": タイムスタンプが違います: 記録 ") + QString::fromUtf8(doc.stamp) +
-                        QStringLiteral(" / ファイル ") + stamp.toString());
-            if (doc.recorded && doc.size != digest.size)
-                problem(label() + QStringLiteral(": ") + SizeMismatch(doc.size, digest.size));
-            if (withHash && doc.recorded) {
-                ++hashed;
-                if (doc.hashRead ? doc.hash != digest.hash : !sameText(doc.hashText, digest.sha256()))
-                    problem(label() + QStringLiteral(": ") +
-                            HashMismatch(doc.hashRead
-                                             ? QString::fromLatin1(QByteArray(doc.hash.data(), doc.hash.size()).toHex())
-                                             : QString::fromUtf8(doc.hashText),
-                                         QString::fromLatin1(digest.sha256())));
-            }
-        }
-        VerifyBlocks::release(*block);
-    }
-
-    // Files of the saved folder that no live row names, in name order.
-    const QDir saved(platform::osPath(sys.data_path));
-    QStringList orphanNames;
-    const bool listed = platform::forEachFileName(saved.path(), [&](QByteArrayView name) {
-        if (!liveNames.contains(name))
-            orphanNames.append(QFile::decodeName(name.toByteArray()));
-    });
-    if (!listed && !saved.exists())
-        problem(QStringLiteral("保存フォルダがありません: ") + saved.path());
-    std::sort(orphanNames.begin(), orphanNames.end());
-    for (const QString &name : std::as_const(orphanNames))
-        problem((cutOff.contains(name)
-                     ? QStringLiteral("登録の途中で終了したファイル(次の起動で未処理フォルダに戻します): ")
-                     : QStringLiteral("台帳にないファイル: ")) +
-                OneLine(platform::osPath(sys.data_path, name)));
-    const qint64 orphans = orphanNames.size();
-
-    QString summary = QStringLiteral("検査 ") + QString::number(n) + QStringLiteral(" 件 (削除 ") +
-                      QString::number(deleted) + QStringLiteral(" 件)");
-    if (withHash)
-        summary += QStringLiteral("、SHA-256 照合 ") + QString::number(hashed) + QStringLiteral(" 件");
-    summary += QStringLiteral("、ハッシュ未記録 ") + QString::number(unrecorded) +
-               QStringLiteral(" 件、台帳にないファイル ") + QString::number(orphans) + QStringLiteral(" 件、問題 ") +
-               QString::number(problems) + QStringLiteral(" 件");
-    out.summary(summary);
+    DocumentJudge judge(sys, withHash, trail, problem);
+    LiveNames live;
+    judgeInOrder(blocks, judge, live, out);
+    const qint64 orphans = reportOrphans(sys, live, trail, problem);
+    out.summary(summaryLine(blocks.count(), judge.counts(), withHash, orphans, problems));
     return problems == 0 ? kOk : kProblems;
 }
 

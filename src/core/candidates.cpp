@@ -1,30 +1,32 @@
 #include "core/candidates.h"
 #include "core/context.h"
-#include "db/dialect.h"
 #include "db/session.h"
 
-QString CandidateStatement(int column, const QString &text, int limit, const SqlDialect &dialect) {
+QString CandidateStatement(int column, const QString &text, int limit, const SqlDialect &dialect,
+                           CandidateOrder order) {
     const QLatin1String name = column == kCandidateAite ? QLatin1String("AITE") : QLatin1String("TITL");
     QString sql = QLatin1String("SELECT ") + name + QLatin1String(" FROM SD");
     if (!text.isEmpty())
         sql += QLatin1String(" WHERE ") + dialect.like(name, QLatin1String("%%") + text + QLatin1String("%%"));
-    sql += QLatin1String(" GROUP BY ") + name + QLatin1Char(' ') + dialect.groupNewestFirst() +
-           QLatin1String(" LIMIT ") + QString::number(limit) + QLatin1Char(';');
+    const QString newestFirst =
+        order == CandidateOrder::LatestUse ? QStringLiteral("ORDER BY MAX(SDID) DESC") : dialect.groupNewestFirst();
+    sql += QLatin1String(" GROUP BY ") + name + QLatin1Char(' ') + newestFirst + QLatin1String(" LIMIT ") +
+           QString::number(limit) + QLatin1Char(';');
     return sql;
 }
 
-int QueryCandidates(ZepContext &ctx, int column, const QString &text) {
-    ctx.cand_list.clear();
-    ctx.sql.sql = CandidateStatement(column, text, ctx.sys.kolmt, DialectOf(ctx.sql));
-    if (!SqlExec(ctx.sql))
-        return 0;
-    const int rows = int(ctx.sql.rows.size());
-    ctx.cand_list.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QString value = SqlText(ctx.sql, 0, r);
+QStringList CandidateValues(sql_data &s, int column, const QString &text, int limit, CandidateOrder order) {
+    QStringList values;
+    s.sql = CandidateStatement(column, text, limit, DialectOf(s), order);
+    const bool read = SqlSelect(s, [&values](const SqlRow &row) {
+        const QByteArrayView value = row.bytes(0);
         if (!value.isEmpty())
-            ctx.cand_list.append(std::move(value));
-    }
-    SqlClear(ctx.sql);
+            values.append(QString::fromUtf8(value));
+    });
+    return read ? values : QStringList();
+}
+
+int QueryCandidates(ZepContext &ctx, int column, const QString &text) {
+    ctx.cand_list = CandidateValues(ctx.sql, column, text, ctx.sys.kolmt);
     return int(ctx.cand_list.size());
 }

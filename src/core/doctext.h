@@ -50,6 +50,13 @@ inline QRectF ShownBox(const DocPage &page, const QRectF &upright) {
     return QRectF(turned(upright.topLeft()), turned(upright.bottomRight())).normalized();
 }
 
+// Where on a document something was read: page from 1 and the box in points on it; page 0 is
+// nowhere.
+struct DocMark {
+    int page = 0;
+    QRectF box;
+};
+
 // Where a document's text came from.
 enum class DocSource {
     None, // no text: not readable, or a scan while OCR is not available

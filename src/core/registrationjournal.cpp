@@ -5,19 +5,12 @@
 #include "platform/fileops.h"
 #include "settings/system_data.h"
 #include <QFile>
-#include <sys/stat.h>
 
 namespace {
 
 bool Exec(sql_data &s, const QString &statement) {
     s.sql = statement;
     return SqlExec(s);
-}
-
-// True when `path` names a regular file (a link is not followed).
-bool IsFile(const QString &path) {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // 1 when a row of SD names the stored file `stored`, 0 when none does, -1 when SD cannot be read.
@@ -38,7 +31,7 @@ bool SameContent(const QString &a, const QString &b) {
 // is, 0 when not (or no file, or a register without the record table), -1 when SD cannot be read.
 int FileHeld(sql_data &s, const system_data &sys, const JournalledMove &move) {
     const QString target = StoredFilePath(sys.data_path, move.stored);
-    if (target.isEmpty() || !IsFile(target))
+    if (target.isEmpty() || !platform::isRegularFile(target))
         return 0;
     switch (RowHolds(s, move.stored)) {
     case -1:
@@ -65,7 +58,7 @@ enum class Finish { Done, Returned, Removed, Left, Unknown };
 Finish FinishMove(sql_data &s, const system_data &sys, const JournalledMove &move, QString &returnedAs) {
     const QString target = StoredFilePath(sys.data_path, move.stored);
     const QString source = StoredFilePath(sys.non_path, move.source);
-    if (target.isEmpty() || source.isEmpty() || !IsFile(target))
+    if (target.isEmpty() || source.isEmpty() || !platform::isRegularFile(target))
         return Finish::Done; // never moved, or moved back already
     switch (RowHolds(s, move.stored)) {
     case -1:
@@ -77,7 +70,7 @@ Finish FinishMove(sql_data &s, const system_data &sys, const JournalledMove &mov
     }
     // A stored file that is a copy of the file still waiting: a move across file systems cut
     // off before the source went (or a second link to it). The waiting file keeps the content.
-    const bool waiting = IsFile(source);
+    const bool waiting = platform::isRegularFile(source);
     if (waiting && SameContent(source, target))
         return QFile::remove(target) ? Finish::Removed : Finish::Left;
     // Back under its own name; when a file of that name waits there by now, under its stored name.

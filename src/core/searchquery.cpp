@@ -6,8 +6,6 @@
 
 namespace {
 
-QString number(int value) { return QString::number(value); }
-
 // Direction of the sort list: index 1 ascending, anything else descending.
 QLatin1String direction(int sortType) { return sortType == 1 ? QLatin1String(" ASC") : QLatin1String(" DESC"); }
 
@@ -37,7 +35,7 @@ QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialec
     sql += c.dateKind == 1 ? QLatin1String("FDTE ") : QLatin1String("DATE ");
     sql += QLatin1String("BETWEEN ") + periodBound(c.start) + QLatin1String(" AND ") + periodBound(c.end);
     if (c.useStat)
-        sql += QLatin1String(" AND STAT=") + number(c.stat);
+        sql += QLatin1String(" AND STAT=") + QString::number(c.stat);
     if (c.useJita && c.jita == 1)
         sql += QLatin1String(" AND JITA=0");
     if (c.useJita && c.jita == 2)
@@ -49,8 +47,8 @@ QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialec
     if (c.useTitl)
         sql += likeCondition(dialect, QLatin1String("TITL"), c.titl);
     if (c.usePric)
-        sql += QLatin1String(" AND PRIC BETWEEN ") + number(AmountValue(c.pricSt)) + QLatin1String(" AND ") +
-               number(AmountValue(c.pricEn));
+        sql += QLatin1String(" AND PRIC BETWEEN ") + QString::number(AmountValue(c.pricSt)) + QLatin1String(" AND ") +
+               QString::number(AmountValue(c.pricEn));
     sql += c.incDel ? QLatin1String(" AND FDEL=1") : QLatin1String(" AND FDEL=0");
     if (c.invo)
         sql += QLatin1String(" AND INVO=1");

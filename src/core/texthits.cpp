@@ -14,9 +14,9 @@ QString withoutBlanks(const QString &text) {
 
 } // namespace
 
-QVector<TextHit> TermHits(const DocText &text, const QString &term) {
+QVector<DocMark> TermHits(const DocText &text, const QString &term) {
     const QString wanted = withoutBlanks(FoldText(term));
-    QVector<TextHit> hits;
+    QVector<DocMark> hits;
     if (wanted.isEmpty())
         return hits;
     for (const DocPage &page : text.pages) {

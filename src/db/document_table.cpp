@@ -16,12 +16,6 @@
 
 namespace {
 
-QString number(qint64 value) { return QString::number(value); }
-
-} // namespace
-
-namespace {
-
 // A register on a PostgreSQL server: connects, and lays the tables out on an empty database as
 // on a new register file. It never asks, as there is no file to create.
 bool openServer(sql_data &s, Interaction &ui) {
@@ -94,6 +88,25 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
     CreateTextTable(s);
     ui.ShowMsg(QStringLiteral("データベースを作成しました"), QStringLiteral("新規作成"));
     return true;
+}
+
+bool OpenRegisterForReading(sql_data &s, const QString &osPath, int busyMs) {
+    const QFileInfo file(osPath);
+    if (!file.isFile())
+        return false;
+    s.utf8 = true;
+    s.server.clear();
+    s.db_dir = file.absolutePath() + QLatin1Char('/');
+    s.db_file = file.fileName();
+    s.open_mode = sql_data::OpenMode::ReadOnly;
+    s.busy_timeout_ms = busyMs;
+    if (!SqlOpen(s))
+        return false;
+    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
+    if (SqlExec(s))
+        return true;
+    SqlClose(s);
+    return false;
 }
 
 qint64 MaxSdid(sql_data &s) {
@@ -173,14 +186,14 @@ QString updateStatement(const SqlDialect &dialect, const den_data &rec, const de
     }
     if (set.isEmpty())
         return QString();
-    const QString where = stored ? RowAsRead(dialect, *stored) : QStringLiteral("SDID=") + number(rec.SDID);
+    const QString where = stored ? RowAsRead(dialect, *stored) : QStringLiteral("SDID=") + QString::number(rec.SDID);
     return QStringLiteral("UPDATE SD SET ") + set + QStringLiteral(" WHERE ") + where + QLatin1Char(';');
 }
 
 } // namespace
 
 QString RowAsRead(const SqlDialect &dialect, const den_data &read) {
-    QString condition = QStringLiteral("SDID=") + number(read.SDID);
+    QString condition = QStringLiteral("SDID=") + QString::number(read.SDID);
     if (!dialect.isPostgres())
         return condition;
     for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c)
@@ -225,7 +238,7 @@ RowWrite UpdateDocument(sql_data &s, const den_data &rec, const den_data &stored
 }
 
 int RowHoldsUpdate(sql_data &s, const den_data &rec, const den_data &stored) {
-    QString condition = QStringLiteral("SDID=") + number(rec.SDID);
+    QString condition = QStringLiteral("SDID=") + QString::number(rec.SDID);
     for (int c = sd::SDID + 1; c < sd::kColumnCount; ++c)
         if (sd::literal(stored, sd::Column(c)) != sd::literal(rec, sd::Column(c)))
             condition += QStringLiteral(" AND ") + columnAsRead(rec, sd::Column(c));

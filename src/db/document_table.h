@@ -14,11 +14,17 @@ inline constexpr int kServerLockWaitMs = 10000;
 // How long a statement on a register file waits for another program's lock (a backup copying
 // the register holds a read lock for a few milliseconds at a time), in milliseconds.
 inline constexpr int kFileLockWaitMs = 2000;
+// How long a tool waits for a register that another program is writing, in milliseconds.
+inline constexpr int kToolLockWaitMs = 5000;
 
 // Opens the register, asking before it creates a missing one; true when it is open. With
 // [SYS] DBSERVER set, connects to that PostgreSQL database instead (a failure is shown with
 // libpq's reason) and lays out its tables when it is empty.
 bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui);
+// Opens the register file `osPath` for reading only, as a tool reads one: never created or
+// changed, another program's write waited for up to `busyMs`, and only when it holds table SD.
+// False otherwise, with the session closed (SqlLocked tells a register that stayed locked).
+bool OpenRegisterForReading(sql_data &s, const QString &osPath, int busyMs);
 // Largest SDID in SD; 0 for an empty table or a failed query. A largest value that is no
 // whole number fails the query (s.ok false).
 qint64 MaxSdid(sql_data &s);

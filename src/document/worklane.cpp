@@ -1,11 +1,8 @@
 #include "document/worklane.h"
 
-WorkLane::WorkLane() {
-    thread_.reset(QThread::create([this] { run(); }));
-    thread_->start();
-}
-
 WorkLane::~WorkLane() {
+    if (!thread_)
+        return;
     {
         QMutexLocker lock(&mutex_);
         quitting_ = true;
@@ -21,6 +18,10 @@ void WorkLane::post(Task task) {
     waitingTurn_ = ++turn_;
     waiting_ = std::move(task);
     wake_.wakeAll();
+    if (!thread_) {
+        thread_.reset(QThread::create([this] { run(); }));
+        thread_->start();
+    }
 }
 
 void WorkLane::cancel() {

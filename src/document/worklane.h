@@ -9,13 +9,14 @@
 
 // One worker thread that runs the latest task given to it. A new task, or cancel(), stops the
 // task in progress (its stop check turns true) and replaces one still waiting, so a lane never
-// works on what nobody waits for any more. Tasks run one after another on the lane's thread.
+// works on what nobody waits for any more. Tasks run one after another on the lane's thread,
+// which starts with the first task: a lane never used holds no thread.
 class WorkLane {
 public:
     // A task gets its turn number and the stop check of that turn.
     using Task = std::function<void(quint64 turn, const StopCheck &stop)>;
 
-    WorkLane();
+    WorkLane() = default;
     ~WorkLane(); // stops the task in progress and waits for the thread
     WorkLane(const WorkLane &) = delete;
     WorkLane &operator=(const WorkLane &) = delete;

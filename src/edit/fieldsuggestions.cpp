@@ -14,8 +14,6 @@ bool isEmptyAmount(const QLineEdit *edit) {
     return text.isEmpty() || text == QLatin1String("0");
 }
 
-PageMark markOf(int page, const QRectF &box) { return {page, box}; }
-
 } // namespace
 
 FieldSuggestions::FieldSuggestions(const Fields &fields, EditBehaviour *colours, QObject *parent)
@@ -44,34 +42,34 @@ void FieldSuggestions::reset() {
     marked_.clear();
 }
 
-QVector<PageMark> FieldSuggestions::apply(const DocSuggestion &s) {
-    QVector<PageMark> marks;
+QVector<DocMark> FieldSuggestions::apply(const DocSuggestion &s) {
+    QVector<DocMark> marks;
     if (s.date.found() && !isTyped(f_.date) && isEmptyDate(f_.date)) {
         f_.date->setText(s.date.value);
         f_.date->setCursorPosition(0);
         mark(f_.date);
-        marks << markOf(s.date.page, s.date.box);
+        marks << s.date;
     }
     if (s.counterparty.found() && !isTyped(f_.counterparty) && f_.counterparty->text().isEmpty()) {
         f_.counterparty->setText(s.counterparty.value);
         f_.counterparty->setCursorPosition(0);
         mark(f_.counterparty);
-        marks << markOf(s.counterparty.page, s.counterparty.box);
+        marks << s.counterparty;
     }
     if (s.amount.found() && !isTyped(f_.amount) && isEmptyAmount(f_.amount)) {
         f_.amount->setText(QString::number(s.amount.value));
         mark(f_.amount);
-        marks << markOf(s.amount.page, s.amount.box);
+        marks << s.amount;
     }
     if (s.invoice() && !isTyped(f_.invoice) && f_.invoice->currentIndex() <= 0) {
         f_.invoice->setCurrentIndex(1);
         mark(f_.invoice);
-        marks << markOf(s.registration.page, s.registration.box);
+        marks << s.registration;
     }
     if (s.type.found() && !isTyped(f_.type) && f_.type->currentIndex() <= 0 && s.type.value < f_.type->count()) {
         f_.type->setCurrentIndex(s.type.value);
         mark(f_.type);
-        marks << markOf(s.type.page, s.type.box);
+        marks << s.type;
     }
     return marks;
 }

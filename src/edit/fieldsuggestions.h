@@ -1,5 +1,5 @@
 #pragma once
-#include "preview/previewpane.h"
+#include "core/doctext.h"
 #include <QColor>
 #include <QHash>
 #include <QObject>
@@ -36,7 +36,7 @@ public:
     // A new opening: nothing is marked or typed.
     void reset();
     // Fills the untouched empty fields from `s`; returns where each filled value was read.
-    QVector<PageMark> apply(const DocSuggestion &s);
+    QVector<DocMark> apply(const DocSuggestion &s);
     // True while `field` holds a suggested value the user has neither edited nor confirmed.
     bool isSuggested(const QWidget *field) const;
     // True once the user has changed `field` in this opening.

@@ -3,6 +3,7 @@
 #include "core/context.h"
 #include "core/storedfile.h"
 #include "db/text_table.h"
+#include "document/documentjob.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
@@ -53,8 +54,10 @@ constexpr int kRegnoRight = kControlX + 314;
 
 int rowY(int row) { return kFirstRow + row * kRowStep; }
 
-QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underlined = false) {
-    QLabel *label = ZepWindow::newLabel(caption, parent, QRect(kLabelX, rowY(row), 77, 32), look::kLabel);
+// The form's controls, each given the name the form gives it where it is made.
+QLabel *makeLabel(const char *name, const QString &caption, QWidget *parent, int row, bool underlined = false) {
+    QLabel *label =
+        ZepWindow::named(ZepWindow::newLabel(caption, parent, QRect(kLabelX, rowY(row), 77, 32), look::kLabel), name);
     if (underlined) {
         QFont font = label->font();
         font.setUnderline(true);
@@ -68,15 +71,16 @@ QLabel *makeLabel(const QString &caption, QWidget *parent, int row, bool underli
 // length must load whole, or saving another field would write it back cut.
 void holdWholeTexts(QLineEdit *edit) { edit->setMaxLength(std::numeric_limits<int>::max()); }
 
-QLineEdit *makeEdit(QWidget *parent, int row, int width) {
-    auto *edit = new QLineEdit(parent);
+QLineEdit *makeEdit(const char *name, QWidget *parent, int row, int width) {
+    auto *edit = ZepWindow::named(new QLineEdit(parent), name);
     edit->setGeometry(kControlX, rowY(row), width, 32);
     holdWholeTexts(edit);
     return edit;
 }
 
-QComboBox *makeList(const QStringList &items, QWidget *parent, int row, int width, bool editable = false) {
-    auto *combo = new QComboBox(parent);
+QComboBox *makeList(const char *name, const QStringList &items, QWidget *parent, int row, int width,
+                    bool editable = false) {
+    auto *combo = ZepWindow::named(new QComboBox(parent), name);
     combo->setEditable(editable);
     if (editable) {
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -102,68 +106,8 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     setFont(look::meiryo(16));
     look::setBackground(this, look::kWindow);
 
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    pnlTop->setGeometry(0, 0, 415, 77);
-    pbtSet = new PanelButton(QStringLiteral("設定"), 81, 29, pnlTop);
-    pbtSet->move(8, 8);
-    pbtCancel = new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop);
-    pbtCancel->move(415 - 81 - 8, 8);
-    chbSetFtsp = new QCheckBox(QStringLiteral("データ更新設定"), pnlTop);
-    chbSetFtsp->setGeometry(100, 12, 140, 22);
-    chbSetFtsp->hide();
-    lbSfna = new QLabel(QStringLiteral("データ名"), pnlTop);
-    lbSfna->setGeometry(8, 44, 397, 26);
-    lbSfna->setFont(look::meiryo(13));
-    look::setForeground(lbSfna, Qt::white);
-
-    Label7 = makeLabel(QStringLiteral("登録日"), this, 0);
-    edFdte = makeEdit(this, 0, 120);
-    MakeDateField(edFdte);
-    HoldFocusUntilDayFilled(edFdte);
-    edFdte->setEnabled(false);
-    Label4 = makeLabel(QStringLiteral("発行"), this, 1);
-    cmbJita = makeList({QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
-    Label1 = makeLabel(QStringLiteral("種別"), this, 2);
-    cmbStat = makeList({}, this, 2, 200);
-    Label3 = makeLabel(QStringLiteral("伝票日"), this, 3);
-    edDate = makeEdit(this, 3, 120);
-    MakeDateField(edDate);
-    HoldFocusUntilDayFilled(edDate);
-    lbAite = makeLabel(QStringLiteral("相手先(F1)"), this, 4, true);
-    edAite = makeEdit(this, 4, 314);
-    Label2 = makeLabel(QStringLiteral("金額"), this, 5);
-    edPric = makeEdit(this, 5, 150);
-    edPric->setText(QStringLiteral("0"));
-    lbTitl = makeLabel(QStringLiteral("備考(F1)"), this, 6, true);
-    edTitl = makeEdit(this, 6, 313);
-    Label6 = makeLabel(QStringLiteral("処理者名"), this, 7);
-    edUser = makeList({}, this, 7, 200, true);
-    Label5 = makeLabel(QStringLiteral("インボイス"), this, 8);
-    cmbInvo = makeList({QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
-    edRegno = new QLineEdit(this);
-    edRegno->setObjectName(QStringLiteral("edRegno"));
-    edRegno->setGeometry(kControlX + 108, rowY(8), kRegnoRight - kControlX - 108, 32);
-    edRegno->setPlaceholderText(QStringLiteral("登録番号"));
-    edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
-    inputMethodOff(edRegno);
-    lbChmm = makeLabel(QStringLiteral("削除理由"), this, 9);
-    edChmm = makeEdit(this, 9, 314);
-    lbChmm->hide();
-    edChmm->hide();
-    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
-                       static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
-        inputMethodOff(w);
-
-    const QList<QPair<QObject *, const char *>> names = {
-        {pbtSet, "pbtSet"}, {pbtCancel, "pbtCancel"}, {chbSetFtsp, "chbSetFtsp"}, {lbSfna, "lbSfna"},
-        {Label7, "Label7"}, {edFdte, "edFdte"},       {Label4, "Label4"},         {cmbJita, "cmbJita"},
-        {Label1, "Label1"}, {cmbStat, "cmbStat"},     {Label3, "Label3"},         {edDate, "edDate"},
-        {lbAite, "lbAite"}, {edAite, "edAite"},       {Label2, "Label2"},         {edPric, "edPric"},
-        {lbTitl, "lbTitl"}, {edTitl, "edTitl"},       {Label6, "Label6"},         {edUser, "edUser"},
-        {Label5, "Label5"}, {cmbInvo, "cmbInvo"},     {lbChmm, "lbChmm"},         {edChmm, "edChmm"}};
-    for (const auto &[object, name] : names)
-        object->setObjectName(QString::fromLatin1(name));
+    buildTop();
+    buildFields();
 
     // The Enter cycle; controls that cannot take the focus are passed over, so from cmbInvo
     // it goes on at cmbJita (edChmm is hidden and edFdte disabled in the data layout).
@@ -173,13 +117,76 @@ TfmEdit::TfmEdit(ZepContext &ctx, QWidget *parent) : ZepWindow(parent, true), ct
     lbAite->installEventFilter(this);
     lbTitl->installEventFilter(this);
 
+    buildPane();
+}
+
+void TfmEdit::buildTop() {
+    pnlTop = named(new QWidget(this), "pnlTop");
+    pnlTop->setGeometry(0, 0, 415, 77);
+    pbtSet = named(new PanelButton(QStringLiteral("設定"), 81, 29, pnlTop), "pbtSet");
+    pbtSet->move(8, 8);
+    pbtCancel = named(new PanelButton(QStringLiteral("閉じる"), 81, 29, pnlTop), "pbtCancel");
+    pbtCancel->move(415 - 81 - 8, 8);
     connect(pbtSet, &PanelButton::clicked, this, &TfmEdit::pbtSetClick);
     connect(pbtCancel, &PanelButton::clicked, this, &TfmEdit::pbtCancelClick);
+    chbSetFtsp = named(new QCheckBox(QStringLiteral("データ更新設定"), pnlTop), "chbSetFtsp");
+    chbSetFtsp->setGeometry(100, 12, 140, 22);
+    chbSetFtsp->hide();
+    lbSfna = named(new QLabel(QStringLiteral("データ名"), pnlTop), "lbSfna");
+    lbSfna->setGeometry(8, 44, 397, 26);
+    lbSfna->setFont(look::meiryo(13));
+    look::setForeground(lbSfna, Qt::white);
+}
 
+void TfmEdit::buildFields() {
+    Label7 = makeLabel("Label7", QStringLiteral("登録日"), this, 0);
+    edFdte = makeEdit("edFdte", this, 0, 120);
+    MakeDateField(edFdte);
+    HoldFocusUntilDayFilled(edFdte);
+    edFdte->setEnabled(false);
+    Label4 = makeLabel("Label4", QStringLiteral("発行"), this, 1);
+    cmbJita = makeList("cmbJita", {QStringLiteral("他社"), QStringLiteral("自社")}, this, 1, 100);
+    Label1 = makeLabel("Label1", QStringLiteral("種別"), this, 2);
+    cmbStat = makeList("cmbStat", {}, this, 2, 200);
+    Label3 = makeLabel("Label3", QStringLiteral("伝票日"), this, 3);
+    edDate = makeEdit("edDate", this, 3, 120);
+    MakeDateField(edDate);
+    HoldFocusUntilDayFilled(edDate);
+    lbAite = makeLabel("lbAite", QStringLiteral("相手先(F1)"), this, 4, true);
+    edAite = makeEdit("edAite", this, 4, 314);
+    Label2 = makeLabel("Label2", QStringLiteral("金額"), this, 5);
+    edPric = makeEdit("edPric", this, 5, 150);
+    edPric->setText(QStringLiteral("0"));
+    lbTitl = makeLabel("lbTitl", QStringLiteral("備考(F1)"), this, 6, true);
+    edTitl = makeEdit("edTitl", this, 6, 313);
+    Label6 = makeLabel("Label6", QStringLiteral("処理者名"), this, 7);
+    edUser = makeList("edUser", {}, this, 7, 200, true);
+    Label5 = makeLabel("Label5", QStringLiteral("インボイス"), this, 8);
+    cmbInvo = makeList("cmbInvo", {QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
+    edRegno = ZepWindow::named(new QLineEdit(this), "edRegno");
+    edRegno->setGeometry(kControlX + 108, rowY(8), kRegnoRight - kControlX - 108, 32);
+    edRegno->setPlaceholderText(QStringLiteral("登録番号"));
+    edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
+    inputMethodOff(edRegno);
+    lbChmm = makeLabel("lbChmm", QStringLiteral("削除理由"), this, 9);
+    edChmm = makeEdit("edChmm", this, 9, 314);
+    lbChmm->hide();
+    edChmm->hide();
+    for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
+                       static_cast<QWidget *>(edPric), static_cast<QWidget *>(edFdte), static_cast<QWidget *>(cmbInvo)})
+        inputMethodOff(w);
+}
+
+void TfmEdit::buildPane() {
     pane = new PreviewPane(this);
     pane->hide();
     suggestions = new FieldSuggestions({cmbStat, edDate, edAite, edPric, cmbInvo}, edits, this);
-    connect(pane, &PreviewPane::textReady, this, &TfmEdit::textRead);
+    reader = new DocumentJob({}, {}, this);
+    connect(reader, &DocumentJob::textReady, this, &TfmEdit::textRead);
+    connect(reader, &DocumentJob::ocrStarted, this, [this](const QString &path) {
+        if (path == documentPath() && isVisible())
+            pane->setStatus(QStringLiteral("OCRで読み取り中…"));
+    });
     contentNote_ = new ContentNote(ctx_.sql, this);
     connect(contentNote_, &ContentNote::found, this, [this](const QString &path, const QString &note) {
         if (path == documentPath() && !note.isEmpty())
@@ -193,7 +200,7 @@ QString TfmEdit::documentPath() const {
         return {};
     if (rec.SDID == 0)
         return StoredFilePath(ctx_.sys.non_path, rec.SFNA);
-    return StoredFilePath(ctx_.sys.del_list ? ctx_.sys.del_path : ctx_.sys.data_path, rec.SFNA);
+    return DocumentFilePath(ctx_.sys, rec);
 }
 
 void TfmEdit::loadPaneSize() {
@@ -248,9 +255,23 @@ void TfmEdit::resizeEvent(QResizeEvent *event) {
         pane->setGeometry(kFormWidth, 0, width() - kFormWidth, height());
 }
 
+void TfmEdit::showDocument() {
+    reader->cancel();
+    if (pane->isHidden())
+        return;
+    pane->showFile(documentPath());
+    contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
+    if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty()) {
+        pane->setStatus(QStringLiteral("読み取り中…"));
+        reader->readText(documentPath());
+    }
+}
+
 void TfmEdit::textRead(const QString &path, const DocText &text) {
-    if (path == documentPath() && isVisible())
-        suggestFrom(text);
+    if (path != documentPath() || !isVisible())
+        return;
+    pane->setStatus(text.note);
+    suggestFrom(text);
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
@@ -263,13 +284,7 @@ void TfmEdit::suggestFrom(const DocText &text) {
         }
     }
     const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
-    QVector<PageMark> marks = suggestions->apply(found);
-    // A page read turned upright is shown as its file draws it.
-    for (PageMark &mark : marks)
-        for (const DocPage &page : text.pages)
-            if (page.number == mark.page)
-                mark.box = ShownBox(page, mark.box);
-    pane->setMarks(marks);
+    pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
@@ -317,12 +332,7 @@ void TfmEdit::deferredShow(bool first) {
     load(ctx_.work_data);
     loadRegistrationNumber();
     suggestions->reset();
-    if (!pane->isHidden()) {
-        pane->showFile(documentPath());
-        contentNote_->look(ctx_.work_data.SDID == 0 ? documentPath() : QString());
-        if (ctx_.work_data.SDID == 0 && suggestions->fieldsEmpty())
-            pane->readText();
-    }
+    showDocument();
 
     const bool reason = UsesReasonLayout(ctx_.work_data, ctx_.sys.del_list);
     for (QWidget *w : {static_cast<QWidget *>(cmbJita), static_cast<QWidget *>(cmbStat), static_cast<QWidget *>(edDate),
@@ -469,7 +479,8 @@ void TfmEdit::closeEvent(QCloseEvent *event) {
     ZepWindow::closeEvent(event);
     if (event->isAccepted()) {
         savePaneSize();
-        pane->showFile({}); // stops drawing and reading
+        reader->cancel();
+        pane->showFile({}); // stops drawing
     }
 }
 

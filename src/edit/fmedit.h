@@ -7,6 +7,7 @@
 struct DocText;
 struct ZepContext;
 class ContentNote;
+class DocumentJob;
 class EditBehaviour;
 class FieldSuggestions;
 class PreviewPane;
@@ -41,7 +42,7 @@ public:
     void fillTypeList();
 
     // Fills the suggestions `text` gives into the fields the user has not touched and marks
-    // where they were read (what the dialog does when the pane has read the document).
+    // where they were read (what the dialog does when it has read the document).
     void suggestFrom(const DocText &text);
     // The register's counterparties, read once per opening (the first suggestion needs them).
     const QStringList &pastCounterparties();
@@ -62,6 +63,8 @@ public:
     QLineEdit *edRegno;
     EditBehaviour *edits;
     PreviewPane *pane;
+    // Reads the text of a pending document for the suggestions.
+    DocumentJob *reader;
     FieldSuggestions *suggestions;
 
     void setVisible(bool visible) override;
@@ -79,6 +82,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The panel of 設定, 閉じる and the file's name.
+    void buildTop();
+    // The rows of labels and fields.
+    void buildFields();
+    // The preview pane beside the fields, the reading of the document's text for the
+    // suggestions, and the note on registered documents of the same content.
+    void buildPane();
     void load(const den_data &rec);
     bool EditKeyUp(QWidget *control, int key);
     // The OS path of the document the dialog opened for; empty when it has none.
@@ -87,6 +97,9 @@ private:
     void fitPane();
     void loadPaneSize();
     void savePaneSize();
+    // Shows the document in the pane, when shown, and starts reading a pending one whose fields
+    // are still empty.
+    void showDocument();
     void textRead(const QString &path, const DocText &text);
 
     ZepContext &ctx_;

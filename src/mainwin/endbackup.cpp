@@ -1,5 +1,6 @@
 #include "mainwin/endbackup.h"
-#include "audit/audit.h"
+#include "backup/backup.h"
+#include "backup/openregister.h"
 #include "db/session.h"
 #include "platform/paths.h"
 #include "settings/settings.h"
@@ -22,7 +23,7 @@ EndBackup::EndBackup(const system_data &sys, std::function<void(const QString &p
 
     // What the work reads: copies, so that the thread shares nothing with the window.
     const system_data settings = sys;
-    audit::BackupOptions options;
+    backup::BackupOptions options;
     options.keep = sys.backup_keep;
     options.settingsFile = SettingsPath(sys);
     options.cancel = &cancel_;
@@ -30,7 +31,7 @@ EndBackup::EndBackup(const system_data &sys, std::function<void(const QString &p
     thread_ = QThread::create([this, settings, options] {
         auto problems = std::make_shared<QStringList>();
         auto summary = std::make_shared<QString>();
-        audit::Output out;
+        backup::Output out;
         out.problem = [problems](const QString &line) { *problems << line; };
         out.summary = [summary](const QString &line) { *summary = line; };
         // The window hears of each new percent, not of every file.
@@ -45,9 +46,9 @@ EndBackup::EndBackup(const system_data &sys, std::function<void(const QString &p
         };
         sql_data s;
         QString error;
-        int status = audit::kFailed;
-        if (audit::OpenRegister(s, settings, false, &error)) {
-            status = audit::Backup(s, settings, platform::osPath(settings.backup_path), options, out);
+        int status = backup::kFailed;
+        if (backup::openRegister(s, settings, false, &error)) {
+            status = backup::makeGeneration(s, settings, platform::osPath(settings.backup_path), options, out);
             SqlClose(s);
         } else {
             *summary = error;

@@ -26,7 +26,7 @@ public:
     void cancel() { cancel_ = true; }
 
 signals:
-    // The work has ended: its status (audit::Status), its summary and its problem lines; with
+    // The work has ended: its status (backup::Status), its summary and its problem lines; with
     // `cancelled` when キャンセル stopped it.
     void finished(int status, const QString &summary, const QStringList &problems, bool cancelled);
 

@@ -35,19 +35,20 @@
 
 namespace {
 
-QCheckBox *makeCheck(const QString &caption, QWidget *parent, int x, int y, int w) {
-    return ZepWindow::newCheck(caption, parent, QRect(x, y, w, 22), look::kButton);
+// The search panel's controls, each given the name the form gives it where it is made.
+QCheckBox *makeCheck(const char *name, const QString &caption, QWidget *parent, int x, int y, int w) {
+    return ZepWindow::named(ZepWindow::newCheck(caption, parent, QRect(x, y, w, 22), look::kButton), name);
 }
 
-QComboBox *makeList(const QStringList &items, QWidget *parent, int x, int y, int w) {
-    auto *combo = new QComboBox(parent);
+QComboBox *makeList(const char *name, const QStringList &items, QWidget *parent, int x, int y, int w) {
+    auto *combo = ZepWindow::named(new QComboBox(parent), name);
     combo->addItems(items);
     combo->setGeometry(x, y, w, 22);
     return combo;
 }
 
-QLineEdit *makeEdit(QWidget *parent, int x, int y, int w) {
-    auto *edit = new QLineEdit(parent);
+QLineEdit *makeEdit(const char *name, QWidget *parent, int x, int y, int w) {
+    auto *edit = ZepWindow::named(new QLineEdit(parent), name);
     edit->setGeometry(x, y, w, 22);
     // A line edit takes a dropped text itself, a dragged file's path included. Here a drop on
     // a field is a drop on the window: its files go to the unprocessed folder, the field keeps
@@ -56,13 +57,15 @@ QLineEdit *makeEdit(QWidget *parent, int x, int y, int w) {
     return edit;
 }
 
-QLabel *makeLabel(const QString &text, QWidget *parent, int x, int y, int w, int px = 13) {
-    return ZepWindow::newLabel(text, parent, QRect(x, y, w, 22), QColor(), px);
+// A label without a name ("～" between two fields) passes nullptr.
+QLabel *makeLabel(const char *name, const QString &text, QWidget *parent, int x, int y, int w, int px = 13) {
+    QLabel *label = ZepWindow::newLabel(text, parent, QRect(x, y, w, 22), QColor(), px);
+    return name ? ZepWindow::named(label, name) : label;
 }
 
 // A date field with the slashes kept and blanks for unfilled positions (ten characters).
-QLineEdit *makeDateEdit(QWidget *parent, int x, int y) {
-    QLineEdit *edit = makeEdit(parent, x, y, 86);
+QLineEdit *makeDateEdit(const char *name, QWidget *parent, int x, int y) {
+    QLineEdit *edit = makeEdit(name, parent, x, y, 86);
     MakeDateField(edit);
     return edit;
 }
@@ -115,127 +118,95 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::buildTop() {
-    pnlTop = new QWidget(this);
-    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    pnlTop = named(new QWidget(this), "pnlTop");
     pnlTop->setFixedHeight(121);
     look::setBackground(pnlTop, look::kWindow);
 
-    imgZEP = new QLabel(pnlTop);
-    imgZEP->setObjectName(QStringLiteral("imgZEP"));
+    imgZEP = named(new QLabel(pnlTop), "imgZEP");
     imgZEP->setGeometry(6, 6, 80, 38);
     imgZEP->setPixmap(logoPixmap());
     imgZEP->installEventFilter(this);
+    pbtPdfInput =
+        addButton("pbtPdfInput", QStringLiteral("登録"), pnlTop, QRect(6, 56, 81, 57), &TMainForm::pbtPdfInputClick);
+    pbtPdfList =
+        addButton("pbtPdfList", QStringLiteral("検索"), pnlTop, QRect(92, 56, 81, 57), &TMainForm::pbtPdfListClick);
+    chbIncDel = makeCheck("chbIncDel", QStringLiteral("削除一覧"), pnlTop, 92, 14, 81);
 
-    pbtPdfInput = new PanelButton(QStringLiteral("登録"), 81, 57, pnlTop);
-    pbtPdfInput->move(6, 56);
-    pbtPdfList = new PanelButton(QStringLiteral("検索"), 81, 57, pnlTop);
-    pbtPdfList->move(92, 56);
-    chbIncDel = makeCheck(QStringLiteral("削除一覧"), pnlTop, 92, 14, 81);
-
-    cmbDate = makeList({QStringLiteral("伝票日"), QStringLiteral("登録日")}, pnlTop, 182, 6, 70);
-    edStdt = makeDateEdit(pnlTop, 256, 6);
-    makeLabel(QStringLiteral("～"), pnlTop, 342, 6, 18);
-    edEndt = makeDateEdit(pnlTop, 360, 6);
-    lbSort = makeLabel(QStringLiteral("並替"), pnlTop, 452, 6, 34);
-    cmbSortKou = makeList({QStringLiteral("伝票日"), QStringLiteral("登録日"), QStringLiteral("相手先"),
-                           QStringLiteral("金額"), QStringLiteral("備考"), QStringLiteral("種別")},
-                          pnlTop, 488, 6, 70);
-    cmbSortType = makeList({QStringLiteral("降順"), QStringLiteral("昇順")}, pnlTop, 562, 6, 58);
-
-    chbSfna = makeCheck(QStringLiteral("ファイル名"), pnlTop, 182, 34, 84);
-    edSfna = makeEdit(pnlTop, 270, 34, 176);
-    chbStat = makeCheck(QStringLiteral("種別"), pnlTop, 452, 34, 56);
-    cmbStat = makeList({}, pnlTop, 510, 34, 110);
-    chbAite = makeCheck(QStringLiteral("相手先(F1)"), pnlTop, 182, 62, 84);
-    edAite = makeEdit(pnlTop, 270, 62, 176);
-    chbJita = makeCheck(QStringLiteral("発行"), pnlTop, 452, 62, 56);
-    cmbJita = makeList({QStringLiteral("全て"), QStringLiteral("他社"), QStringLiteral("自社")}, pnlTop, 510, 62, 110);
-    chbTitl = makeCheck(QStringLiteral("備考(F1)"), pnlTop, 182, 90, 84);
-    edTitl = makeEdit(pnlTop, 270, 90, 176);
-    chbPric = makeCheck(QStringLiteral("金額"), pnlTop, 452, 90, 56);
-    edPricSt = makeEdit(pnlTop, 510, 90, 50);
-    edPricSt->setText(QStringLiteral("0"));
-    makeLabel(QStringLiteral("～"), pnlTop, 560, 90, 10);
-    edPricEn = makeEdit(pnlTop, 570, 90, 50);
-    edPricEn->setText(QStringLiteral("0"));
-
-    pbtCheckTimeStamp = new PanelButton(QStringLiteral("変更ﾁｪｯｸ"), 81, 29, pnlTop);
-    pbtCheckTimeStamp->move(628, 4);
-    pbtCsv = new PanelButton(QStringLiteral("CSV出力"), 81, 29, pnlTop);
-    pbtCsv->move(628, 34);
-    pbtFileOut = new PanelButton(QStringLiteral("ﾌｧｲﾙ提出"), 81, 29, pnlTop);
-    pbtFileOut->move(628, 64);
-    pbtPrint = new PanelButton(QStringLiteral("印刷"), 81, 29, pnlTop);
-    pbtPrint->move(713, 4);
-    pbtEnv = new PanelButton(QStringLiteral("環境設定"), 81, 29, pnlTop);
-    pbtEnv->move(713, 34);
-    pbtPreview = new PanelButton(QStringLiteral("プレビュー"), 81, 29, pnlTop);
-    pbtPreview->move(713, 64);
-    preview = new TfmPreview(ctx_->sys, QStringLiteral("PREVIEW"), this);
-    preview->setMainWindow(this);
-    chbInvo = makeCheck(QStringLiteral("ｲﾝﾎﾞｲｽ有"), pnlTop, 628, 96, 90);
+    buildConditions();
+    buildCommands();
+    buildTopRight();
     const auto *body = new BodySearchRow(this);
     chbBody = body->check;
     edBody = body->field;
-
-    pnlTopRight = new QWidget(this);
-    pnlTopRight->setObjectName(QStringLiteral("pnlTopRight"));
-    pnlTopRight->setFixedSize(101, 121);
-    look::setBackground(pnlTopRight, look::kWindow);
-    pbtClose = new PanelButton(QStringLiteral("終了"), 89, 42, pnlTopRight);
-    pbtClose->move(6, 6);
-    lbDate = makeLabel(QStringLiteral("2023/01/01"), pnlTopRight, 0, 60, 101, 16);
-    lbTime = makeLabel(QStringLiteral("00:00:00"), pnlTopRight, 0, 86, 101, 16);
-
-    const QList<QPair<QWidget *, const char *>> names = {{pbtPdfInput, "pbtPdfInput"},
-                                                         {pbtPdfList, "pbtPdfList"},
-                                                         {chbIncDel, "chbIncDel"},
-                                                         {cmbDate, "cmbDate"},
-                                                         {edStdt, "edStdt"},
-                                                         {edEndt, "edEndt"},
-                                                         {lbSort, "lbSort"},
-                                                         {cmbSortKou, "cmbSortKou"},
-                                                         {cmbSortType, "cmbSortType"},
-                                                         {chbSfna, "chbSfna"},
-                                                         {edSfna, "edSfna"},
-                                                         {chbStat, "chbStat"},
-                                                         {cmbStat, "cmbStat"},
-                                                         {chbAite, "chbAite"},
-                                                         {edAite, "edAite"},
-                                                         {chbJita, "chbJita"},
-                                                         {cmbJita, "cmbJita"},
-                                                         {chbTitl, "chbTitl"},
-                                                         {edTitl, "edTitl"},
-                                                         {chbPric, "chbPric"},
-                                                         {edPricSt, "edPricSt"},
-                                                         {edPricEn, "edPricEn"},
-                                                         {pbtCheckTimeStamp, "pbtCheckTimeStamp"},
-                                                         {pbtCsv, "pbtCsv"},
-                                                         {pbtFileOut, "pbtFileOut"},
-                                                         {pbtPrint, "pbtPrint"},
-                                                         {pbtEnv, "pbtEnv"},
-                                                         {pbtPreview, "pbtPreview"},
-                                                         {chbInvo, "chbInvo"},
-                                                         {pbtClose, "pbtClose"},
-                                                         {lbDate, "lbDate"},
-                                                         {lbTime, "lbTime"}};
-    for (const auto &[widget, name] : names)
-        widget->setObjectName(QString::fromLatin1(name));
 
     edits = new EditBehaviour(this);
     edits->setCycle({cmbDate, edStdt, edEndt, cmbStat, edAite, edSfna, edTitl, edPricSt, edPricEn, cmbSortKou,
                      cmbSortType, cmbJita});
     edits->setKeyHandler([this](QWidget *control, int key) { return EditKeyUp(control, key); });
+}
 
-    connect(pbtClose, &PanelButton::clicked, this, &TMainForm::pbtCloseClick);
-    connect(pbtPdfInput, &PanelButton::clicked, this, &TMainForm::pbtPdfInputClick);
-    connect(pbtPdfList, &PanelButton::clicked, this, &TMainForm::pbtPdfListClick);
-    connect(pbtCheckTimeStamp, &PanelButton::clicked, this, &TMainForm::pbtCheckTimeStampClick);
-    connect(pbtPrint, &PanelButton::clicked, this, &TMainForm::pbtPrintClick);
-    connect(pbtCsv, &PanelButton::clicked, this, &TMainForm::pbtCsvClick);
-    connect(pbtFileOut, &PanelButton::clicked, this, &TMainForm::pbtFileOutClick);
-    connect(pbtEnv, &PanelButton::clicked, this, &TMainForm::pbtEnvClick);
-    connect(pbtPreview, &PanelButton::clicked, this, &TMainForm::pbtPreviewClick);
+void TMainForm::buildConditions() {
+    cmbDate = makeList("cmbDate", {QStringLiteral("伝票日"), QStringLiteral("登録日")}, pnlTop, 182, 6, 70);
+    edStdt = makeDateEdit("edStdt", pnlTop, 256, 6);
+    makeLabel(nullptr, QStringLiteral("～"), pnlTop, 342, 6, 18);
+    edEndt = makeDateEdit("edEndt", pnlTop, 360, 6);
+    lbSort = makeLabel("lbSort", QStringLiteral("並替"), pnlTop, 452, 6, 34);
+    cmbSortKou = makeList("cmbSortKou",
+                          {QStringLiteral("伝票日"), QStringLiteral("登録日"), QStringLiteral("相手先"),
+                           QStringLiteral("金額"), QStringLiteral("備考"), QStringLiteral("種別")},
+                          pnlTop, 488, 6, 70);
+    cmbSortType = makeList("cmbSortType", {QStringLiteral("降順"), QStringLiteral("昇順")}, pnlTop, 562, 6, 58);
+
+    chbSfna = makeCheck("chbSfna", QStringLiteral("ファイル名"), pnlTop, 182, 34, 84);
+    edSfna = makeEdit("edSfna", pnlTop, 270, 34, 176);
+    chbStat = makeCheck("chbStat", QStringLiteral("種別"), pnlTop, 452, 34, 56);
+    cmbStat = makeList("cmbStat", {}, pnlTop, 510, 34, 110);
+    chbAite = makeCheck("chbAite", QStringLiteral("相手先(F1)"), pnlTop, 182, 62, 84);
+    edAite = makeEdit("edAite", pnlTop, 270, 62, 176);
+    chbJita = makeCheck("chbJita", QStringLiteral("発行"), pnlTop, 452, 62, 56);
+    cmbJita = makeList("cmbJita", {QStringLiteral("全て"), QStringLiteral("他社"), QStringLiteral("自社")}, pnlTop, 510,
+                       62, 110);
+    chbTitl = makeCheck("chbTitl", QStringLiteral("備考(F1)"), pnlTop, 182, 90, 84);
+    edTitl = makeEdit("edTitl", pnlTop, 270, 90, 176);
+    chbPric = makeCheck("chbPric", QStringLiteral("金額"), pnlTop, 452, 90, 56);
+    edPricSt = makeEdit("edPricSt", pnlTop, 510, 90, 50);
+    edPricSt->setText(QStringLiteral("0"));
+    makeLabel(nullptr, QStringLiteral("～"), pnlTop, 560, 90, 10);
+    edPricEn = makeEdit("edPricEn", pnlTop, 570, 90, 50);
+    edPricEn->setText(QStringLiteral("0"));
+    chbInvo = makeCheck("chbInvo", QStringLiteral("ｲﾝﾎﾞｲｽ有"), pnlTop, 628, 96, 90);
+}
+
+void TMainForm::buildCommands() {
+    pbtCheckTimeStamp = addButton("pbtCheckTimeStamp", QStringLiteral("変更ﾁｪｯｸ"), pnlTop, QRect(628, 4, 81, 29),
+                                  &TMainForm::pbtCheckTimeStampClick);
+    pbtCsv = addButton("pbtCsv", QStringLiteral("CSV出力"), pnlTop, QRect(628, 34, 81, 29), &TMainForm::pbtCsvClick);
+    pbtFileOut = addButton("pbtFileOut", QStringLiteral("ﾌｧｲﾙ提出"), pnlTop, QRect(628, 64, 81, 29),
+                           &TMainForm::pbtFileOutClick);
+    pbtPrint = addButton("pbtPrint", QStringLiteral("印刷"), pnlTop, QRect(713, 4, 81, 29), &TMainForm::pbtPrintClick);
+    pbtEnv = addButton("pbtEnv", QStringLiteral("環境設定"), pnlTop, QRect(713, 34, 81, 29), &TMainForm::pbtEnvClick);
+    pbtPreview = addButton("pbtPreview", QStringLiteral("プレビュー"), pnlTop, QRect(713, 64, 81, 29),
+                           &TMainForm::pbtPreviewClick);
+    preview = new TfmPreview(ctx_->sys, QStringLiteral("PREVIEW"), this);
+    preview->setMainWindow(this);
+}
+
+void TMainForm::buildTopRight() {
+    pnlTopRight = named(new QWidget(this), "pnlTopRight");
+    pnlTopRight->setFixedSize(101, 121);
+    look::setBackground(pnlTopRight, look::kWindow);
+    pbtClose =
+        addButton("pbtClose", QStringLiteral("終了"), pnlTopRight, QRect(6, 6, 89, 42), &TMainForm::pbtCloseClick);
+    lbDate = makeLabel("lbDate", QStringLiteral("2023/01/01"), pnlTopRight, 0, 60, 101, 16);
+    lbTime = makeLabel("lbTime", QStringLiteral("00:00:00"), pnlTopRight, 0, 86, 101, 16);
+}
+
+PanelButton *TMainForm::addButton(const char *name, const QString &caption, QWidget *parent, const QRect &place,
+                                  void (TMainForm::*click)()) {
+    auto *button = named(new PanelButton(caption, place.width(), place.height(), parent), name);
+    button->move(place.topLeft());
+    connect(button, &PanelButton::clicked, this, click);
+    return button;
 }
 
 void TMainForm::buildGrid() {

@@ -119,7 +119,17 @@ private:
     // Runs the search with the conditions as they stand; see searchAgain for keepRow.
     void runSearch(bool keepRow);
     SearchConditions searchConditions() const;
+    // The top panel: the logo, 登録 and 検索, then the parts below, and the Enter cycle.
     void buildTop();
+    // The search conditions.
+    void buildConditions();
+    // The command buttons at the panel's right, and the preview window that プレビュー shows.
+    void buildCommands();
+    // 終了 and the clock.
+    void buildTopRight();
+    // A panel button named `name` at `place` in `parent`, whose click runs `click`.
+    PanelButton *addButton(const char *name, const QString &caption, QWidget *parent, const QRect &place,
+                           void (TMainForm::*click)());
     void buildGrid();
     void buildStatusBar();
     void takeCommandLineFiles();

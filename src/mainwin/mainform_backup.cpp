@@ -1,5 +1,5 @@
 // 終了's backup: a generation in the backup folder of the settings before the program ends.
-#include "audit/audit.h"
+#include "backup/report.h"
 #include "core/context.h"
 #include "mainwin/endbackup.h"
 #include "mainwin/mainform.h"
@@ -24,7 +24,7 @@ void TMainForm::backUpAtEnd() {
     connect(endBackup_, &EndBackup::finished, this,
             [this](int status, const QString &summary, const QStringList &problems, bool cancelled) {
                 // A failure is told, and the program ends all the same.
-                if (status != audit::kOk && !cancelled)
+                if (status != backup::kOk && !cancelled)
                     ctx_->ui->ShowMsg(backupMessage(summary, problems), QStringLiteral("バックアップ"),
                                       Interaction::Icon::Warning);
                 emit ended();

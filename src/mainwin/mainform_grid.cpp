@@ -40,8 +40,7 @@ QString TMainForm::currentFilePath() const {
     const int i = currentRecord();
     if (i < 0)
         return {};
-    const system_data &sys = ctx_->sys;
-    return StoredFilePath(sys.del_list ? sys.del_path : sys.data_path, ctx_->result_list.text(i, &den_data::SFNA));
+    return DocumentFilePath(ctx_->sys, ctx_->result_list.at(i));
 }
 
 void TMainForm::followCurrentRow() { preview->follow(currentFilePath()); }

@@ -1,10 +1,11 @@
 #include "mainwin/textreader.h"
-#include "audit/reindex.h"
 #include "core/context.h"
 #include "core/storedfile.h"
 #include "core/textrecord.h"
 #include "db/transaction.h"
 #include "document/ocrreader.h"
+#include "document/storedtext.h"
+#include "suggest/readingrecord.h"
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
@@ -74,8 +75,12 @@ void BackgroundTextReader::readNext() {
         if (!path.isEmpty() && !*stop) {
             if (!worker->ocr)
                 worker->ocr = std::make_unique<OcrReader>();
-            readable = audit::ReadStoredText(path, worker->ocr.get(), record, nullptr,
-                                             [stop] { return stop->load(); }) != audit::StoredText::Unreadable;
+            DocText text;
+            const StoredText how =
+                ReadStoredText(path, worker->ocr.get(), text, nullptr, [stop] { return stop->load(); });
+            readable = how != StoredText::Unreadable;
+            if (how == StoredText::Read)
+                record = ReadingRecord(text);
         }
         if (*stop)
             return;

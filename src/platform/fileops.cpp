@@ -454,6 +454,11 @@ bool isRegularOrMissing(const QString &path) {
     return S_ISREG(st.st_mode);
 }
 
+bool isRegularFile(const QString &path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int openBeneath(int folder, const char *relPath) {
     constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 #ifdef SYS_openat2

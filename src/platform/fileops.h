@@ -55,6 +55,8 @@ bool writeFileReplace(const QString &path, const QByteArray &data);
 
 // True when `path` names a regular file (a link to one counts) or nothing.
 bool isRegularOrMissing(const QString &path);
+// True when `path` names a regular file itself; a symbolic link is not followed.
+bool isRegularFile(const QString &path);
 
 // Opens the regular file `path` for reading (close-on-exec): the descriptor, or -1 with the reason
 // in `error` (kSourceMissing, kNotRegularFile for a folder, a FIFO or a device, else the errno).

@@ -1,8 +1,10 @@
 #include "preview/fmpreview.h"
 #include "core/texthits.h"
+#include "document/documentjob.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "suggest/suggestion.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -27,7 +29,8 @@ TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *
     // The window has no field to type in: + and - zoom without Ctrl too.
     pane->zoomInAction()->setShortcuts(pane->zoomInAction()->shortcuts() << QKeySequence(Qt::Key_Plus));
     pane->zoomOutAction()->setShortcuts(pane->zoomOutAction()->shortcuts() << QKeySequence(Qt::Key_Minus));
-    connect(pane, &PreviewPane::textReady, this, &TfmPreview::markHits);
+    reader_ = new DocumentJob({}, {}, this);
+    connect(reader_, &DocumentJob::textReady, this, &TfmPreview::markHits);
 }
 
 void TfmPreview::follow(const QString &path) {
@@ -42,26 +45,23 @@ void TfmPreview::setHitTerm(const QString &term) {
     if (term == term_)
         return;
     term_ = term;
+    reader_->cancel();
     pane->setMarks({});
     if (isVisible() && !term_.trimmed().isEmpty() && !pane->path().isEmpty())
-        pane->readText();
+        reader_->readText(pane->path());
 }
 
 void TfmPreview::showCurrent() {
+    reader_->cancel();
     pane->showFile(path_);
     if (!term_.trimmed().isEmpty() && !path_.isEmpty())
-        pane->readText();
+        reader_->readText(path_);
 }
 
 void TfmPreview::markHits(const QString &path, const DocText &text) {
     if (path != pane->path())
         return;
-    QVector<PageMark> marks;
-    for (const TextHit &hit : TermHits(text, term_))
-        for (const DocPage &page : text.pages)
-            if (page.number == hit.page)
-                marks.append({hit.page, ShownBox(page, hit.box)}); // a page read upright, shown as drawn
-    pane->setMarks(marks);
+    pane->setMarks(ShownMarks(text, TermHits(text, term_))); // a page read upright, shown as drawn
     pane->setMarksShown(true);
 }
 
@@ -105,6 +105,7 @@ void TfmPreview::showEvent(QShowEvent *event) {
 
 void TfmPreview::hideEvent(QHideEvent *event) {
     // Nothing is drawn for a window nobody sees; the next showing draws the current file afresh.
+    reader_->cancel();
     pane->showFile({});
     ZepWindow::hideEvent(event);
 }

@@ -3,6 +3,7 @@
 
 struct system_data;
 class PreviewPane;
+class DocumentJob;
 struct DocText;
 
 // The preview window (プレビュー) of a window with a grid: it shows the document of the grid's
@@ -48,5 +49,6 @@ private:
     QString section_;
     QString path_;
     QString term_;
+    DocumentJob *reader_; // reads the shown document's text to mark the term
     bool ownerClosing_ = false;
 };

@@ -145,11 +145,6 @@ PreviewPane::PreviewPane(QWidget *parent) : QWidget(parent), job_(std::make_uniq
     connect(fitPage_, &QAction::triggered, this, &PreviewPane::fitPage);
     connect(job_.get(), &DocumentJob::pageReady, this, &PreviewPane::onPage);
     connect(job_.get(), &DocumentJob::failed, this, &PreviewPane::onFailed);
-    connect(job_.get(), &DocumentJob::textReady, this, &PreviewPane::onText);
-    connect(job_.get(), &DocumentJob::ocrStarted, this, [this](const QString &path) {
-        if (path == path_ && reading_)
-            status_->setText(QStringLiteral("OCRで読み取り中…"));
-    });
     updateButtons();
 }
 
@@ -160,7 +155,6 @@ void PreviewPane::showFile(const QString &path) {
     path_ = path;
     page_ = 1;
     pageCount_ = 0;
-    reading_ = false;
     keepScroll_ = false;
     marks_.clear();
     view_->setPage({}, {});
@@ -176,22 +170,8 @@ void PreviewPane::showFile(const QString &path) {
     request();
 }
 
-void PreviewPane::readText() {
-    if (path_.isEmpty())
-        return;
-    reading_ = true;
-    status_->setText(QStringLiteral("読み取り中…"));
-    job_->readText(path_);
-}
-
-void PreviewPane::cancel() {
-    job_->cancel();
-    if (reading_)
-        status_->clear();
-    reading_ = false;
-}
-
 QString PreviewPane::note() const { return note_->isHidden() ? QString() : note_->text(); }
+void PreviewPane::setStatus(const QString &text) { status_->setText(text); }
 QString PreviewPane::status() const { return status_->text(); }
 QString PreviewPane::info() const { return info_->text(); }
 
@@ -200,7 +180,7 @@ void PreviewPane::setInfo(const QString &text) {
     info_->setVisible(!text.isEmpty());
 }
 
-void PreviewPane::setMarks(const QVector<PageMark> &marks) {
+void PreviewPane::setMarks(const QVector<DocMark> &marks) {
     marks_ = marks;
     updateMarks();
 }
@@ -312,14 +292,6 @@ void PreviewPane::showNote(const QString &note) {
     emit noteShown(note);
 }
 
-void PreviewPane::onText(const QString &path, const DocText &text) {
-    if (path != path_ || !reading_)
-        return;
-    reading_ = false;
-    status_->setText(text.note);
-    emit textReady(path, text);
-}
-
 void PreviewPane::updateButtons() {
     previous_->setEnabled(pageCount_ > 0 && page_ > 1);
     next_->setEnabled(pageCount_ > 0 && page_ < pageCount_);
@@ -328,7 +300,7 @@ void PreviewPane::updateButtons() {
 
 void PreviewPane::updateMarks() {
     QVector<QRectF> boxes;
-    for (const PageMark &mark : std::as_const(marks_))
+    for (const DocMark &mark : std::as_const(marks_))
         if (mark.page == page_)
             boxes << mark.box;
     view_->setMarks(boxes);

@@ -12,20 +12,15 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 
-// Where a value was read: page from 1 and the box in points on it.
-struct PageMark {
-    int page = 0;
-    QRectF box;
-};
-
 // A document's page beside what the user works on: page N drawn to the pane's width, scrolled
 // by the mouse, other pages by the buttons (and the wheel past a page's end). The page can be
 // drawn larger or smaller (Ctrl+wheel, Ctrl++ and Ctrl+-, the buttons and the page's context
 // menu), to the pane's width again, or whole in the pane; the choice holds for the next pages
-// and files until changed. Pages are drawn
-// and text is read off the UI thread by a DocumentJob; a result for an earlier file or page is
-// dropped. A file that cannot be shown gives its name and a short note instead. None of the
-// pane's controls takes the keyboard focus, so the keys of the window around it stay its own.
+// and files until changed. Pages are drawn off the UI thread by a DocumentJob; a result for an
+// earlier file or page is dropped. A file that cannot be shown gives its name and a short note
+// instead. The pane only shows: the window around it reads the document's text, and gives it the
+// marks to outline and the line that tells of the reading. None of the pane's controls takes the
+// keyboard focus, so the keys of the window around it stay its own.
 class PreviewPane : public QWidget {
     Q_OBJECT
 public:
@@ -34,24 +29,22 @@ public:
 
     // Shows page 1 of the file at the OS path `path`; an empty path clears the pane.
     void showFile(const QString &path);
-    // Reads the shown file's text (OCR included where needed): textReady follows. The pane
-    // says so while OCR runs.
-    void readText();
-    // Stops drawing and reading; their results are dropped.
-    void cancel();
 
     const QString &path() const { return path_; }
     int page() const { return page_; }
     int pageCount() const { return pageCount_; }
     // The note shown in place of a page; empty while a page is shown.
     QString note() const;
-    // The pane's state line: reading, OCR running, what was read.
+    // The state line beside the buttons: what the window around the pane tells of its work on
+    // the document (its text being read, say).
+    void setStatus(const QString &text);
     QString status() const;
     // A line of its own under the buttons (a registration number found, say).
     void setInfo(const QString &text);
     QString info() const;
-    // Boxes outlined on their pages while the marks button is down.
-    void setMarks(const QVector<PageMark> &marks);
+    // Boxes outlined on their pages while the marks button is down; the boxes are on the pages
+    // as the file draws them.
+    void setMarks(const QVector<DocMark> &marks);
     void setMarksShown(bool shown);
     PageView *pageView() const { return view_; }
 
@@ -85,8 +78,6 @@ signals:
     void pageShown(int page, int pageCount);
     // The shown file cannot be shown: `note` is on the pane.
     void noteShown(const QString &note);
-    // The text of the shown file, after readText().
-    void textReady(const QString &path, const DocText &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -96,7 +87,6 @@ private:
     void request();
     void onPage(const QString &path, int page, int pageCount, const QImage &image, const QSizeF &pageSize);
     void onFailed(const QString &path, const QString &note);
-    void onText(const QString &path, const DocText &text);
     void showNote(const QString &note);
     void updateButtons();
     void updateMarks();
@@ -111,7 +101,6 @@ private:
     int page_ = 1;
     int pageCount_ = 0;
     int drawnWidth_ = 0;
-    bool reading_ = false;
     Fit fit_ = Fit::Width;
     qreal zoom_ = 1.0;
     QSizeF pageSize_;
@@ -119,7 +108,7 @@ private:
     bool keepScroll_ = false;
     int wheelTurned_ = 0;
     QPointF scrolled_;
-    QVector<PageMark> marks_;
+    QVector<DocMark> marks_;
 
     QToolButton *previous_, *next_, *marksButton_;
     QToolButton *smaller_, *larger_, *widthButton_, *pageButton_;

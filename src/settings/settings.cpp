@@ -4,6 +4,8 @@
 #include "platform/paths.h"
 #include "settings/inifile.h"
 #include "settings/settingkeys.h"
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -59,7 +61,9 @@ bool missing(const QString &path) {
 
 } // namespace
 
-QString SettingsPath(const system_data &sys) { return platform::osPath(sys.exe_dir, QStringLiteral("ZEP_SET.ini")); }
+QString SettingsPath(const system_data &sys) { return platform::osPath(sys.exe_dir, kSettingsFile); }
+
+QString SettingsBesideProgram() { return QDir(QCoreApplication::applicationDirPath()).filePath(kSettingsFile); }
 
 bool SettingsFileUsable(const system_data &sys) { return platform::isRegularOrMissing(SettingsPath(sys)); }
 

@@ -18,8 +18,13 @@ struct MainPlacement {
     std::array<int, kResultColumns> columnWidths{64, 64, 64, 64, 64, 64, 64, 64, 64, 64};
 };
 
-// OS path of "ZEP_SET.ini" in the program's folder.
+// The settings file's name; the file lives in the program's folder.
+inline const QString kSettingsFile = QStringLiteral("ZEP_SET.ini");
+
+// OS path of the settings file in the program's folder (exe_dir).
 QString SettingsPath(const system_data &sys);
+// OS path of the settings file beside the running program, where the tools look by default.
+QString SettingsBesideProgram();
 
 // False when "ZEP_SET.ini" exists but is no regular file (a FIFO, a folder): it is then neither
 // read (the defaults apply) nor written.

@@ -7,6 +7,7 @@
 // company and the type names; --register DB adds the register's past counterparties.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
+#include "db/document_table.h"
 #include "db/session.h"
 #include "document/docnotes.h"
 #include "document/documentfile.h"
@@ -16,7 +17,6 @@
 #include "suggest/pastcounterparties.h"
 #include "suggest/suggestion.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
@@ -56,23 +56,12 @@ QString sourceName(const DocText &text) {
 }
 
 bool readRegister(const QString &path, QStringList &past) {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return false;
     sql_data s;
-    s.utf8 = true;
-    s.db_dir = info.absolutePath() + QLatin1Char('/');
-    s.db_file = info.fileName();
-    s.open_mode = sql_data::OpenMode::ReadOnly;
-    s.busy_timeout_ms = 5000;
-    if (!SqlOpen(s))
+    if (!OpenRegisterForReading(s, path, kToolLockWaitMs))
         return false;
-    s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
-    const bool ok = SqlExec(s);
-    if (ok)
-        past = PastCounterparties(s);
+    past = PastCounterparties(s);
     SqlClose(s);
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -80,7 +69,7 @@ bool readRegister(const QString &path, QStringList &past) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString settingsPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ZEP_SET.ini"));
+    QString settingsPath = SettingsBesideProgram();
     bool settingsGiven = false;
     QString registerPath;
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {

@@ -5,6 +5,7 @@
 #include "suggest/pagetext.h"
 #include "suggest/parties.h"
 #include "suggest/regnumber.h"
+#include <algorithm>
 
 DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context) {
     const suggest::Layout layout = suggest::makeLayout(text);
@@ -15,4 +16,14 @@ DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context) 
     s.counterparty = suggest::findCounterparty(layout, context.ownCompany, context.pastCounterparties);
     s.type = suggest::findDocumentType(layout, context.typeNames);
     return s;
+}
+
+QVector<DocMark> ShownMarks(const DocText &text, QVector<DocMark> marks) {
+    for (DocMark &mark : marks) {
+        const auto page = std::find_if(text.pages.cbegin(), text.pages.cend(),
+                                       [&](const DocPage &p) { return p.number == mark.page; });
+        if (page != text.pages.cend())
+            mark.box = ShownBox(*page, mark.box);
+    }
+    return marks;
 }

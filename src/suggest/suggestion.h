@@ -12,12 +12,10 @@ struct SuggestContext {
     QStringList pastCounterparties;      // the register's counterparties (AITE), any order; may be empty
 };
 
-// One suggested value and where on the document it was read: page from 1 and the box in
-// points from the page's top-left corner. A field without a trustworthy value has page 0.
-template <typename T> struct Suggested {
+// One suggested value and where on the document it was read, on the page as read (upright). A
+// field without a trustworthy value is marked nowhere (page 0).
+template <typename T> struct Suggested : DocMark {
     T value{};
-    int page = 0;
-    QRectF box;
     bool found() const { return page > 0; }
 };
 
@@ -34,3 +32,8 @@ struct DocSuggestion {
 // Reads the fields from a document's text. Pure and thread-safe: it touches nothing but its
 // arguments, so a worker may call it.
 DocSuggestion SuggestFields(const DocText &text, const SuggestContext &context);
+
+// Where `marks` of values read from `text` stand on the pages as the file draws them (a page
+// scanned sideways is read upright): the boxes a preview outlines. A mark on a page `text` does
+// not hold is left as it is.
+QVector<DocMark> ShownMarks(const DocText &text, QVector<DocMark> marks);

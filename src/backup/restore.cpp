@@ -1,10 +1,11 @@
 // `zep-audit restore GENERATION TARGET`: a generation laid out as a working folder again, the
 // program's default layout (see generation.h): the program started in TARGET with the restored
 // settings file beside it shows the documents as they were when the generation was made.
-#include "audit/audit.h"
-#include "audit/folderbeside.h"
-#include "audit/generation.h"
-#include "audit/sums.h"
+#include "backup/backup.h"
+#include "backup/folderbeside.h"
+#include "backup/generation.h"
+#include "backup/report.h"
+#include "backup/sums.h"
 #include "core/contenthash.h"
 #include "db/document_table.h"
 #include "db/session.h"
@@ -18,11 +19,11 @@
 #include <QSet>
 #include <vector>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
-QString partText(const QByteArray &part) { return OneLine(QFile::decodeName(part)); }
+QString partText(const QByteArray &part) { return oneLine(QFile::decodeName(part)); }
 
 // Copies a generation's files into the folder being restored, each checked against SHA256SUMS.
 class RestoreCopier {
@@ -80,14 +81,14 @@ QString RestoreCopier::copy(const QByteArray &folder, const std::vector<QByteArr
             problem(kSumsFile + QStringLiteral(" にないファイル: ") + partText(part));
         else if (listed->hex != hex)
             problem(partText(part) + QStringLiteral(": ") +
-                    HashMismatch(QString::fromLatin1(listed->hex), QString::fromLatin1(hex)));
+                    hashMismatch(QString::fromLatin1(listed->hex), QString::fromLatin1(hex)));
     }
     return QString();
 }
 
 void RestoreCopier::reportUnseen() {
     for (const SumsList::Entry &entry : sums_.entries()) {
-        if (!StaysInside(entry.name))
+        if (!staysInside(entry.name))
             problem(kSumsFile + QStringLiteral(" の行が世代の外を指しています: ") + partText(entry.name));
         else if (!seen_.contains(entry.name))
             problem(partText(entry.name) + QStringLiteral(": ") + DigestProblem(FileDigest::Status::Missing));
@@ -98,7 +99,7 @@ void RestoreCopier::reportUnseen() {
 // False when the register cannot be read.
 bool checkRestoredRegister(const QString &folder, const std::function<void(const QString &)> &problem) {
     sql_data copy;
-    const bool read = OpenRegisterCopy(copy, folder) && CheckDocumentFiles(copy, folder, problem) >= 0;
+    const bool read = openRegisterCopy(copy, folder) && checkDocumentFiles(copy, folder, problem) >= 0;
     SqlClose(copy);
     return read;
 }
@@ -109,9 +110,9 @@ bool pointSettingsHere(const QString &path) {
     IniFile ini(path);
     if (!ini.readString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), QString()).isEmpty())
         ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBSERVER"), QString());
-    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), RegisterFolderSetting());
-    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), StoredPartOf(false).setting);
-    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DELPATH"), StoredPartOf(true).setting);
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DBPATH"), registerFolderSetting());
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DATAPATH"), storedPartOf(false).setting);
+    ini.writeString(QStringLiteral("SYS"), QStringLiteral("DELPATH"), storedPartOf(true).setting);
     return ini.save();
 }
 
@@ -124,7 +125,7 @@ std::vector<QByteArray> fileNames(const QString &folder) {
 
 } // namespace
 
-int Restore(const QString &generation, const QString &target, const Output &out) {
+int restoreGeneration(const QString &generation, const QString &target, const Output &out) {
     const QString from = QDir::cleanPath(QDir::current().absoluteFilePath(generation));
     const QFileInfo registerCopy(from + QLatin1Char('/') + kDatabaseFile);
     if (registerCopy.isSymLink() || !registerCopy.isFile()) {
@@ -132,7 +133,7 @@ int Restore(const QString &generation, const QString &target, const Output &out)
         return kFailed;
     }
     const QString to = QDir::cleanPath(QDir::current().absoluteFilePath(target));
-    const QString refusal = RefusedTarget(to);
+    const QString refusal = refusedTarget(to);
     if (!refusal.isEmpty()) {
         out.summary(refusal);
         return kFailed;
@@ -158,7 +159,7 @@ int Restore(const QString &generation, const QString &target, const Output &out)
     if (haveSettings)
         top.push_back(QFile::encodeName(kSettingsFile));
     QString why = copier.copy(QByteArray(), top);
-    for (const StoredPart &part : StoredParts())
+    for (const StoredPart &part : storedParts())
         if (why.isEmpty())
             why = copier.copy(part.path, fileNames(from + QLatin1Char('/') + QFile::decodeName(part.path)));
     if (why.isEmpty()) {
@@ -180,4 +181,4 @@ int Restore(const QString &generation, const QString &target, const Output &out)
     return problems == 0 ? kOk : kProblems;
 }
 
-} // namespace audit
+} // namespace backup

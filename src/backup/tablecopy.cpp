@@ -1,4 +1,4 @@
-#include "audit/tablecopy.h"
+#include "backup/tablecopy.h"
 #include "db/audit_schema.h"
 #include "db/dialect.h"
 #include "db/sd_columns.h"
@@ -8,11 +8,9 @@
 #include <array>
 #include <vector>
 
-namespace audit {
+namespace backup {
 
 namespace {
-
-QString number(qint64 value) { return QString::number(value); }
 
 // One table of the copy; its key is the first column, and rows go in its order.
 struct CopiedTable {
@@ -52,7 +50,7 @@ QString selectAll(const SqlDialect &dialect, const CopiedTable &table) {
 
 // How a line names a row: "SD SDID 12", "SD_HISTORY HSID 7".
 QString rowName(const CopiedTable &table, qint64 key) {
-    return table.name + QLatin1Char(' ') + table.columns.first() + QLatin1Char(' ') + number(key);
+    return table.name + QLatin1Char(' ') + table.columns.first() + QLatin1Char(' ') + QString::number(key);
 }
 
 // A row's key and the digest of its values as text in column order, NULL apart from ''.
@@ -264,7 +262,7 @@ bool Copier::continueNumbering() {
         exec(from_, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='SD_HISTORY';")))
         given = SqlInt64(from_, 0, 0);
     SqlClear(from_);
-    const QString next = QStringLiteral("GREATEST(MAX(HSID),") + number(given) + QLatin1Char(')');
+    const QString next = QStringLiteral("GREATEST(MAX(HSID),") + QString::number(given) + QLatin1Char(')');
     if (!exec(to_, QStringLiteral("SELECT setval(pg_get_serial_sequence('sd_history','hsid'),") + next +
                        QStringLiteral(") FROM SD_HISTORY HAVING ") + next + QStringLiteral(">0;")))
         return fail(QStringLiteral("変更履歴の番号を続けられません"), to_);
@@ -299,14 +297,15 @@ bool Copier::compareTable(const CopiedTable &table, const std::vector<RowDigest>
         differs(digests[i].key, QStringLiteral("写し先にありません"));
     if (count != qint64(digests.size()))
         result_.problems << table.name + QStringLiteral(": 行数が一致しません: 写し元 ") +
-                                number(qint64(digests.size())) + QStringLiteral(" / 写し先 ") + number(count);
+                                QString::number(qint64(digests.size())) + QStringLiteral(" / 写し先 ") +
+                                QString::number(count);
     return result_.problems.isEmpty();
 }
 
 } // namespace
 
-RowTransfer CopyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress) {
+RowTransfer copyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress) {
     return Copier(from, to, progress).run();
 }
 
-} // namespace audit
+} // namespace backup

@@ -4,20 +4,24 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace audit {
+namespace backup {
 
 // The mark of a folder this program is still writing (or removing): a file of this name inside
 // it. A run that dies leaves it, and the next run removes what is marked so, and only that.
 inline const QString kUnfinishedMark = QStringLiteral(".zep-unfinished");
 // Puts the mark into the folder; false when it cannot.
-bool MarkUnfinished(const QString &folder);
+bool markUnfinished(const QString &folder);
 // Takes the mark out again, before the folder gets its name; false when it cannot.
-bool UnmarkUnfinished(const QString &folder);
+bool unmarkUnfinished(const QString &folder);
 // Whether the folder (no link) holds the mark.
-bool IsMarkedUnfinished(const QString &folder);
+bool isMarkedUnfinished(const QString &folder);
+
+// Why a folder may not be written to `target` (an absolute path) as a new whole: it exists and
+// is no folder or a folder that is not empty, or its parent is missing. Empty when it may.
+QString refusedTarget(const QString &target);
 
 // A folder made whole before it takes its name (export's and restore's): built beside `target`
-// (an absolute path that RefusedTarget allows) under a hidden temporary name, which goes away
+// (an absolute path that refusedTarget allows) under a hidden temporary name, which goes away
 // with the object, and renamed to `target` by place() once everything is written. A failure at
 // any point leaves nothing behind; what a run that was killed left beside the same target (a
 // marked folder that no living run holds) is removed by the next.
@@ -42,4 +46,4 @@ private:
     bool ready_ = false;                         // made, held and marked
 };
 
-} // namespace audit
+} // namespace backup

@@ -1,4 +1,5 @@
 #pragma once
+#include "settings/settings.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -15,10 +16,9 @@ struct sql_data;
 //   ZEP_SET.ini             the settings file, when there was one
 //   Data/保存/, Data/削除/  the files of the saved and the deleted folder
 //   SHA256SUMS              the SHA-256 of every file above
-namespace audit {
+namespace backup {
 
 inline const QString kSumsFile = QStringLiteral("SHA256SUMS");
-inline const QString kSettingsFile = QStringLiteral("ZEP_SET.ini");
 
 // A stored folder inside a generation: its path there, and the folder setting that names it
 // in a working folder laid out as a generation is.
@@ -27,11 +27,11 @@ struct StoredPart {
     QString setting; // ".\Data\保存\"
     bool deleted;    // the folder of deleted documents
 };
-const std::array<StoredPart, 2> &StoredParts();
+const std::array<StoredPart, 2> &storedParts();
 // The register's folder setting ([SYS] DBPATH) in a working folder laid out as a generation is.
-const QString &RegisterFolderSetting();
+const QString &registerFolderSetting();
 // The part that holds a document's file, by its FDEL.
-const StoredPart &StoredPartOf(bool deleted);
+const StoredPart &storedPartOf(bool deleted);
 
 // Names of folders that are no generation (yet, or any more) start with this: a generation
 // being written, or an old one being removed. A run that died leaves one; the next removes it.
@@ -41,29 +41,29 @@ inline const QString kUnfinishedPrefix = QStringLiteral(".partial-");
 
 // The generation's name for the moment `at`: "yyyyMMdd-HHmmss"; a second generation made in
 // the same second is "yyyyMMdd-HHmmss-2", and so on.
-QString GenerationName(const QDateTime &at);
-bool IsGenerationName(const QString &name);
+QString generationName(const QDateTime &at);
+bool isGenerationName(const QString &name);
 // The name for a generation made at `at` that nothing in `dir` has yet, neither as a
 // generation nor as an unfinished folder; empty when every one is taken.
-QString FreeGenerationName(const QString &dir, const QDateTime &at);
+QString freeGenerationName(const QString &dir, const QDateTime &at);
 // The generations in `dir`, oldest first (in the order of their names' times, then of their
 // numbers within a second).
-QStringList ListGenerations(const QString &dir);
+QStringList listGenerations(const QString &dir);
 // Whether the folder is a generation this program made and that is whole: a folder (no link)
 // holding SHA256SUMS, every line of which it reads, which lists the register's copy and every
 // file of the generation's folders, each of which is there, and nothing else.
-bool IsWholeGeneration(const QString &path);
+bool isWholeGeneration(const QString &path);
 // Removes what unfinished runs of this program left in `dir` (folders with the unfinished
 // mark); the caller holds the folder's lock.
-void RemoveUnfinished(const QString &dir);
+void removeUnfinished(const QString &dir);
 
 // Opens the register copy in `folder` (a generation, or a working folder restored from one)
 // read-only as `copy`; false when it cannot be opened.
-bool OpenRegisterCopy(sql_data &copy, const QString &folder);
+bool openRegisterCopy(sql_data &copy, const QString &folder);
 
 // Checks that `folder` (a generation, or a working folder restored from one) holds the file of
 // every document of the register open as `copy`, in the part its FDEL names; `problem` hears
 // of each one missing. The number of documents, or -1 when the table SD cannot be read.
-qint64 CheckDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem);
+qint64 checkDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem);
 
-} // namespace audit
+} // namespace backup

@@ -6,17 +6,17 @@
 
 // SHA256SUMS, the list of SHA-256 sums that `sha256sum -c` checks: one line per file, its sum
 // in lower-case hex, two blanks and its path relative to the list's folder.
-namespace audit {
+namespace backup {
 
 // The line of the file `name` (a relative path, spelled as the file system keeps it) whose
 // SHA-256 is `hex`. A name with a backslash or a line break is written as sha256sum writes it:
 // the line starts with "\" and those characters are escaped.
-QByteArray SumsLine(const QByteArray &hex, const QByteArray &name);
+QByteArray sumsLine(const QByteArray &hex, const QByteArray &name);
 
 // Whether the name of a line stays inside the list's folder: a relative path with no empty,
 // "." or ".." part. A list is checked only for such names; a line naming /etc/passwd or
 // ../x leads out of the folder.
-bool StaysInside(const QByteArray &name);
+bool staysInside(const QByteArray &name);
 
 // A SHA256SUMS file as read back.
 class SumsList {
@@ -41,4 +41,4 @@ private:
     int unreadable_ = 0;
 };
 
-} // namespace audit
+} // namespace backup

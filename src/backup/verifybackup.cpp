@@ -1,9 +1,10 @@
 // `zep-audit verify-backup DIR [GENERATION]`: reads every byte of a generation, so a copy that
 // rots on the backup disk is found, and checks that the register's copy is sound and names no
 // file the generation lacks.
-#include "audit/audit.h"
-#include "audit/generation.h"
-#include "audit/sums.h"
+#include "backup/backup.h"
+#include "backup/generation.h"
+#include "backup/report.h"
+#include "backup/sums.h"
 #include "core/contenthash.h"
 #include "db/document_table.h"
 #include "db/session.h"
@@ -12,7 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -43,7 +44,7 @@ private:
     qint64 problems_ = 0;
 };
 
-QString partText(const QByteArray &part) { return OneLine(QFile::decodeName(part)); }
+QString partText(const QByteArray &part) { return oneLine(QFile::decodeName(part)); }
 
 // Every file SHA256SUMS lists is there and has its sum.
 void GenerationCheck::checkSums() {
@@ -60,7 +61,7 @@ void GenerationCheck::checkSums() {
         const SumsList::Entry &entry = sums_.entries()[i];
         if (out_.progress)
             out_.progress(i + 1, n);
-        if (!StaysInside(entry.name)) {
+        if (!staysInside(entry.name)) {
             problem(kSumsFile + QStringLiteral(" の行が世代の外を指しています: ") + partText(entry.name));
             continue;
         }
@@ -70,7 +71,7 @@ void GenerationCheck::checkSums() {
             problem(partText(entry.name) + QStringLiteral(": ") + DigestProblem(digest.status));
         else if (digest.sha256() != entry.hex)
             problem(partText(entry.name) + QStringLiteral(": ") +
-                    HashMismatch(QString::fromLatin1(entry.hex), QString::fromLatin1(digest.sha256())));
+                    hashMismatch(QString::fromLatin1(entry.hex), QString::fromLatin1(digest.sha256())));
     }
 }
 
@@ -82,7 +83,7 @@ void GenerationCheck::checkUnlisted() {
             problem(kSumsFile + QStringLiteral(" にないファイル: ") + partText(part));
     };
     platform::forEachFileName(path_, [&check](QByteArrayView name) { check(QByteArray(), name); });
-    for (const StoredPart &part : StoredParts())
+    for (const StoredPart &part : storedParts())
         platform::forEachFileName(path_ + QLatin1Char('/') + QFile::decodeName(part.path),
                                   [&check, &part](QByteArrayView name) { check(part.path, name); });
 }
@@ -90,7 +91,7 @@ void GenerationCheck::checkUnlisted() {
 // The register's copy passes integrity_check and names only files the generation holds.
 void GenerationCheck::checkRegister() {
     sql_data copy;
-    if (!QFileInfo(path_ + QLatin1Char('/') + kDatabaseFile).isFile() || !OpenRegisterCopy(copy, path_)) {
+    if (!QFileInfo(path_ + QLatin1Char('/') + kDatabaseFile).isFile() || !openRegisterCopy(copy, path_)) {
         problem(QStringLiteral("台帳の写しがありません: ") + kDatabaseFile);
         return;
     }
@@ -100,7 +101,7 @@ void GenerationCheck::checkRegister() {
         sound = SqlText(copy, 0, row) == QLatin1String("ok");
     if (!sound) {
         QString what = copy.ok ? SqlText(copy, 0, 0) : QStringLiteral("読めません");
-        problem(QStringLiteral("台帳の写しが壊れています: ") + OneLine(what));
+        problem(QStringLiteral("台帳の写しが壊れています: ") + oneLine(what));
     } else {
         checkDocuments(copy);
     }
@@ -108,7 +109,7 @@ void GenerationCheck::checkRegister() {
 }
 
 void GenerationCheck::checkDocuments(sql_data &copy) {
-    documents_ = CheckDocumentFiles(copy, path_, [this](const QString &line) { problem(line); });
+    documents_ = checkDocumentFiles(copy, path_, [this](const QString &line) { problem(line); });
     if (documents_ < 0) {
         documents_ = 0;
         problem(QStringLiteral("台帳の写しの表 SD を読めません"));
@@ -117,18 +118,18 @@ void GenerationCheck::checkDocuments(sql_data &copy) {
 
 } // namespace
 
-int VerifyBackup(const QString &dir, const QString &generation, const Output &out) {
+int verifyGeneration(const QString &dir, const QString &generation, const Output &out) {
     const QString root = QDir::cleanPath(QDir::current().absoluteFilePath(dir));
     if (!QFileInfo(root).isDir()) {
         out.summary(QStringLiteral("バックアップ先のフォルダがありません: ") + root);
         return kFailed;
     }
     QString name = generation;
-    if (name.isEmpty() && !ListGenerations(root).isEmpty())
-        name = ListGenerations(root).last();
-    if (name.isEmpty() || !IsGenerationName(name) || !QFileInfo(root + QLatin1Char('/') + name).isDir()) {
+    if (name.isEmpty() && !listGenerations(root).isEmpty())
+        name = listGenerations(root).last();
+    if (name.isEmpty() || !isGenerationName(name) || !QFileInfo(root + QLatin1Char('/') + name).isDir()) {
         out.summary(QStringLiteral("世代がありません: ") + root +
-                    (name.isEmpty() ? QString() : QLatin1Char('/') + OneLine(name)));
+                    (name.isEmpty() ? QString() : QLatin1Char('/') + oneLine(name)));
         return kFailed;
     }
     GenerationCheck check(root + QLatin1Char('/') + name, out);
@@ -141,4 +142,4 @@ int VerifyBackup(const QString &dir, const QString &generation, const Output &ou
     return check.problems() == 0 ? kOk : kProblems;
 }
 
-} // namespace audit
+} // namespace backup

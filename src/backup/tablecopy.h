@@ -8,9 +8,9 @@ struct sql_data;
 
 // A register copied from one session into another, on either engine: migrate's copy of a
 // register file into a PostgreSQL database, and backup's copy of a server register into a file.
-namespace audit {
+namespace backup {
 
-// What CopyRegisterRows did.
+// What copyRegisterRows did.
 struct RowTransfer {
     qint64 documents = 0; // rows of SD copied
     qint64 files = 0;     // rows of SD_FILE
@@ -32,6 +32,6 @@ struct RowTransfer {
 //    as text in column order (NULL told apart from ''); a difference names table and key.
 // A text that is not valid UTF-8 is a problem: PostgreSQL refuses such text, and a copy for an
 // audit must not change a value to make it fit. `progress` gets rows copied so far and in all.
-RowTransfer CopyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress);
+RowTransfer copyRegisterRows(sql_data &from, sql_data &to, const std::function<void(qint64, qint64)> &progress);
 
-} // namespace audit
+} // namespace backup

@@ -1,7 +1,9 @@
 // `zep-audit migrate CONNINFO`: moves an office's register file onto a PostgreSQL server. The
 // stored files stay where the settings put them; only the register moves.
-#include "audit/audit.h"
-#include "audit/tablecopy.h"
+#include "backup/migrate.h"
+#include "backup/openregister.h"
+#include "backup/report.h"
+#include "backup/tablecopy.h"
 #include "core/searchquery.h"
 #include "core/storedfile.h"
 #include "db/dialect.h"
@@ -15,7 +17,7 @@
 #include <libpq-fe.h>
 #include <memory>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -34,7 +36,7 @@ QStringList registerTables(sql_data &to) {
 // A connection string that carries a password never connects (ServerSettingRefusal), so the one
 // that did can go into the settings, with the program's role as its user.
 QString settingAdvice(const QString &conninfo) {
-    return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + ProgramServerSetting(conninfo) +
+    return QStringLiteral("各 PC の設定ファイルの [SYS] に DBSERVER=") + programServerSetting(conninfo) +
            QStringLiteral(" を書いてください (user= は移行に使った所有者ではなく、各 PC のプログラムが使うロールです)");
 }
 
@@ -44,12 +46,12 @@ qint64 unreachableFiles(const ResultList &rows, const system_data &sys, const Ou
     qint64 missing = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const den_data rec = rows.at(i);
-        const QString path = StoredFilePath(rec.FDEL ? sys.del_path : sys.data_path, rec.SFNA);
+        const QString path = DocumentFilePath(sys, rec);
         if (!path.isEmpty() && QFileInfo(path).isFile())
             continue;
         ++missing;
-        out.problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイルが設定のフォルダにありません: ") +
-                    OneLine(path.isEmpty() ? rec.SFNA : QFileInfo(path).absoluteFilePath()));
+        out.problem(documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイルが設定のフォルダにありません: ") +
+                    oneLine(path.isEmpty() ? rec.SFNA : QFileInfo(path).absoluteFilePath()));
     }
     return missing;
 }
@@ -73,27 +75,27 @@ QString fillTarget(sql_data &s, sql_data &to, const Output &out, RowTransfer &co
     SqlTransaction writing(to);
     const QStringList present = writing.active() ? registerTables(to) : QStringList();
     if (!writing.active() || !to.ok)
-        return QStringLiteral("移行先を読めません: ") + OneLine(to.error_text);
+        return QStringLiteral("移行先を読めません: ") + oneLine(to.error_text);
     if (!present.isEmpty())
         return QStringLiteral("移行先のデータベースには既に台帳の表があります (") + present.join(QStringLiteral(", ")) +
                QStringLiteral(")。空のデータベースを指定してください");
-    copied = CopyRegisterRows(s, to, out.progress);
+    copied = copyRegisterRows(s, to, out.progress);
     for (const QString &line : std::as_const(copied.problems))
         out.problem(line);
     if (!copied.ok())
         return copied.failure.isEmpty()
                    ? QStringLiteral("問題 ") + QString::number(copied.problems.size()) + QStringLiteral(" 件")
-                   : OneLine(copied.failure);
+                   : oneLine(copied.failure);
     // With the rows go the journal and the indexes the program would create at its first
     // start, so that a role that may only read and write rows can start it.
     if (!CreateMoveJournal(to) || !EnsureSearchIndexes(to) || !writing.commit())
-        return QStringLiteral("移行先に書き込めません: ") + OneLine(to.error_text);
+        return QStringLiteral("移行先に書き込めません: ") + oneLine(to.error_text);
     return QString();
 }
 
 } // namespace
 
-QString ProgramServerSetting(const QString &conninfo) {
+QString programServerSetting(const QString &conninfo) {
     const QString role = QStringLiteral("user=<プログラムのロール>");
     PQconninfoOption *options = PQconninfoParse(conninfo.toUtf8().constData(), nullptr);
     if (!options)
@@ -116,7 +118,7 @@ QString ProgramServerSetting(const QString &conninfo) {
     return (parts << role).join(QLatin1Char(' '));
 }
 
-int Migrate(sql_data &s, const system_data &sys, const QString &conninfo, const Output &out) {
+int migrate(sql_data &s, const system_data &sys, const QString &conninfo, const Output &out) {
     const auto failed = [&out](const QString &why) {
         out.summary(QStringLiteral("移行しませんでした (移行先は元のままです): ") + why);
         return kFailed;
@@ -131,20 +133,20 @@ int Migrate(sql_data &s, const system_data &sys, const QString &conninfo, const 
     bool journalRead = false;
     const qsizetype cutOff = JournalledMoves(s, &journalRead).size();
     if (!journalRead)
-        return failed(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+        return failed(SqlLocked(s) ? lockedMessage() : QStringLiteral("台帳を読めません"));
     if (cutOff > 0)
         return failed(QStringLiteral("登録の途中で終了したファイルが ") + QString::number(cutOff) +
                       QStringLiteral(" 件あります。プログラムを一度起動して片付けてから移行してください"));
     ResultList documents;
-    if (!ReadAllDocuments(s, documents))
-        return failed(SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を読めません"));
+    if (!readAllDocuments(s, documents))
+        return failed(SqlLocked(s) ? lockedMessage() : QStringLiteral("台帳を読めません"));
 
     sql_data to;
     to.server = conninfo;
     to.utf8 = true;
     to.open_mode = sql_data::OpenMode::ReadWrite;
     if (!SqlOpen(to))
-        return failed(UnreachableMessage(to));
+        return failed(unreachableMessage(to));
     RowTransfer copied;
     const QString why = fillTarget(s, to, out, copied);
     SqlClose(to);
@@ -160,4 +162,4 @@ int Migrate(sql_data &s, const system_data &sys, const QString &conninfo, const 
     return missing > 0 ? kProblems : kOk;
 }
 
-} // namespace audit
+} // namespace backup

@@ -1,7 +1,8 @@
-#include "audit/generation.h"
-#include "audit/audit.h"
-#include "audit/folderbeside.h"
-#include "audit/sums.h"
+#include "backup/generation.h"
+#include "backup/folderbeside.h"
+#include "backup/openregister.h"
+#include "backup/report.h"
+#include "backup/sums.h"
 #include "core/storedfile.h"
 #include "db/document_table.h"
 #include "db/result_list.h"
@@ -15,7 +16,7 @@
 #include <QSet>
 #include <algorithm>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -42,7 +43,7 @@ int numberInSecond(const QString &name) {
 
 } // namespace
 
-const std::array<StoredPart, 2> &StoredParts() {
+const std::array<StoredPart, 2> &storedParts() {
     static const std::array<StoredPart, 2> parts = [] {
         const system_data defaults = defaultSettings();
         // ".\Data\保存\" is the folder "Data/保存" of the working folder.
@@ -54,19 +55,19 @@ const std::array<StoredPart, 2> &StoredParts() {
     return parts;
 }
 
-const QString &RegisterFolderSetting() {
+const QString &registerFolderSetting() {
     static const QString setting = defaultSettings().db_path;
     return setting;
 }
 
-const StoredPart &StoredPartOf(bool deleted) { return StoredParts()[deleted ? 1 : 0]; }
+const StoredPart &storedPartOf(bool deleted) { return storedParts()[deleted ? 1 : 0]; }
 
-QString GenerationName(const QDateTime &at) { return at.toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+QString generationName(const QDateTime &at) { return at.toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
-bool IsGenerationName(const QString &name) { return namePattern().match(name).hasMatch(); }
+bool isGenerationName(const QString &name) { return namePattern().match(name).hasMatch(); }
 
-QString FreeGenerationName(const QString &dir, const QDateTime &at) {
-    const QString base = GenerationName(at);
+QString freeGenerationName(const QString &dir, const QDateTime &at) {
+    const QString base = generationName(at);
     for (int n = 1; n <= 999; ++n) {
         const QString name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         const QString path = dir + QLatin1Char('/') + name;
@@ -78,9 +79,9 @@ QString FreeGenerationName(const QString &dir, const QDateTime &at) {
     return QString();
 }
 
-QStringList ListGenerations(const QString &dir) {
+QStringList listGenerations(const QString &dir) {
     QStringList names = QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    names.removeIf([](const QString &name) { return !IsGenerationName(name); });
+    names.removeIf([](const QString &name) { return !isGenerationName(name); });
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const QStringView timeA = QStringView(a).left(15), timeB = QStringView(b).left(15);
         return timeA != timeB ? timeA < timeB : numberInSecond(a) < numberInSecond(b);
@@ -88,7 +89,7 @@ QStringList ListGenerations(const QString &dir) {
     return names;
 }
 
-bool IsWholeGeneration(const QString &path) {
+bool isWholeGeneration(const QString &path) {
     const QFileInfo folder(path);
     const QFileInfo sumsFile(path + QLatin1Char('/') + kSumsFile);
     if (folder.isSymLink() || !folder.isDir() || sumsFile.isSymLink() || !sumsFile.isFile())
@@ -98,7 +99,7 @@ bool IsWholeGeneration(const QString &path) {
         return false;
     // The folders of the layout: the stored parts and the folders above them.
     QSet<QByteArray> folders{QByteArray()};
-    for (const StoredPart &part : StoredParts())
+    for (const StoredPart &part : storedParts())
         for (QByteArray above = part.path; !above.isEmpty();
              above.truncate(std::max(above.lastIndexOf('/'), qsizetype(0))))
             folders.insert(above);
@@ -129,42 +130,42 @@ bool IsWholeGeneration(const QString &path) {
     return files == sums.entries().size();
 }
 
-void RemoveUnfinished(const QString &dir) {
+void removeUnfinished(const QString &dir) {
     const QDir folder(dir);
     const QStringList names = folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : names) {
         // An unfinished run's folder, or a generation whose removal died before its rename.
-        const bool ours = name.startsWith(kUnfinishedPrefix) || IsGenerationName(name);
-        if (ours && IsMarkedUnfinished(folder.filePath(name)))
+        const bool ours = name.startsWith(kUnfinishedPrefix) || isGenerationName(name);
+        if (ours && isMarkedUnfinished(folder.filePath(name)))
             QDir(folder.filePath(name)).removeRecursively();
     }
 }
 
-bool OpenRegisterCopy(sql_data &copy, const QString &folder) {
+bool openRegisterCopy(sql_data &copy, const QString &folder) {
     copy.db_dir = folder + QLatin1Char('/');
     copy.db_file = kDatabaseFile;
     copy.open_mode = sql_data::OpenMode::ReadOnly;
     return SqlOpen(copy);
 }
 
-qint64 CheckDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem) {
+qint64 checkDocumentFiles(sql_data &copy, const QString &folder, const std::function<void(const QString &)> &problem) {
     ResultList rows;
-    if (!ReadAllDocuments(copy, rows))
+    if (!readAllDocuments(copy, rows))
         return -1;
     const qint64 n = rows.size();
     for (qint64 i = 0; i < n; ++i) {
         const den_data rec = rows.at(i);
-        const StoredPart &part = StoredPartOf(rec.FDEL);
+        const StoredPart &part = storedPartOf(rec.FDEL);
         const QString file =
             StoredFilePath(folder + QLatin1Char('/') + QFile::decodeName(part.path) + QLatin1Char('/'), rec.SFNA);
         const QFileInfo there(file);
         if (file.isEmpty())
-            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイル名が一つの名前ではありません"));
+            problem(documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": ファイル名が一つの名前ではありません"));
         else if (there.isSymLink() || !there.isFile())
-            problem(DocumentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 世代にファイルがありません: ") +
-                    OneLine(QFile::decodeName(part.path + '/' + QFile::encodeName(rec.SFNA))));
+            problem(documentLabel(rec.SDID, rec.SFNA) + QStringLiteral(": 世代にファイルがありません: ") +
+                    oneLine(QFile::decodeName(part.path + '/' + QFile::encodeName(rec.SFNA))));
     }
     return n;
 }
 
-} // namespace audit
+} // namespace backup

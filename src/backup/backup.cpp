@@ -18,13 +18,16 @@
 // one's. Where the file system takes no more links, a copy does. A hard link keeps its data
 // while any generation names it, so removing old generations (--keep) takes nothing from a
 // later one.
-#include "audit/audit.h"
-#include "audit/folderbeside.h"
-#include "audit/generation.h"
-#include "audit/sums.h"
-#include "audit/tablecopy.h"
+#include "backup/backup.h"
+#include "backup/folderbeside.h"
+#include "backup/generation.h"
+#include "backup/openregister.h"
+#include "backup/report.h"
+#include "backup/sums.h"
+#include "backup/tablecopy.h"
 #include "core/contenthash.h"
 #include "core/datetext.h"
+#include "core/storedfile.h"
 #include "db/dialect.h"
 #include "db/document_table.h"
 #include "db/register_copy.h"
@@ -45,11 +48,11 @@
 #include <thread>
 #include <vector>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
-QString partText(const QByteArray &part) { return OneLine(QFile::decodeName(part)); }
+QString partText(const QByteArray &part) { return oneLine(QFile::decodeName(part)); }
 
 QByteArray partOf(const QByteArray &folder, const QByteArray &name) {
     return folder.isEmpty() ? name : folder + '/' + name;
@@ -213,7 +216,7 @@ private:
 };
 
 QString GenerationWriter::write(sql_data &s, const system_data &sys) {
-    for (const StoredPart &part : StoredParts())
+    for (const StoredPart &part : storedParts())
         if (!platform::makePath(path_ + QLatin1Char('/') + QFile::decodeName(part.path)))
             return QStringLiteral("世代のフォルダを作れません: ") + path_;
     if (!previous_.isEmpty())
@@ -229,8 +232,8 @@ QString GenerationWriter::write(sql_data &s, const system_data &sys) {
             problem(QStringLiteral("設定ファイルは ") + kSettingsFile +
                     QStringLiteral(" という名前のときだけ保存します: ") + options_.settingsFile);
     }
-    for (const StoredPart &part : StoredParts()) {
-        SourceFolder folder{platform::osPath(part.deleted ? sys.del_path : sys.data_path), part.path, {}};
+    for (const StoredPart &part : storedParts()) {
+        SourceFolder folder{platform::osPath(DocumentFolder(sys, part.deleted)), part.path, {}};
         if (!listFiles(folder))
             return QStringLiteral("フォルダを読めません: ") + folder.path;
         if (!QFileInfo::exists(folder.path))
@@ -269,11 +272,11 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
     copy.db_dir = folder + QLatin1Char('/');
     copy.db_file = kDatabaseFile;
     if (!SqlOpen(copy))
-        return QStringLiteral("台帳の写しを作れません: ") + OneLine(copy.error_text);
+        return QStringLiteral("台帳の写しを作れません: ") + oneLine(copy.error_text);
     RowTransfer copied;
     {
         SqlTransaction writing(copy);
-        copied = CopyRegisterRows(s, copy, nullptr);
+        copied = copyRegisterRows(s, copy, nullptr);
         if (copied.ok() && !writing.commit())
             copied.failure = QStringLiteral("台帳の写しを書けません: ") + copy.error_text;
     }
@@ -281,7 +284,7 @@ QString copyServerRegister(sql_data &s, const QString &folder) {
     if (copied.ok())
         return QString();
     return QStringLiteral("台帳を写せません: ") +
-           OneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
+           oneLine(copied.failure.isEmpty() ? copied.problems.join(QStringLiteral(", ")) : copied.failure);
 }
 
 // Whether two regular files (no links) hold the same bytes.
@@ -305,7 +308,7 @@ bool sameContent(const QString &one, const QString &other) {
 // `why`.
 qint64 countDocuments(const QString &folder, QString *why) {
     sql_data copy;
-    const bool open = OpenRegisterCopy(copy, folder);
+    const bool open = openRegisterCopy(copy, folder);
     copy.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
     const qint64 n = open && SqlExec(copy) ? SqlInt64(copy, 0, 0) : -1;
     if (n < 0)
@@ -326,18 +329,18 @@ QString GenerationWriter::takeRegister(sql_data &s) {
         const bool counted = SqlExec(s);
         documents_ = SqlInt64(s, 0, 0);
         const QString why =
-            counted ? copyServerRegister(s, path_) : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+            counted ? copyServerRegister(s, path_) : QStringLiteral("台帳を写せません: ") + oneLine(s.error_text);
         if (!why.isEmpty())
-            return SqlLocked(s) ? LockedMessage() : why;
+            return SqlLocked(s) ? lockedMessage() : why;
         if (!reading.commit())
-            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+            return SqlLocked(s) ? lockedMessage() : QStringLiteral("台帳を写せません: ") + oneLine(s.error_text);
     } else {
         if (!CopyRegister(s, copy))
-            return SqlLocked(s) ? LockedMessage() : QStringLiteral("台帳を写せません: ") + OneLine(s.error_text);
+            return SqlLocked(s) ? lockedMessage() : QStringLiteral("台帳を写せません: ") + oneLine(s.error_text);
         QString why;
         documents_ = countDocuments(path_, &why);
         if (documents_ < 0)
-            return QStringLiteral("台帳を写せません: ") + OneLine(why);
+            return QStringLiteral("台帳を写せません: ") + oneLine(why);
     }
     step();
     const FileDigest made = DigestFile(copy);
@@ -361,7 +364,7 @@ QString GenerationWriter::takeRegister(sql_data &s) {
     }
     ++copied_;
     copiedBytes_ += made.size;
-    sums_.push_back({SumsLine(made.sha256(), name), {}, {}});
+    sums_.push_back({sumsLine(made.sha256(), name), {}, {}});
     return QString();
 }
 
@@ -397,7 +400,7 @@ QString GenerationWriter::settleSums() {
             continue;
         if (entry.hex.isEmpty())
             return QStringLiteral("写しを読めません: ") + partText(entry.part);
-        entry.line = SumsLine(entry.hex, entry.part);
+        entry.line = sumsLine(entry.hex, entry.part);
     }
     return QString();
 }
@@ -457,14 +460,14 @@ QString GenerationWriter::copyFile(int from, int to, const QByteArray &name, con
 // renamed to an unfinished name first, so one half removed is never taken for a generation and
 // the next run finishes the removal.
 int removeOldGenerations(const QString &root, int keep, const QString &made) {
-    QStringList older = ListGenerations(root);
+    QStringList older = listGenerations(root);
     older.removeAll(made);
-    older.removeIf([&root](const QString &name) { return !IsWholeGeneration(root + QLatin1Char('/') + name); });
+    older.removeIf([&root](const QString &name) { return !isWholeGeneration(root + QLatin1Char('/') + name); });
     int removed = 0;
     for (qsizetype i = 0; i + keep - 1 < older.size(); ++i) {
         const QString path = root + QLatin1Char('/') + older[i];
         const QString going = root + QLatin1Char('/') + kUnfinishedPrefix + older[i];
-        if (MarkUnfinished(path) && platform::renameFolder(path, going) && QDir(going).removeRecursively())
+        if (markUnfinished(path) && platform::renameFolder(path, going) && QDir(going).removeRecursively())
             ++removed;
     }
     return removed;
@@ -472,7 +475,8 @@ int removeOldGenerations(const QString &root, int keep, const QString &made) {
 
 } // namespace
 
-int Backup(sql_data &s, const system_data &sys, const QString &dir, const BackupOptions &options, const Output &out) {
+int makeGeneration(sql_data &s, const system_data &sys, const QString &dir, const BackupOptions &options,
+                   const Output &out) {
     const auto failed = [&out](const QString &why) {
         out.summary(QStringLiteral("バックアップできませんでした (世代は残していません): ") + why);
         return kFailed;
@@ -486,23 +490,23 @@ int Backup(sql_data &s, const system_data &sys, const QString &dir, const Backup
     if (!lock.held())
         return failed(lock.heldElsewhere() ? QStringLiteral("別のバックアップが同じフォルダに書いています: ") + root
                                            : platform::fileErrorText(lock.error()) + QStringLiteral(": ") + root);
-    RemoveUnfinished(root);
+    removeUnfinished(root);
 
-    const QString name = FreeGenerationName(root, datetext::now());
+    const QString name = freeGenerationName(root, datetext::now());
     if (name.isEmpty())
-        return failed(QStringLiteral("同じ時刻の世代が多すぎます: ") + GenerationName(datetext::now()));
-    const QStringList generations = ListGenerations(root);
+        return failed(QStringLiteral("同じ時刻の世代が多すぎます: ") + generationName(datetext::now()));
+    const QStringList generations = listGenerations(root);
     const QString path = root + QLatin1Char('/') + kUnfinishedPrefix + name;
     if (!QDir().mkdir(path))
         return failed(QStringLiteral("書き込めません: ") + root);
-    if (!MarkUnfinished(path)) {
+    if (!markUnfinished(path)) {
         QDir(path).removeRecursively();
         return failed(QStringLiteral("書き込めません: ") + root);
     }
     GenerationWriter writer(path, generations.isEmpty() ? QString() : root + QLatin1Char('/') + generations.last(),
                             options, out);
     QString why = writer.write(s, sys);
-    if (why.isEmpty() && (!UnmarkUnfinished(path) || !platform::renameFolder(path, root + QLatin1Char('/') + name)))
+    if (why.isEmpty() && (!unmarkUnfinished(path) || !platform::renameFolder(path, root + QLatin1Char('/') + name)))
         why = QStringLiteral("世代の名前を付けられません: ") + name;
     if (!why.isEmpty()) {
         QDir(path).removeRecursively();
@@ -524,4 +528,4 @@ int Backup(sql_data &s, const system_data &sys, const QString &dir, const Backup
     return writer.problems() == 0 ? kOk : kProblems;
 }
 
-} // namespace audit
+} // namespace backup

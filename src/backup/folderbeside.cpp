@@ -1,4 +1,4 @@
-#include "audit/folderbeside.h"
+#include "backup/folderbeside.h"
 #include "platform/fileops.h"
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -21,14 +21,25 @@ QString besideName(const QString &target) {
 
 } // namespace
 
-bool MarkUnfinished(const QString &folder) {
+QString refusedTarget(const QString &target) {
+    const QFileInfo info(target);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("書き出し先はフォルダではありません: ") + target;
+    if (info.isDir() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return QStringLiteral("空でないフォルダには書き出しません: ") + target;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("書き出し先の親フォルダがありません: ") + info.absolutePath();
+    return QString();
+}
+
+bool markUnfinished(const QString &folder) {
     const int fd = ::open(markPath(folder).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     return fd >= 0 && ::close(fd) == 0;
 }
 
-bool UnmarkUnfinished(const QString &folder) { return ::unlink(markPath(folder).constData()) == 0 || errno == ENOENT; }
+bool unmarkUnfinished(const QString &folder) { return ::unlink(markPath(folder).constData()) == 0 || errno == ENOENT; }
 
-bool IsMarkedUnfinished(const QString &folder) {
+bool isMarkedUnfinished(const QString &folder) {
     struct stat st;
     return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::lstat(markPath(folder).constData(), &st) == 0 && S_ISREG(st.st_mode);
@@ -41,7 +52,7 @@ FolderBeside::FolderBeside(const QString &target)
         return;
     // Held before it is marked, so a marked folder that no run holds is one whose run died.
     held_ = std::make_unique<platform::FolderLock>(work_.path());
-    if (!held_->held() || !MarkUnfinished(work_.path()))
+    if (!held_->held() || !markUnfinished(work_.path()))
         return;
     ready_ = true;
     removeLeftovers();
@@ -53,7 +64,7 @@ void FolderBeside::removeLeftovers() const {
         {prefix + QStringLiteral("??????")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &name : names) {
         const QString path = parent_ + QLatin1Char('/') + name;
-        if (path == work_.path() || !IsMarkedUnfinished(path))
+        if (path == work_.path() || !isMarkedUnfinished(path))
             continue;
         const platform::FolderLock dead(path);
         if (dead.held())
@@ -68,11 +79,11 @@ QString FolderBeside::error() const {
 QString FolderBeside::place() {
     if (const int err = platform::syncFileSystem(work_.path()))
         return QStringLiteral("ディスクに書き切れません: ") + platform::fileErrorText(err);
-    if (!UnmarkUnfinished(work_.path()) || !platform::renameFolder(work_.path(), target_))
+    if (!unmarkUnfinished(work_.path()) || !platform::renameFolder(work_.path(), target_))
         return QStringLiteral("書き出し先に名前を変えられません: ") + target_;
     work_.setAutoRemove(false);
     platform::syncFolder(parent_);
     return QString();
 }
 
-} // namespace audit
+} // namespace backup

@@ -1,7 +1,7 @@
-#include "audit/sums.h"
+#include "backup/sums.h"
 #include "platform/fileops.h"
 
-namespace audit {
+namespace backup {
 
 namespace {
 
@@ -43,7 +43,7 @@ bool unescape(QByteArrayView escaped, QByteArray &name) {
 
 } // namespace
 
-QByteArray SumsLine(const QByteArray &hex, const QByteArray &name) {
+QByteArray sumsLine(const QByteArray &hex, const QByteArray &name) {
     if (!name.contains('\\') && !name.contains('\n') && !name.contains('\r'))
         return hex + "  " + name + '\n';
     QByteArray escaped;
@@ -60,7 +60,7 @@ QByteArray SumsLine(const QByteArray &hex, const QByteArray &name) {
     return '\\' + hex + "  " + escaped + '\n';
 }
 
-bool StaysInside(const QByteArray &name) {
+bool staysInside(const QByteArray &name) {
     if (name.isEmpty() || name.startsWith('/'))
         return false;
     for (const QByteArray &part : name.split('/'))
@@ -121,4 +121,4 @@ const SumsList::Entry *SumsList::find(const QByteArray &name) const {
     return found == index_.cend() ? nullptr : &entries_[*found];
 }
 
-} // namespace audit
+} // namespace backup
