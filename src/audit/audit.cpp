@@ -94,9 +94,9 @@ int RecordMissingHashes(sql_data &s, const system_data &sys, const Output &out) 
                                  : QStringLiteral("ハッシュを記録できません (台帳に書き込めません)"));
         return kFailed;
     }
-    out.summary(QStringLiteral("ハッシュを記録しました: ") + QString::number(found.size()) + QStringLiteral(" 件 (記録済み ") +
-                QString::number(n - found.size() - problems) + QStringLiteral(" 件、読めないファイル ") + QString::number(problems) +
-                QStringLiteral(" 件)"));
+    out.summary(QStringLiteral("ハッシュを記録しました: ") + QString::number(found.size()) +
+                QStringLiteral(" 件 (記録済み ") + QString::number(n - found.size() - problems) +
+                QStringLiteral(" 件、読めないファイル ") + QString::number(problems) + QStringLiteral(" 件)"));
     return problems == 0 ? kOk : kProblems;
 }
 
@@ -122,8 +122,8 @@ int History(sql_data &s, qint64 sdid, const Output &out) {
     }
     for (const history_row &row : rows)
         out.problem(HistoryLine(row));
-    out.summary(QStringLiteral("管理No ") + QString::number(sdid) + QStringLiteral(": 変更履歴 ") + QString::number(rows.size()) +
-                QStringLiteral(" 件"));
+    out.summary(QStringLiteral("管理No ") + QString::number(sdid) + QStringLiteral(": 変更履歴 ") +
+                QString::number(rows.size()) + QStringLiteral(" 件"));
     return rows.isEmpty() ? kProblems : kOk;
 }
 
