@@ -132,6 +132,8 @@ private slots:
         row("SYS", "BACKUPPATH", false, true);
         row("SYS", "BACKUPKEEP", false, true);
         row("SYS", "DBSERVER", false, true);
+        row("SYS", "NTAPATH", false, false);
+        row("SYS", "NTAAPPID", false, false);
         row("STAT", "9", true, false);
         row("USER", "0", true, false);
     }

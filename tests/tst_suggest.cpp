@@ -1,3 +1,4 @@
+#include "core/issuerimport.h"
 #include "db/session.h"
 #include "document/documentfile.h"
 #include "document/documenttext.h"
@@ -13,6 +14,7 @@
 #include "support/docdraw.h"
 #include "support/files.h"
 #include "support/hostiledocs.h"
+#include "support/issuerrows.h"
 #include "support/sdtable.h"
 #include <QProcess>
 #include <QTemporaryDir>
@@ -156,12 +158,12 @@ private slots:
     void dates();
     void money_data();
     void money();
-    void checkDigit_data();
-    void checkDigit();
     void normalizedLines();
     void pastCounterparties();
     void settingsGiveContext();
     void commandLine();
+    void registeredCounterparty_data();
+    void registeredCounterparty();
     void unreadableFiles_data();
     void unreadableFiles();
 };
@@ -494,21 +496,6 @@ void TestSuggest::money() {
     QTEST(suggest::findMoney(line, 0, int(line.size())).value, "value");
 }
 
-void TestSuggest::checkDigit_data() {
-    QTest::addColumn<QString>("digits");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("valid") << "7123456789012" << true;
-    QTest::newRow("valid too") << "3987654321098" << true;
-    QTest::newRow("one digit changed") << "7123456789013" << false;
-    QTest::newRow("check digit changed") << "8123456789012" << false;
-    QTest::newRow("twelve digits") << "123456789012" << false;
-}
-
-void TestSuggest::checkDigit() {
-    QFETCH(QString, digits);
-    QTEST(suggest::registrationCheckDigitOk(digits), "ok");
-}
-
 // Lines become one text per line in the matching form, cells apart, each character placed.
 void TestSuggest::normalizedLines() {
     DocText text = textOf({"40:株式会社 テスト|300:ＴＥＬ ０３"});
@@ -584,6 +571,74 @@ void TestSuggest::commandLine() {
     QVERIFY(missing.waitForFinished(60000));
     QCOMPARE(missing.exitCode(), 2);
     QVERIFY(missing.readAllStandardOutput().isEmpty());
+}
+
+// zep-suggest with an issuer registry: a document with a published number gets the published
+// name as its counterparty, unless the register spells that name its own way.
+void TestSuggest::registeredCounterparty_data() {
+    QTest::addColumn<QString>("published"); // empty: the number is not published
+    QTest::addColumn<QString>("tradeName"); // a person's, when not empty
+    QTest::addColumn<QStringList>("past");  // the register's counterparties; empty: no --register
+    QTest::addColumn<bool>("fromSettings"); // the registry found through the settings' NTAPATH
+    QTest::addColumn<QString>("counterparty");
+    QTest::newRow("published name over the page") << "株式会社サンプル本社"
+                                                  << "" << QStringList() << false << "株式会社サンプル本社";
+    QTest::newRow("the register's own spelling wins") << "株式会社サンプル本社"
+                                                      << "" << QStringList{"ｻﾝﾌﾟﾙ本社", "ほか"} << false << "ｻﾝﾌﾟﾙ本社";
+    QTest::newRow("another past name does not count")
+        << "株式会社サンプル本社"
+        << "" << QStringList{"サンプル工房", "ほか"} << false << "株式会社サンプル本社";
+    QTest::newRow("a person's trade name") << "見本 花子"
+                                           << "サンプル屋" << QStringList() << false << "サンプル屋";
+    QTest::newRow("not published: the page's") << ""
+                                               << "" << QStringList() << false << "有限会社サンプル工房";
+    QTest::newRow("registry named by the settings") << "株式会社サンプル本社"
+                                                    << "" << QStringList() << true << "株式会社サンプル本社";
+}
+
+void TestSuggest::registeredCounterparty() {
+    QFETCH(QString, published);
+    QFETCH(QString, tradeName);
+    QFETCH(QStringList, past);
+    QFETCH(bool, fromSettings);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("invoice.pdf"));
+    QVERIFY(support::drawPdf(pdf, {reiwaInvoice()}));
+    support::IssuerRow row;
+    row.number = published.isEmpty() ? support::issuerNumber(5) : QStringLiteral("T7123456789012");
+    row.name = published.isEmpty() ? QStringLiteral("株式会社ベツ") : published;
+    row.kind = tradeName.isEmpty() ? QStringLiteral("2") : QStringLiteral("1");
+    row.tradeName = tradeName;
+    const QString csv = dir.filePath(QStringLiteral("zenken.csv"));
+    QVERIFY(support::writeFile(csv, support::csvLine(row)));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("nta"))));
+    const QString registry = dir.filePath(QStringLiteral("nta/ZEP_NTA.SDB"));
+    QVERIFY(issuers::ImportIssuers(registry, {csv}).ok);
+    const QString settings = dir.filePath(QStringLiteral("ZEP_SET.ini"));
+    QVERIFY(support::writeFile(settings, "[SYS]\r\nNTAPATH=" + QFile::encodeName(dir.path()) + "/nta/\r\n"));
+
+    QStringList args;
+    if (fromSettings)
+        args << "--settings" << settings;
+    else
+        args << "--issuers" << registry;
+    if (!past.isEmpty()) {
+        const QString db = dir.filePath(QStringLiteral("past.SDB"));
+        QVERIFY(makeRegister(db, past));
+        args << "--register" << db;
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(ZEP_SUGGEST_TOOL), args << pdf);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QStringList line = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\t'));
+    QCOMPARE(line.value(4), QString("T7123456789012"));
+    QTEST(line.value(2), "counterparty");
+
+    QProcess unreadable;
+    unreadable.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--issuers", csv, pdf});
+    QVERIFY(unreadable.waitForFinished(60000));
+    QCOMPARE(unreadable.exitCode(), 2);
 }
 
 // zep-suggest on files it cannot read: it ends, gives the file's line with nothing found and

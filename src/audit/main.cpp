@@ -6,10 +6,13 @@
 // restore work on a backup alone; migrate copies a register file onto a server.
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
+#include "audit/issuers.h"
 #include "audit/reindex.h"
 #include "backup/backup.h"
 #include "backup/migrate.h"
 #include "backup/openregister.h"
+#include "core/datetext.h"
+#include "core/issuers.h"
 #include "db/session.h"
 #include "platform/terminal.h"
 #include "settings/settings.h"
@@ -17,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <climits>
 #include <cstdio>
 
 namespace {
@@ -30,6 +34,9 @@ const char kUsage[] = "usage: zep-audit [--settings FILE] verify [--hash]\n"
                       "       zep-audit restore GENERATION TARGET\n"
                       "       zep-audit [--settings FILE] retention [--years 7|10]\n"
                       "       zep-audit [--settings FILE] migrate CONNINFO\n"
+                      "       zep-audit [--settings FILE] issuers import FILE...\n"
+                      "       zep-audit [--settings FILE] issuers lookup T... [--date yyyy/mm/dd]\n"
+                      "       zep-audit [--settings FILE] invoice-check [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n"
                       "       zep-audit [--settings FILE] reindex [--ocr]\n";
 
 // A command line as read: the command, its arguments and its options.
@@ -41,11 +48,23 @@ struct Command {
     int keep = 0;
     int years = 7;
     qint64 sdid = 0;
+    QDate date = datetext::currentDate(); // issuers lookup --date
+    QDate from, to;                       // invoice-check --from, --to
 
     bool is(const char *command) const { return name == QLatin1String(command); }
     // verify-backup and restore work on a backup alone, without settings or register.
-    bool needsRegister() const { return !is("verify-backup") && !is("restore"); }
+    bool needsRegister() const { return !is("verify-backup") && !is("restore") && !is("issuers"); }
+    bool needsSettings() const { return needsRegister() || is("issuers"); }
 };
+
+// The date after an option (yyyy/mm/dd); false when there is none.
+bool optionDate(QStringList &args, qsizetype at, QDate &date) {
+    if (at + 1 >= args.size())
+        return false;
+    date = issuers::DataDate(args[at + 1]);
+    args.remove(at, 2);
+    return date.isValid();
+}
 
 // The number after an option, within [least, most]; false when there is none.
 bool optionNumber(QStringList &args, qsizetype at, int least, int most, int &value) {
@@ -76,6 +95,15 @@ bool readCommand(QStringList args, Command &c) {
         } else if (option == QLatin1String("--years") && c.is("retention")) {
             if (!optionNumber(args, i, 7, 10, c.years) || (c.years != 7 && c.years != 10))
                 return false;
+        } else if (option == QLatin1String("--date") && c.is("issuers")) {
+            if (!optionDate(args, i, c.date))
+                return false;
+        } else if (option == QLatin1String("--from") && c.is("invoice-check")) {
+            if (!optionDate(args, i, c.from))
+                return false;
+        } else if (option == QLatin1String("--to") && c.is("invoice-check")) {
+            if (!optionDate(args, i, c.to))
+                return false;
         } else if (option.startsWith(QLatin1String("--")) || option.isEmpty()) {
             return false;
         } else {
@@ -89,13 +117,16 @@ bool readCommand(QStringList args, Command &c) {
         {QStringLiteral("record-hashes"), {0, 0}}, {QStringLiteral("history"), {1, 1}},
         {QStringLiteral("backup"), {1, 1}},        {QStringLiteral("verify-backup"), {1, 2}},
         {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}},
-        {QStringLiteral("migrate"), {1, 1}},       {QStringLiteral("reindex"), {0, 0}}};
+        {QStringLiteral("migrate"), {1, 1}},       {QStringLiteral("issuers"), {2, INT_MAX}},
+        {QStringLiteral("invoice-check"), {0, 0}}, {QStringLiteral("reindex"), {0, 0}}};
     const auto count = counts.constFind(c.name);
     if (count == counts.cend() || args.size() < count->first || args.size() > count->second)
         return false;
     bool ok = true;
     if (c.is("history"))
         c.sdid = args[0].toLongLong(&ok);
+    if (c.is("issuers"))
+        ok = args[0] == QLatin1String("import") || args[0] == QLatin1String("lookup");
     return ok;
 }
 
@@ -119,6 +150,8 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
         return audit::Retention(s, c.years, out);
     if (c.is("migrate"))
         return backup::migrate(s, sys, c.args[0], out);
+    if (c.is("invoice-check"))
+        return audit::InvoiceCheck(s, sys, c.from, c.to, out);
     if (c.is("reindex")) {
         audit::ReindexOptions options;
         options.ocr = c.ocr;
@@ -187,9 +220,11 @@ int main(int argc, char **argv) {
 
     system_data sys;
     sql_data s;
-    if (command.needsRegister()) {
+    if (command.needsSettings()) {
         sys.exe_dir = QFileInfo(settingsPath).absolutePath() + QLatin1Char('/');
         LoadSettingsFrom(sys, settingsPath);
+    }
+    if (command.needsRegister()) {
         QString error;
         if (!backup::openRegister(s, sys, command.is("record-hashes") || command.is("reindex"), &error)) {
             put(stderr, error);
@@ -214,6 +249,10 @@ int main(int argc, char **argv) {
         status = backup::verifyGeneration(command.args[0], command.args.value(1), out);
     else if (command.is("restore"))
         status = backup::restoreGeneration(command.args[0], command.args[1], out);
+    else if (command.is("issuers") && command.args[0] == QLatin1String("import"))
+        status = audit::IssuersImport(issuers::RegistryPath(sys), command.args.mid(1), out);
+    else if (command.is("issuers"))
+        status = audit::IssuersLookup(issuers::RegistryPath(sys), command.args.mid(1), command.date, out);
     else
         status = runOnRegister(command, s, sys, settingsPath, out);
 

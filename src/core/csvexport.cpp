@@ -138,8 +138,35 @@ QString CsvLine(const den_data &doc, const std::array<QString, 10> &typeNames) {
     return line;
 }
 
-QString CsvFileName(const QDateTime &now, int copy) {
-    QString name = QStringLiteral("ZEP_") + now.toString(QStringLiteral("yyMMddHHmmss"));
+namespace {
+
+// Names the written file (`written` false when writing failed) with the first free name of
+// <prefix>...csv, <prefix>..._2.csv, ...: an earlier export is never replaced.
+void commitFirstFreeName(platform::NewFile &file, bool written, const system_data &sys, const QDateTime &now,
+                         const QString &prefix, CsvExportResult &result) {
+    for (int copy = 1; written && copy <= 9999; ++copy) {
+        result.path = sys.csv_path + CsvFileName(now, copy, prefix);
+        const QString target = platform::osPath(result.path);
+        if (QFileInfo::exists(target))
+            continue;
+        if (file.commit(target)) {
+            result.ok = true;
+            result.fullPath = absolutePath(result.path);
+            return;
+        }
+        if (file.error() != EEXIST)
+            break;
+    }
+    result.path = sys.csv_path + CsvFileName(now, 1, prefix);
+    result.fullPath = absolutePath(result.path);
+    result.reason = platform::fileErrorText(file.error() != 0 ? file.error() : EEXIST);
+    result.replaced = 0;
+}
+
+} // namespace
+
+QString CsvFileName(const QDateTime &now, int copy, const QString &prefix) {
+    QString name = prefix + now.toString(QStringLiteral("yyMMddHHmmss"));
     if (copy > 1)
         name += QLatin1Char('_') + QString::number(copy);
     return name + QStringLiteral(".csv");
@@ -167,24 +194,16 @@ CsvExportResult ExportCsv(const ResultList &list, const system_data &sys, const 
     }
     written = written && file.write(platform::toCp932(text, &result.replaced));
 
-    // Never replace an earlier export: the first free name of ZEP_...csv, ZEP_..._2.csv, ...
-    for (int copy = 1; written && copy <= 9999; ++copy) {
-        result.path = sys.csv_path + CsvFileName(now, copy);
-        const QString target = platform::osPath(result.path);
-        if (QFileInfo::exists(target))
-            continue;
-        if (file.commit(target)) {
-            result.ok = true;
-            result.fullPath = absolutePath(result.path);
-            return result;
-        }
-        if (file.error() != EEXIST)
-            break;
-    }
-    result.path = sys.csv_path + CsvFileName(now);
-    result.fullPath = absolutePath(result.path);
-    result.reason = platform::fileErrorText(file.error() != 0 ? file.error() : EEXIST);
-    result.replaced = 0;
+    commitFirstFreeName(file, written, sys, now, QStringLiteral("ZEP_"), result);
+    return result;
+}
+
+CsvExportResult WriteCsvReport(const QString &text, const system_data &sys, const QDateTime &now,
+                               const QString &prefix) {
+    CsvExportResult result;
+    platform::NewFile file(folderOf(platform::osPath(sys.csv_path + CsvFileName(now, 1, prefix))));
+    const bool written = file.isOpen() && file.write(platform::toCp932(text, &result.replaced));
+    commitFirstFreeName(file, written, sys, now, prefix, result);
     return result;
 }
 

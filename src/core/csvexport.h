@@ -24,7 +24,8 @@ QString CsvField(const QString &value);
 QString CsvLine(const den_data &doc, const std::array<QString, 10> &typeNames);
 
 // "ZEP_YYMMDDHHNNSS.csv" for the time; `copy` 2 and up gives "ZEP_YYMMDDHHNNSS_2.csv" and so on.
-QString CsvFileName(const QDateTime &now, int copy = 1);
+// Another report names itself with its own `prefix` in place of "ZEP_".
+QString CsvFileName(const QDateTime &now, int copy = 1, const QString &prefix = QStringLiteral("ZEP_"));
 
 struct CsvExportResult {
     bool ok = false;
@@ -39,6 +40,11 @@ struct CsvExportResult {
 // name takes _2, _3, ... instead. The file appears under its name only when complete; a
 // failure leaves no file.
 CsvExportResult ExportCsv(const ResultList &list, const system_data &sys, const QDateTime &now);
+
+// Writes `text` (lines with CR LF, CSV fields made by CsvField) as a new CP932 file in the CSV
+// folder named CsvFileName(now, copy, prefix), never replacing one, as ExportCsv does.
+CsvExportResult WriteCsvReport(const QString &text, const system_data &sys, const QDateTime &now,
+                               const QString &prefix);
 
 // The closing message of an export: "<full path> を記録しました", and how many characters became
 // "?" when any did; or "<full path> を記録できませんでした" and the reason.

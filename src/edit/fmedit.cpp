@@ -168,6 +168,12 @@ void TfmEdit::buildFields() {
     edRegno->setPlaceholderText(QStringLiteral("登録番号"));
     edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
     inputMethodOff(edRegno);
+    // A number typed whole is looked up in the issuer registry as one read.
+    connect(edRegno, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        QString number;
+        if (ReadRegistrationNumber(typed, number) && !number.isEmpty())
+            setRegistration(number);
+    });
     lbChmm = makeLabel("lbChmm", QStringLiteral("削除理由"), this, 9);
     edChmm = makeEdit("edChmm", this, 9, 314);
     lbChmm->hide();
@@ -192,6 +198,7 @@ void TfmEdit::buildPane() {
         if (path == documentPath() && !note.isEmpty())
             pane->setInfo(pane->info().isEmpty() ? note : note + QStringLiteral("　") + pane->info());
     });
+    buildIssuerLine();
 }
 
 QString TfmEdit::documentPath() const {
@@ -283,11 +290,13 @@ void TfmEdit::suggestFrom(const DocText &text) {
             edRegno->setText(regnoShown_);
         }
     }
-    const DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
+    takeRegisteredCounterparty(found);
     pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
         pane->setInfo(pane->info().isEmpty() ? number : pane->info() + QStringLiteral("　") + number);
+        setRegistration(found.registration.value);
     }
 }
 
@@ -313,6 +322,7 @@ void TfmEdit::setVisible(bool visible) {
         setCloseFlag(false);
         ctx_.sys.edit_ok = false;
         pastRead_ = false;
+        forgetIssuer();
         fitPane();
     }
     ZepWindow::setVisible(visible);
@@ -387,6 +397,8 @@ void TfmEdit::loadRegistrationNumber() {
     else if (ctx_.sql.text_table)
         regnoShown_ = ReadTextRow(ctx_.sql, rec.SDID).regno;
     edRegno->setText(regnoShown_);
+    if (!regnoShown_.isEmpty())
+        setRegistration(regnoShown_);
 }
 
 bool TfmEdit::readRegistrationNumber(QString &regno) {
@@ -425,6 +437,8 @@ void TfmEdit::storeRegistrationNumber(const QString &regno) {
 void TfmEdit::pbtSetClick() {
     QString regno;
     if (!readRegistrationNumber(regno))
+        return;
+    if (!issuerAllowsSet())
         return;
     const EditSave saved = SaveEdit(ctx_, fields());
     if (saved == EditSave::AmountRefused) {

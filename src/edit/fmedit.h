@@ -4,12 +4,15 @@
 #include "ui/zepwindow.h"
 #include <optional>
 
+struct DocSuggestion;
 struct DocText;
 struct ZepContext;
 class ContentNote;
 class DocumentJob;
 class EditBehaviour;
 class FieldSuggestions;
+class IssuerApi;
+class IssuerLine;
 class PreviewPane;
 class PanelButton;
 class QCheckBox;
@@ -46,6 +49,9 @@ public:
     void suggestFrom(const DocText &text);
     // The register's counterparties, read once per opening (the first suggestion needs them).
     const QStringList &pastCounterparties();
+    // The document's registration number, read or typed: the issuer registry's name and state
+    // on 伝票日 show under the page, and 設定 of a qualified invoice asks when it is not valid.
+    void setRegistration(const QString &number);
 
     // The controls' contents as the rules take them.
     EditFields fields() const;
@@ -66,6 +72,7 @@ public:
     // Reads the text of a pending document for the suggestions.
     DocumentJob *reader;
     FieldSuggestions *suggestions;
+    IssuerLine *issuerLine;
 
     void setVisible(bool visible) override;
 
@@ -117,4 +124,19 @@ private:
     // False (and the message shown) when edRegno holds no registration number.
     bool readRegistrationNumber(QString &regno);
     void storeRegistrationNumber(const QString &regno);
+    // The issuer registry's part (fmedit_issuer.cpp).
+    QString registration_; // the registration number read or typed in this opening
+    IssuerApi *issuerApi_ = nullptr;
+    QStringList asked_; // numbers the Web-API was asked for in this opening
+    QString asking_;    // the number whose answer is awaited
+    void buildIssuerLine();
+    // A published number names the counterparty, in the register's own spelling when it has one.
+    void takeRegisteredCounterparty(DocSuggestion &found);
+    // Shows the registry's word on registration_ for the 伝票日 in the field.
+    void showIssuer();
+    void forgetIssuer();
+    // At 設定: a qualified invoice whose number the registry does not show valid on 伝票日 is
+    // asked about (never refused); false when the user answers no.
+    bool issuerAllowsSet();
+    QDate slipDate() const;
 };

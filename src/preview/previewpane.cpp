@@ -175,6 +175,11 @@ void PreviewPane::setStatus(const QString &text) { status_->setText(text); }
 QString PreviewPane::status() const { return status_->text(); }
 QString PreviewPane::info() const { return info_->text(); }
 
+void PreviewPane::addLine(QWidget *line) {
+    auto *box = static_cast<QVBoxLayout *>(layout());
+    box->insertWidget(box->indexOf(info_) + 1, line);
+}
+
 void PreviewPane::setInfo(const QString &text) {
     info_->setText(text);
     info_->setVisible(!text.isEmpty());

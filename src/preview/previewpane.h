@@ -42,6 +42,8 @@ public:
     // A line of its own under the buttons (a registration number found, say).
     void setInfo(const QString &text);
     QString info() const;
+    // Puts a window's own line under the info line (the pane takes it as its child).
+    void addLine(QWidget *line);
     // Boxes outlined on their pages while the marks button is down; the boxes are on the pages
     // as the file draws them.
     void setMarks(const QVector<DocMark> &marks);

@@ -40,6 +40,10 @@ template <class System, class Visit> void ForEachSettingKey(System &sys, Visit &
     visit(kSys, QStringLiteral("DBSERVER"), sys.db_server, QString(), W::Dialog);
     visit(kSys, QStringLiteral("BACKUPPATH"), sys.backup_path, QString(), W::Dialog);
     visit(kSys, QStringLiteral("BACKUPKEEP"), sys.backup_keep, 0, W::Dialog);
+    visit(kSys, QStringLiteral("NTAPATH"), sys.nta_path, QString(), W::ByHand);
+    visit(kSys, QStringLiteral("NTAAPPID"), sys.nta_app_id, QString(), W::ByHand);
+    visit(kSys, QStringLiteral("NTAAPIURL"), sys.nta_api_url,
+          QStringLiteral("https://web-api.invoice-kohyo.nta.go.jp/1/valid"), W::ByHand);
     visit(kPrint, QStringLiteral("OFSX"), sys.ofsx, kDefaultPrintOffset, W::Dialog);
     visit(kPrint, QStringLiteral("OFSY"), sys.ofsy, kDefaultPrintOffset, W::Dialog);
     for (size_t i = 0; i < sys.stat_name.size(); ++i)

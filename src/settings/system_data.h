@@ -33,4 +33,8 @@ struct system_data {
     int print_count = 0;               // 印刷件数: marked rows counted by the list printing
     QString backup_path; // バックアップ先 [SYS] BACKUPPATH: where 終了 makes a backup generation; empty for none
     int backup_keep = 0; // バックアップ世代数 [SYS] BACKUPKEEP: generations kept there; 0 keeps every one
+    QString nta_path; // [SYS] NTAPATH: folder of the issuer registry ZEP_NTA.SDB; empty: the register's folder (DBPATH)
+    QString nta_app_id;            // [SYS] NTAAPPID: application ID of the tax agency's Web-API; empty: it is not asked
+    QString nta_api_url;           // [SYS] NTAAPIURL: the Web-API's address for a number's state on a day ("valid")
+    bool nta_notice_shown = false; // the notice the Web-API's terms require has been shown in this run
 };

@@ -1,12 +1,16 @@
 // zep-suggest: what the edit dialog would suggest for each document, one line per file.
-//   zep-suggest [--settings FILE] [--register DB] FILE...
+//   zep-suggest [--settings FILE] [--register DB] [--issuers REGISTRY] FILE...
 // Each line holds, tab-separated: the file name, the date (yyyy/mm/dd), the counterparty, the
 // amount, the registration number, the type name, where the text came from (text, ocr or
 // none) and the milliseconds the file took. Empty fields: nothing trustworthy was found.
 // The settings (default: ZEP_SET.ini beside this program, when it exists) give the own
-// company and the type names; --register DB adds the register's past counterparties.
+// company and the type names; --register DB adds the register's past counterparties. The issuer
+// registry (--issuers, else the one the settings name when it exists) gives the counterparty of a
+// document with a published registration number: its published name, unless the register knows
+// its own spelling of it.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
+#include "core/issuers.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "document/docnotes.h"
@@ -14,6 +18,7 @@
 #include "document/documenttext.h"
 #include "document/ocrreader.h"
 #include "settings/settings.h"
+#include "suggest/issuername.h"
 #include "suggest/pastcounterparties.h"
 #include "suggest/suggestion.h"
 #include <QCoreApplication>
@@ -23,7 +28,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: zep-suggest [--settings FILE] [--register DB] FILE...\n";
+const char kUsage[] = "usage: zep-suggest [--settings FILE] [--register DB] [--issuers REGISTRY] FILE...\n";
 
 void put(std::FILE *stream, const QString &line) {
     std::fputs(line.toUtf8().constData(), stream);
@@ -72,14 +77,18 @@ int main(int argc, char **argv) {
     QString settingsPath = SettingsBesideProgram();
     bool settingsGiven = false;
     QString registerPath;
+    QString issuersPath;
     while (!args.isEmpty() && args[0].startsWith(QLatin1String("--"))) {
-        if (args.size() < 2 || (args[0] != QLatin1String("--settings") && args[0] != QLatin1String("--register")))
+        if (args.size() < 2 || (args[0] != QLatin1String("--settings") && args[0] != QLatin1String("--register") &&
+                                args[0] != QLatin1String("--issuers")))
             return usage();
         if (args[0] == QLatin1String("--settings")) {
             settingsPath = args[1];
             settingsGiven = true;
-        } else {
+        } else if (args[0] == QLatin1String("--register")) {
             registerPath = args[1];
+        } else {
+            issuersPath = args[1];
         }
         args = args.mid(2);
     }
@@ -91,8 +100,17 @@ int main(int argc, char **argv) {
         put(stderr, QStringLiteral("設定ファイルがありません: ") + settingsPath);
         return 2;
     }
-    if (QFileInfo(settingsPath).isFile())
+    if (QFileInfo(settingsPath).isFile()) {
         LoadSettingsFrom(sys, settingsPath);
+        if (issuersPath.isEmpty() && QFileInfo(issuers::RegistryPath(sys)).isFile())
+            issuersPath = issuers::RegistryPath(sys);
+    }
+    issuers::Registry registry;
+    QString error;
+    if (!issuersPath.isEmpty() && !registry.open(issuersPath, &error)) {
+        put(stderr, error);
+        return 2;
+    }
     QStringList past;
     if (!registerPath.isEmpty() && !readRegister(registerPath, past)) {
         put(stderr, QStringLiteral("台帳を読めません: ") + registerPath);
@@ -107,7 +125,8 @@ int main(int argc, char **argv) {
         took.start();
         DocumentFile file(path);
         const DocText text = ReadDocumentText(file, &ocr);
-        const DocSuggestion s = SuggestFields(text, context);
+        DocSuggestion s = SuggestFields(text, context);
+        suggest::TakeRegisteredCounterparty(s, registry, past);
         // Unreadable: not opened (no regular file, damaged, too large) or a page stopped at its
         // time limit.
         if (file.pageCount() == 0 || text.note == docnote::tooSlow())

@@ -1,4 +1,5 @@
 #include "suggest/regnumber.h"
+#include "core/issuers.h"
 #include <QRegularExpression>
 
 namespace suggest {
@@ -11,15 +12,6 @@ bool labelled(const QString &label) {
 }
 
 } // namespace
-
-bool registrationCheckDigitOk(const QString &digits) {
-    if (digits.size() != 13)
-        return false;
-    int sum = 0;
-    for (int n = 1; n <= 12; ++n) // the n-th of the twelve digits counted from the right
-        sum += digits[13 - n].digitValue() * (n % 2 ? 1 : 2);
-    return digits[0].digitValue() == 9 - sum % 9;
-}
 
 Suggested<QString> findRegistration(const Layout &layout) {
     static const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9])T ?-?((?:\\d[ -]?){12}\\d)(?!\\d)"));
@@ -34,7 +26,7 @@ Suggested<QString> findRegistration(const Layout &layout) {
             digits.remove(QLatin1Char('-'));
             const int from = int(m.capturedStart());
             const QRectF box = boxOf(line, from, int(m.capturedLength()));
-            if (!registrationCheckDigitOk(digits) && !labelled(labelLeft(layout, i, 0, from)) &&
+            if (!issuers::checkDigitOk(digits) && !labelled(labelLeft(layout, i, 0, from)) &&
                 !labelled(labelAbove(layout, i, box)))
                 continue;
             out.value = QLatin1Char('T') + digits;
