@@ -16,9 +16,7 @@ namespace {
 // The registration numbers stored with documents (table SD_TEXT, where the register keeps what
 // it read from each document), by SDID; empty when the register has no such table.
 bool readStoredNumbers(sql_data &s, QHash<qint64, QString> &numbers) {
-    s.sql = DialectOf(s).isPostgres()
-                ? QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name='sd_text';")
-                : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND upper(name)='SD_TEXT';");
+    s.sql = DialectOf(s).countTables(QLatin1String("SD_TEXT"));
     if (!SqlExec(s))
         return false;
     if (SqlInt(s, 0, 0) == 0)

@@ -511,12 +511,8 @@ int Verify(sql_data &s, const system_data &sys, bool withHash, const Output &out
         return kFailed;
     };
 
-    // Every page is read once, in order: a small page cache keeps reusing the same memory where
-    // the default one would take fresh memory for every page of the register.
-    if (!DialectOf(s).isPostgres()) {
-        s.sql = QStringLiteral("PRAGMA cache_size=-256;");
-        SqlExec(s);
-    }
+    // Every page is read once, in order.
+    SqlUseSmallPageCache(s);
     // Everything below is read in one read transaction, so that a document registered meanwhile
     // is seen whole (row, record and history) or not at all. It ends once the rows are read;
     // the files are checked without holding the register.

@@ -323,7 +323,7 @@ qint64 countDocuments(const QString &folder, QString *why) {
 // restore). When its content is the previous generation's copy, that copy is linked instead.
 QString GenerationWriter::takeRegister(sql_data &s) {
     const QString copy = path_ + QLatin1Char('/') + kDatabaseFile;
-    if (DialectOf(s).isPostgres()) {
+    if (SqlOnServer(s)) {
         SqlTransaction reading(s, SqlTransaction::Mode::Read);
         s.sql = QStringLiteral("SELECT COUNT(*) FROM SD;");
         const bool counted = SqlExec(s);

@@ -123,7 +123,7 @@ int migrate(sql_data &s, const system_data &sys, const QString &conninfo, const 
         out.summary(QStringLiteral("移行しませんでした (移行先は元のままです): ") + why);
         return kFailed;
     };
-    if (DialectOf(s).isPostgres())
+    if (SqlOnServer(s))
         return failed(QStringLiteral("台帳は既にデータベースサーバーにあります"));
     if (conninfo.trimmed().isEmpty())
         return failed(QStringLiteral("移行先の接続文字列が空です"));

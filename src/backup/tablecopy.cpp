@@ -201,7 +201,7 @@ bool Copier::countRows() {
 // SQLite keeps a text with a NUL byte inside, which the session reads only up to that byte,
 // so such a value would be copied cut short without a difference to show.
 bool Copier::findNulBytes(const CopiedTable &table) {
-    if (DialectOf(from_).isPostgres())
+    if (!DialectOf(from_).textMayHoldNul())
         return true;
     QStringList found;
     for (const QLatin1String column : table.columns)
@@ -255,19 +255,9 @@ bool Copier::copyTable(const CopiedTable &table, std::vector<RowDigest> &digests
 // since (SQLite keeps that number beside the table).
 bool Copier::continueNumbering() {
     const auto hasHistory = [](const CopiedTable &table) { return table.name == QLatin1String("SD_HISTORY"); };
-    if (!DialectOf(to_).isPostgres() || std::none_of(tables_.cbegin(), tables_.cend(), hasHistory))
+    if (std::none_of(tables_.cbegin(), tables_.cend(), hasHistory) || ContinueHistoryNumbering(from_, to_))
         return true;
-    qint64 given = 0;
-    if (!DialectOf(from_).isPostgres() &&
-        exec(from_, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='SD_HISTORY';")))
-        given = SqlInt64(from_, 0, 0);
-    SqlClear(from_);
-    const QString next = QStringLiteral("GREATEST(MAX(HSID),") + QString::number(given) + QLatin1Char(')');
-    if (!exec(to_, QStringLiteral("SELECT setval(pg_get_serial_sequence('sd_history','hsid'),") + next +
-                       QStringLiteral(") FROM SD_HISTORY HAVING ") + next + QStringLiteral(">0;")))
-        return fail(QStringLiteral("変更履歴の番号を続けられません"), to_);
-    SqlClear(to_);
-    return true;
+    return fail(QStringLiteral("変更履歴の番号を続けられません"), to_);
 }
 
 // Walks the target's rows beside the source's (both in key order).

@@ -188,3 +188,22 @@ QStringList MissingAuditObjects(sql_data &s, bool *ok) {
             missing << name;
     return missing;
 }
+
+bool ContinueHistoryNumbering(sql_data &from, sql_data &to) {
+    if (!SqlOnServer(to))
+        return true;
+    qint64 given = 0;
+    if (!SqlOnServer(from)) {
+        from.sql = QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='SD_HISTORY';");
+        if (SqlExec(from))
+            given = SqlInt64(from, 0, 0);
+    }
+    SqlClear(from);
+    const QString next = QStringLiteral("GREATEST(MAX(HSID),") + QString::number(given) + QLatin1Char(')');
+    to.sql = QStringLiteral("SELECT setval(pg_get_serial_sequence('sd_history','hsid'),") + next +
+             QStringLiteral(") FROM SD_HISTORY HAVING ") + next + QStringLiteral(">0;");
+    if (!SqlExec(to))
+        return false;
+    SqlClear(to);
+    return true;
+}

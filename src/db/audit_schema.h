@@ -68,3 +68,9 @@ bool CreateAuditObjects(sql_data &s);
 // register has them all. On PostgreSQL a trigger its owner has disabled counts as missing. `ok` is false when the
 // register could not be read.
 QStringList MissingAuditObjects(sql_data &s, bool *ok = nullptr);
+
+// After SD_HISTORY's rows were copied from `from` into `to`: the next history number `to` gives
+// out follows the highest that `from` gave out, also by rows taken out since (SQLite keeps that
+// number beside the table). A register file numbers from its own rows and needs nothing; false
+// when a server's numbering cannot be set (the reason in to.error_text).
+bool ContinueHistoryNumbering(sql_data &from, sql_data &to);

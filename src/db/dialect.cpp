@@ -62,3 +62,12 @@ QString SqlDialect::now() const {
     return isPostgres() ? QStringLiteral("to_char(localtimestamp,'YYYY/MM/DD HH24:MI:SS')")
                         : QStringLiteral("strftime('%Y/%m/%d %H:%M:%S','now','localtime')");
 }
+
+QString SqlDialect::countTables(QLatin1String table) const {
+    if (isPostgres())
+        return QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema=current_schema() "
+                              "AND table_name='") +
+               QString(table).toLower() + QStringLiteral("';");
+    return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND upper(name)='") +
+           QString(table).toUpper() + QStringLiteral("';");
+}

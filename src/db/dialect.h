@@ -32,6 +32,10 @@ public:
     // SQL expression of the current local time as the audit tables record it,
     // "yyyy/mm/dd hh:mm:ss".
     QString now() const;
+    // A statement whose one value counts the tables named `table` (0 or 1).
+    QString countTables(QLatin1String table) const;
+    // Whether a text value may hold a NUL byte inside (SQLite keeps one, PostgreSQL refuses it).
+    bool textMayHoldNul() const { return engine_ == Engine::Sqlite; }
 
 private:
     explicit SqlDialect(Engine engine) : engine_(engine) {}

@@ -91,6 +91,15 @@ bool SqlOpen(sql_data &s) {
 
 bool SqlIsOpen(const sql_data &s) { return s.db != nullptr || s.pg != nullptr; }
 
+bool SqlOnServer(const sql_data &s) { return DialectOf(s).isPostgres(); }
+
+void SqlUseSmallPageCache(sql_data &s) {
+    if (SqlOnServer(s))
+        return;
+    s.sql = QStringLiteral("PRAGMA cache_size=-256;");
+    SqlExec(s);
+}
+
 bool SqlClose(sql_data &s) {
     s.rows.clear();
     if (!s.opened)

@@ -77,6 +77,12 @@ bool SqlOpen(sql_data &s);
 bool SqlClose(sql_data &s);
 // True while a register is open, a file or a server connection.
 bool SqlIsOpen(const sql_data &s);
+// True when the open register is on a database server, not a file.
+bool SqlOnServer(const sql_data &s);
+// For a reader that reads every page of a register file once: a small page cache, which keeps
+// reusing the same memory where the default one takes fresh memory for every page. Nothing on
+// a server.
+void SqlUseSmallPageCache(sql_data &s);
 // Runs the statements of `sql` and keeps their result rows in `rows`. When a statement fails,
 // SQLite's message goes to `error_text` and, with log_sql, into the log as "(ERR)" + message
 // after the statement's "(SQL)" line.
