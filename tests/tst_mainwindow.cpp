@@ -443,6 +443,7 @@ void MainWindowTest::bodyConditionFindsByText() {
         }
     }
     QVERIFY(form.edBody->width() >= 100);
+    QCOMPARE(form.edBody->palette().color(QPalette::Base), QColor(Qt::white)); // as the other fields
     const int narrow = form.edBody->width();
     form.resize(form.width() + 200, form.height());
     QTRY_COMPARE(form.edBody->width(), narrow + 200);

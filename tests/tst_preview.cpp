@@ -226,6 +226,7 @@ void PreviewTest::registrationNumberCorrected() {
     TfmEdit edit(f.ctx);
     showAndWait(edit);
     QTRY_COMPARE(edit.edRegno->text(), QStringLiteral("T7123456789012"));
+    QCOMPARE(restColour(edit.edRegno), QColor(Qt::white)); // as the other fields
     edit.edRegno->setText(QStringLiteral("T 7123-4567-8901"));
     edit.pbtSetClick();
     QCOMPARE(f.ui.messages.size(), 1);

@@ -16,6 +16,7 @@
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
+#include "ui/focuscolour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
 #include <QCheckBox>
@@ -168,6 +169,7 @@ void TfmEdit::buildFields() {
     edRegno->setPlaceholderText(QStringLiteral("登録番号"));
     edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
     inputMethodOff(edRegno);
+    KeepFocusColour(edRegno);
     // A number typed whole is looked up in the issuer registry as one read.
     connect(edRegno, &QLineEdit::textEdited, this, [this](const QString &typed) {
         QString number;

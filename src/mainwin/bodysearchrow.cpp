@@ -1,10 +1,10 @@
 #include "mainwin/bodysearchrow.h"
+#include "ui/focuscolour.h"
 #include "ui/look.h"
 #include "ui/zepwindow.h"
 #include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPalette>
 
 namespace {
 constexpr int kCheckWidth = 48;
@@ -22,8 +22,7 @@ BodySearchRow::BodySearchRow(QWidget *window) : QObject(window), window_(window)
     field->setTextMargins(0, 0, 0, 0);
     field->setAcceptDrops(false); // a drop on the window is a file for the unprocessed folder
     field->setToolTip(check->toolTip());
-    paint(false);
-    field->installEventFilter(this);
+    KeepFocusColour(field);
     window->installEventFilter(this);
     place();
 }
@@ -35,17 +34,7 @@ void BodySearchRow::place() {
     field->setGeometry(left, 104, qMax(40, window_->width() - left - 4), 17);
 }
 
-void BodySearchRow::paint(bool focused) {
-    // As the other fields: light green while focused, white otherwise.
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, focused ? QColor(192, 255, 192) : QColor(Qt::white));
-    palette.setColor(QPalette::Text, Qt::black);
-    field->setPalette(palette);
-}
-
 bool BodySearchRow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        paint(event->type() == QEvent::FocusIn);
     if (watched == window_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         place();
         // Above the panels, which the window makes after the search panel's controls.

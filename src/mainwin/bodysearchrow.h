@@ -26,6 +26,5 @@ protected:
 
 private:
     void place();
-    void paint(bool focused);
     QWidget *window_;
 };
