@@ -2,6 +2,7 @@
 #include "core/context.h"
 #include "core/textrecord.h"
 #include "db/document_table.h"
+#include "db/sd_columns.h"
 #include "db/session.h"
 #include "db/text_table.h"
 #include "fakeinteraction.h"
@@ -54,6 +55,7 @@ private slots:
     void readsEveryDocumentWithoutText();
     void secondRunReadsOnlyWhatIsLeft();
     void stoppedRunGoesOnNextTime();
+    void registerWithoutAuditTables();
 };
 
 void TestReindex::init() {
@@ -138,6 +140,24 @@ void TestReindex::stoppedRunGoesOnNextTime() {
     QCOMPARE(reindex(second), int(audit::kProblems));
     QCOMPARE(textRows().size(), 3);
     QVERIFY(second.summary.startsWith(QStringLiteral("本文を記録しました: ") + QString::number(3 - kept)));
+}
+
+// A register another program laid out (SD alone) gains the audit and text tables first.
+void TestReindex::registerWithoutAuditTables() {
+    SqlClose(ctx->sql);
+    QVERIFY(QFile::remove(tmp->filePath(QString(kDatabaseFile))));
+    ctx->sql.db_dir = ctx->sys.db_path;
+    ctx->sql.db_file = kDatabaseFile;
+    QVERIFY(SqlOpen(ctx->sql));
+    QVERIFY(run(sd::createTableStatement()));
+    QVERIFY(addDocument(1, QStringLiteral("1_a.pdf")));
+    support::CollectedOutput out;
+    QCOMPARE(reindex(out), int(audit::kOk));
+    QCOMPARE(textRows().size(), 1);
+    // A number corrected afterwards is in the history.
+    QVERIFY(WriteTypedRegistration(ctx->sql, 1, QStringLiteral("T1111111111111")));
+    QVERIFY(run(QStringLiteral("SELECT COUNT(*) FROM SD_HISTORY WHERE COLN='REGNO';")));
+    QCOMPARE(SqlText(ctx->sql, 0, 0), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestReindex)

@@ -1,6 +1,7 @@
 #include "audit/reindex.h"
 #include "backup/openregister.h"
 #include "core/storedfile.h"
+#include "db/audit_schema.h"
 #include "db/session.h"
 #include "db/text_table.h"
 #include "db/transaction.h"
@@ -68,7 +69,9 @@ bool cancelled(const ReindexOptions &options) { return options.cancel && options
 } // namespace
 
 int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, const Output &out) {
-    if (!CreateTextTable(s) || !HasTextTable(s)) {
+    // The text table records a changed registration number in the history: the audit tables
+    // come first, as the program makes them when it opens the register.
+    if (!CreateAuditObjects(s) || !CreateTextTable(s) || !HasTextTable(s)) {
         out.summary(SqlLocked(s) ? backup::lockedMessage()
                                  : QStringLiteral("本文の表を作れません (台帳に書き込めません)"));
         return kFailed;
@@ -150,9 +153,11 @@ int Reindex(sql_data &s, const system_data &sys, const ReindexOptions &options, 
     if (failed) {
         next = n;
         pool.waitForDone();
-        out.summary(
+        // The engine's own words follow, so a refusal says what refused it.
+        out.summary(SqlFailureText(
             (SqlLocked(s) ? backup::lockedMessage() : QStringLiteral("本文を記録できません (台帳に書き込めません)")) +
-            QStringLiteral(" (記録済み ") + QString::number(written) + QStringLiteral(" 件)"));
+                QStringLiteral(" (記録済み ") + QString::number(written) + QStringLiteral(" 件)"),
+            s));
         return kFailed;
     }
     pool.waitForDone();
