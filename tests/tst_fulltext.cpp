@@ -4,6 +4,7 @@
 #include "core/textfold.h"
 #include "core/texthits.h"
 #include "core/textrecord.h"
+#include "db/audit_schema.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "db/text_table.h"
@@ -77,6 +78,8 @@ private slots:
     void newRegisterHasTheTable();
     void olderRegisterGainsTheTable_data() { support::addEngineColumn(); }
     void olderRegisterGainsTheTable();
+    void tableWaitsForTheHistory_data() { support::addEngineColumn(); }
+    void tableWaitsForTheHistory();
     void rowOfFourColumnsIsWhole_data() { support::addEngineColumn(); }
     void rowOfFourColumnsIsWhole();
     void refusedWrites_data();
@@ -195,6 +198,34 @@ void TestFulltext::olderRegisterGainsTheTable() {
     TextRecord record;
     record.body = QStringLiteral("請求書");
     QVERIFY(RecordDocumentText(ctx.sql, 1, record));
+}
+
+// Without the history table every write of a registration number would fail: the text table
+// is made only once the audit tables are there.
+void TestFulltext::tableWaitsForTheHistory() {
+    QFETCH(Engine, engine);
+    ZEP_NEED_ENGINE(engine);
+    QTemporaryDir dir;
+    sql_data s;
+    if (engine == Engine::Postgres)
+        s.server = support::sharedPgServer().freshDatabase();
+    s.db_dir = dir.path() + QLatin1Char('/');
+    s.db_file = kDatabaseFile;
+    s.utf8 = true;
+    QVERIFY(SqlOpen(s));
+    s.sql = sd::createTableStatement(DialectOf(s));
+    QVERIFY(SqlExec(s));
+    QVERIFY(!CreateTextTable(s));
+    QVERIFY(!HasTextTable(s));
+    QVERIFY(!s.text_table);
+    QVERIFY(CreateAuditObjects(s));
+    QVERIFY(CreateTextTable(s));
+    QVERIFY(s.text_table);
+    s.sql = QStringLiteral("INSERT INTO SD(SDID) VALUES(1);");
+    QVERIFY(SqlExec(s));
+    QVERIFY(WriteTypedRegistration(s, 1, QStringLiteral("T1234567890123")));
+    QVERIFY(WriteTypedRegistration(s, 1, QStringLiteral("T1234567890124")));
+    SqlClose(s);
 }
 
 void TestFulltext::rowOfFourColumnsIsWhole() {

@@ -137,6 +137,14 @@ bool CreateTextTable(sql_data &s) {
     s.text_table = present > 0;
     if (present == (postgres ? 2 : 5))
         return true;
+    // A changed registration number goes into the history: without its table every write of
+    // the text table would fail, so the table waits for the audit tables.
+    if (!run(s, postgres ? QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema() AND "
+                                          "tablename='sd_history';")
+                         : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND "
+                                          "name='SD_HISTORY';")) ||
+        SqlInt(s, 0, 0) == 0)
+        return false;
     {
         SqlTransaction transaction(s);
         if (!transaction.active() || !run(s, TextTableStatements(DialectOf(s)).join(QString())) ||

@@ -41,7 +41,8 @@ QStringList TextTableStatements(const SqlDialect &dialect);
 // Creates whatever of the text table is missing (the table, its triggers and its index), in one
 // write transaction; true when all exist afterwards. On PostgreSQL the trigram index needs the
 // extension pg_trgm: where it cannot be made, the table is made without it (a search then reads
-// the table through). A role that may not make tables finds them made by the owner.
+// the table through). A role that may not make tables finds them made by the owner. The history
+// table (CreateAuditObjects) must exist first: false, and nothing made, without it.
 bool CreateTextTable(sql_data &s);
 // True when the register has table SD_TEXT.
 bool HasTextTable(sql_data &s);
