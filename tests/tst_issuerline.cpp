@@ -125,6 +125,7 @@ private slots:
     void lineAndCounterparty_data();
     void lineAndCounterparty();
     void dateChangesTheState();
+    void typedNumberNamesItsIssuer();
     void setAsksWhenNotValid_data();
     void setAsksWhenNotValid();
     void webApiAsked_data();
@@ -197,6 +198,26 @@ void IssuerLineTest::dateChangesTheState() {
     edit.edDate->setText(QStringLiteral("2024/09/30"));
     QVERIFY(edit.issuerLine->text().endsWith(QStringLiteral("2024/09/30 登録")));
     QCOMPARE(edit.issuerLine->palette().color(QPalette::Window), IssuerLine::kValid);
+    edit.pbtCancelClick();
+}
+
+// A number typed into the registration number's field is looked up as one read from the page.
+void IssuerLineTest::typedNumberNamesItsIssuer() {
+    Fixture f;
+    QVERIFY(f.publish(published(QStringLiteral("株式会社サンプル本社"))));
+    // Fields filled already: the page is not read, so the number comes from the keyboard alone.
+    f.ctx.work_data.AITE = f.ctx.pending_list[0].AITE = QStringLiteral("取引先");
+    TfmEdit edit(f.ctx);
+    edit.show();
+    QTRY_VERIFY(edit.initialised());
+    edit.edRegno->setFocus();
+    edit.edRegno->clear();
+    QTest::keyClicks(edit.edRegno, kNumber.left(8));
+    QVERIFY(!edit.issuerLine->isVisible() || !edit.issuerLine->text().contains(QStringLiteral("サンプル本社")));
+    QTest::keyClicks(edit.edRegno, kNumber.mid(8));
+    QTRY_VERIFY(edit.issuerLine->isVisible());
+    QVERIFY2(edit.issuerLine->text().contains(QStringLiteral("株式会社サンプル本社")),
+             qPrintable(edit.issuerLine->text()));
     edit.pbtCancelClick();
 }
 

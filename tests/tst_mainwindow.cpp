@@ -1,10 +1,15 @@
 #include "app/application.h"
 #include "core/context.h"
+#include "core/textrecord.h"
 #include "db/document_table.h"
+#include "db/text_table.h"
 #include "fakeinteraction.h"
 #include "mainwin/mainform.h"
+#include "mainwin/textreader.h"
 #include "platform/cp932.h"
+#include "preview/fmpreview.h"
 #include "support/clock.h"
+#include "support/docdraw.h"
 #include "support/files.h"
 #include "ui/fmlog.h"
 #include <QCheckBox>
@@ -15,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 #include <QWindow>
 #include <QtTest>
@@ -42,6 +48,8 @@ private slots:
     void dropOnAnyControlIsTheIntake_data();
     void dropOnAnyControlIsTheIntake();
     void periodShownInStoredForm();
+    void bodyConditionFindsByText();
+    void documentsWithoutTextAreReadInTheBackground();
     void amountRangeAsTyped_data();
     void amountRangeAsTyped();
 
@@ -402,6 +410,90 @@ void MainWindowTest::periodShownInStoredForm() {
     QCOMPARE(form.edEndt->displayText(), QStringLiteral("2024/02/30"));
     QCOMPARE(form.context().result_list.size(), 0);
     QVERIFY(ui_.messages.isEmpty());
+    form.pbtCloseClick();
+}
+
+// 本文 stands where no control of the search panel is, and narrows the search to the documents
+// whose text holds the term while its box is ticked.
+void MainWindowTest::bodyConditionFindsByText() {
+    support::FixedNow now(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    ui_ = FakeInteraction();
+    QCOMPARE(form.chbBody->objectName(), QStringLiteral("chbBody"));
+    QCOMPARE(form.edBody->objectName(), QStringLiteral("edBody"));
+    for (QWidget *body : {static_cast<QWidget *>(form.chbBody), static_cast<QWidget *>(form.edBody)}) {
+        const QRect place(body->mapTo(&form, QPoint(0, 0)), body->size());
+        QVERIFY(form.rect().contains(place));
+        for (QWidget *other : form.findChildren<QWidget *>()) {
+            if (other == form.chbBody || other == form.edBody || !other->isVisible() ||
+                other->parentWidget() == &form || !other->parentWidget() ||
+                other->parentWidget()->parentWidget() != &form || other->objectName().isEmpty())
+                continue;
+            QRect taken(other->mapTo(&form, QPoint(0, 0)), other->size());
+            // A label is covered where the ink of its text stands.
+            if (auto *label = qobject_cast<QLabel *>(other); label && !label->text().isEmpty()) {
+                const QFontMetrics metrics = label->fontMetrics();
+                const QRect line = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                       metrics.size(0, label->text()), taken);
+                taken = metrics.tightBoundingRect(label->text()).translated(line.left(), line.top() + metrics.ascent());
+            }
+            QVERIFY2(!taken.intersects(place),
+                     qPrintable(body->objectName() + QStringLiteral(" over ") + other->objectName()));
+        }
+    }
+    QVERIFY(form.edBody->width() >= 100);
+    QCOMPARE(form.edBody->palette().color(QPalette::Base), QColor(Qt::white)); // as the other fields
+    const int narrow = form.edBody->width();
+    form.resize(form.width() + 200, form.height());
+    QTRY_COMPARE(form.edBody->width(), narrow + 200);
+
+    for (const QString &body : {QStringLiteral("請求書 ＡＢＣ商事"), QStringLiteral("見積書")}) {
+        den_data rec;
+        rec.FDTE = rec.DATE = QStringLiteral("2024/03/01");
+        QVERIFY(InsertDocument(form.context().sql, rec));
+        TextRecord text;
+        text.body = body;
+        QVERIFY(RecordDocumentText(form.context().sql, rec.SDID, text));
+    }
+    form.edBody->setText(QStringLiteral("abc商事"));
+    form.pbtPdfListClick();
+    QCOMPARE(form.context().result_list.size(), 2); // unticked: not applied
+    form.chbBody->setChecked(true);
+    form.pbtPdfListClick();
+    QCOMPARE(form.context().result_list.size(), 1);
+    QCOMPARE(form.context().result_list.sdid(0), 1);
+    QCOMPARE(form.preview->hitTerm(), QStringLiteral("abc商事"));
+    QVERIFY(ui_.messages.isEmpty());
+    form.pbtCloseClick();
+}
+
+// A document registered without a reading gets its text while the program runs, the window
+// free meanwhile; the status bar counts the documents.
+void MainWindowTest::documentsWithoutTextAreReadInTheBackground() {
+    TMainForm form(ui_, {dir_->path(), {}});
+    start(form);
+    QTRY_COMPARE(form.textReader->remaining(), 0);
+    sql_data &s = form.context().sql;
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1_inv.pdf"), {support::reiwaInvoicePage()}));
+    for (const char *name : {"1_inv.pdf", "2_gone.pdf"}) {
+        den_data rec;
+        rec.FDTE = rec.DATE = QStringLiteral("2024/03/01");
+        rec.SFNA = QString::fromUtf8(name);
+        QVERIFY(InsertDocument(s, rec));
+    }
+    QSignalSpy finished(form.textReader, &BackgroundTextReader::finished);
+    form.textReader->start();
+    QCOMPARE(form.statusText(2), QStringLiteral("本文 0/2"));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(form.statusText(2), QString());
+    bool found = false;
+    const TextRow row = ReadTextRow(s, 1, &found);
+    QVERIFY(found);
+    QCOMPARE(row.regno, QStringLiteral("T7123456789012"));
+    QVERIFY(row.body.contains(QStringLiteral("請求書")));
+    ReadTextRow(s, 2, &found);
+    QVERIFY(!found); // its file is missing: left for zep-audit reindex
     form.pbtCloseClick();
 }
 

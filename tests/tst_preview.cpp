@@ -1,8 +1,10 @@
 #include "core/contenthash.h"
 #include "core/context.h"
 #include "core/pendingscan.h"
+#include "core/textrecord.h"
 #include "db/document_table.h"
 #include "db/session.h"
+#include "db/text_table.h"
 #include "document/documentfile.h"
 #include "document/documentjob.h"
 #include "document/documenttext.h"
@@ -96,6 +98,9 @@ private slots:
 
     void pendingFileFillsSuggestions();
     void pendingFileNamesRegisteredContent();
+    void readingGoesToTheRegistration();
+    void registrationNumberCorrected();
+    void storedRegistrationNumberCorrected();
     void typedFieldIsKept_data();
     void typedFieldIsKept();
     void suggestionSettlesOnEditOrEnter();
@@ -111,6 +116,7 @@ private slots:
     void editDialogKeepsItsSize();
     void previewWindowFollowsCurrentRow();
     void mainPreviewFollowsFoundRow();
+    void foundTermMarkedOnThePage();
 
 private:
     support::FixedNow *now_ = nullptr;
@@ -188,6 +194,90 @@ void PreviewTest::pendingFileNamesRegisteredContent() {
     QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
     QVERIFY(!edit.pane->info().contains(QStringLiteral("登録済み")));
     edit.pbtCancelClick();
+}
+
+// What the dialog read of a pending file waits with the file for its registration after 設定;
+// 閉じる hands nothing on.
+void PreviewTest::readingGoesToTheRegistration() {
+    Fixture f;
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("inv.pdf"), {support::reiwaInvoicePage()}));
+    f.pend(QStringLiteral("inv.pdf"));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
+    edit.pbtCancelClick();
+    QVERIFY(f.ctx.pending_text.isEmpty());
+
+    showAndWait(edit);
+    QTRY_VERIFY(edit.pane->info().contains(QStringLiteral("T7123456789012")));
+    edit.pbtSetClick();
+    QVERIFY(f.ctx.sys.edit_ok);
+    QVERIFY(f.ctx.pending_text.contains(QStringLiteral("inv.pdf")));
+    const TextRecord reading = f.ctx.pending_text.value(QStringLiteral("inv.pdf"));
+    QCOMPARE(reading.regno, QStringLiteral("T7123456789012"));
+    QCOMPARE(reading.source, QStringLiteral("text"));
+    QVERIFY2(reading.body.contains(QStringLiteral("請求書\n")), qPrintable(reading.body));
+}
+
+// The number read is shown beside the page; one typed over it goes with the file as typed, and
+// what is no registration number is refused.
+void PreviewTest::registrationNumberCorrected() {
+    Fixture f;
+    QVERIFY(support::drawPdf(kPendingFolder + QStringLiteral("inv.pdf"), {support::reiwaInvoicePage()}));
+    f.pend(QStringLiteral("inv.pdf"));
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QTRY_COMPARE(edit.edRegno->text(), QStringLiteral("T7123456789012"));
+    QCOMPARE(restColour(edit.edRegno), QColor(Qt::white)); // as the other fields
+    edit.edRegno->setText(QStringLiteral("T 7123-4567-8901"));
+    edit.pbtSetClick();
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages[0].text, QStringLiteral("登録番号は T と13桁の数字で入れてください"));
+    QVERIFY(!f.ctx.sys.edit_ok);
+    QVERIFY(f.ctx.pending_text.isEmpty());
+    edit.edRegno->setText(QStringLiteral("Ｔ１１１１１１１１１１１１１"));
+    edit.pbtSetClick();
+    QVERIFY(f.ctx.sys.edit_ok);
+    const TextRecord reading = f.ctx.pending_text.value(QStringLiteral("inv.pdf"));
+    QCOMPARE(reading.regno, QStringLiteral("T1111111111111"));
+    QCOMPARE(reading.source, QStringLiteral("typed"));
+    QVERIFY(reading.body.contains(QStringLiteral("請求書")));
+    // Opened again, the number typed is shown, and stays when the document is read again.
+    f.pend(QStringLiteral("inv.pdf"));
+    QSignalSpy read(edit.reader, &DocumentJob::textReady);
+    showAndWait(edit);
+    QTRY_COMPARE(read.count(), 1);
+    QCOMPARE(edit.edRegno->text(), QStringLiteral("T1111111111111"));
+    edit.pbtSetClick();
+    QCOMPARE(f.ctx.pending_text.value(QStringLiteral("inv.pdf")).regno, QStringLiteral("T1111111111111"));
+    QCOMPARE(f.ctx.pending_text.value(QStringLiteral("inv.pdf")).source, QStringLiteral("typed"));
+}
+
+void PreviewTest::storedRegistrationNumberCorrected() {
+    Fixture f;
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1.pdf"), {invoicePage()}));
+    den_data rec;
+    rec.FDTE = rec.DATE = QStringLiteral("2024/03/05");
+    rec.SFNA = QStringLiteral("1.pdf");
+    QVERIFY(InsertDocument(f.ctx.sql, rec));
+    TextRecord read;
+    read.body = QStringLiteral("請求書");
+    read.regno = QStringLiteral("T7123456789012");
+    QVERIFY(RecordDocumentText(f.ctx.sql, rec.SDID, read));
+    f.ctx.work_data = rec;
+    TfmEdit edit(f.ctx);
+    showAndWait(edit);
+    QCOMPARE(edit.edRegno->text(), QStringLiteral("T7123456789012"));
+    edit.edRegno->setText(QStringLiteral("T9999999999999"));
+    edit.pbtSetClick();
+    QVERIFY(f.ctx.sys.edit_ok);
+    const TextRow row = ReadTextRow(f.ctx.sql, rec.SDID);
+    QCOMPARE(row.regno, QStringLiteral("T9999999999999"));
+    QCOMPARE(row.source, QStringLiteral("typed"));
+    QCOMPARE(row.body, QStringLiteral("請求書"));
+    f.ctx.sql.sql = QStringLiteral("SELECT BVAL||'>'||AVAL FROM SD_HISTORY WHERE COLN='REGNO';");
+    QVERIFY(SqlExec(f.ctx.sql));
+    QCOMPARE(SqlText(f.ctx.sql, 0, 0), QStringLiteral("T7123456789012>T9999999999999"));
 }
 
 void PreviewTest::typedFieldIsKept_data() {
@@ -556,6 +646,25 @@ void PreviewTest::mainPreviewFollowsFoundRow() {
 
     form.pbtCloseClick();
     QCOMPARE(IniFile(SettingsPath(f.ctx.sys)).readInteger(QStringLiteral("PREVIEW"), QStringLiteral("SHOW"), 0), 1);
+}
+
+// After a search by a word of the text, the preview marks where the word stands on the page.
+void PreviewTest::foundTermMarkedOnThePage() {
+    Fixture f;
+    QVERIFY(support::drawPdf(QStringLiteral("Data/保存/1_a.pdf"), {support::reiwaInvoicePage()}));
+    TfmPreview preview(f.ctx.sys, QStringLiteral("PREVIEW"));
+    preview.show();
+    preview.setHitTerm(QStringLiteral("ＴＥＬ")); // as typed; the page has "TEL 03-0000-0000"
+    preview.follow(QStringLiteral("./Data/保存/1_a.pdf"));
+    PageView *view = preview.pane->pageView();
+    QTRY_VERIFY(view->marksShown() && !view->marks().isEmpty());
+    QCOMPARE(view->marks().size(), 1);
+    const QRectF box = view->marks().constFirst();
+    QVERIFY2(qAbs(box.left() - 360) < 5 && qAbs(box.top() - 180) < 8,
+             qPrintable(QStringLiteral("%1,%2").arg(box.left()).arg(box.top())));
+    // A search without the term marks nothing.
+    preview.setHitTerm(QString());
+    QVERIFY(view->marks().isEmpty());
 }
 
 QTEST_MAIN(PreviewTest)

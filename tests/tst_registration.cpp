@@ -5,6 +5,7 @@
 #include "core/pendingscan.h"
 #include "core/registration.h"
 #include "core/registrationjournal.h"
+#include "core/textrecord.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "db/transaction.h"
@@ -121,6 +122,8 @@ private slots:
     void journalFromBeforePcsGainsTheColumn();
     void registeredContentIsAskedAboutOnce_data() { addEngineColumn(); }
     void registeredContentIsAskedAboutOnce();
+    void textGoesInWithTheRow_data() { addEngineColumn(); }
+    void textGoesInWithTheRow();
 
     void killedRunIsPutRightAtNextStart_data();
     void killedRunIsPutRightAtNextStart();
@@ -622,6 +625,40 @@ void TestRegistration::failedInsertMovesFileBack() {
     QCOMPARE(entriesOf(saved), QStringList{"1_b.pdf"});
     QCOMPARE(rows().value(0).section(QLatin1Char('|'), 0, 1), QStringLiteral("1|1_b.pdf"));
     QCOMPARE(sortedNames(ctx->pending_list), QStringList{"a.pdf"});
+}
+
+// What the edit dialog read of a file goes into the register with its row, in the row's
+// transaction: a text the register refuses takes the row back with it.
+void TestRegistration::textGoesInWithTheRow() {
+    OPEN_ON_ENGINE();
+    prepare({"a.pdf", "b.pdf", "c.pdf"});
+    sortByName(ctx->pending_list);
+    TextRecord read;
+    read.body = QStringLiteral("請求書\nＡＢＣ商事");
+    read.regno = QStringLiteral("T1234567890123");
+    read.source = QStringLiteral("ocr");
+    ctx->pending_text.insert(QStringLiteral("a.pdf"), read);
+    TextRecord refused = read;
+    refused.regno = QStringLiteral("T12"); // no registration number: the table refuses it
+    ctx->pending_text.insert(QStringLiteral("c.pdf"), refused);
+
+    const RegistrationOutcome outcome = RegisterPending(*ctx);
+
+    QCOMPARE(outcome.registered, 2);
+    QCOMPARE(outcome.failed, 1);
+    QCOMPARE(entriesOf(unprocessed), QStringList{"c.pdf"});
+    QCOMPARE(rows().size(), 2);
+    QVERIFY(run(QStringLiteral("SELECT SDID,REGNO,SOURCE,BODY,FOLD,VERS FROM SD_TEXT;")));
+    QCOMPARE(ctx->sql.row_count, 1); // b.pdf was registered without a reading
+    QCOMPARE(SqlText(ctx->sql, 0, 0), QStringLiteral("1"));
+    QCOMPARE(SqlText(ctx->sql, 1, 0), read.regno);
+    QCOMPARE(SqlText(ctx->sql, 2, 0), QStringLiteral("ocr"));
+    QCOMPARE(SqlText(ctx->sql, 3, 0), read.body);
+    QCOMPARE(SqlText(ctx->sql, 4, 0), QStringLiteral("請求書\nabc商事\n\n"));
+    QCOMPARE(SqlText(ctx->sql, 5, 0), QString::number(kTextReaderVersion));
+    // A reading stays with its file until the file is registered.
+    QVERIFY(!ctx->pending_text.contains(QStringLiteral("a.pdf")));
+    QVERIFY(ctx->pending_text.contains(QStringLiteral("c.pdf")));
 }
 
 // The first file's move is refused before anything is written (a counterparty with a slash):

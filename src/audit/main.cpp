@@ -7,6 +7,7 @@
 // Exit status: 0 nothing wrong, 1 problems found (one line each), 2 could not run.
 #include "audit/audit.h"
 #include "audit/issuers.h"
+#include "audit/reindex.h"
 #include "backup/backup.h"
 #include "backup/migrate.h"
 #include "backup/openregister.h"
@@ -35,13 +36,15 @@ const char kUsage[] = "usage: zep-audit [--settings FILE] verify [--hash]\n"
                       "       zep-audit [--settings FILE] migrate CONNINFO\n"
                       "       zep-audit [--settings FILE] issuers import FILE...\n"
                       "       zep-audit [--settings FILE] issuers lookup T... [--date yyyy/mm/dd]\n"
-                      "       zep-audit [--settings FILE] invoice-check [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n";
+                      "       zep-audit [--settings FILE] invoice-check [--from yyyy/mm/dd] [--to yyyy/mm/dd]\n"
+                      "       zep-audit [--settings FILE] reindex [--ocr]\n";
 
 // A command line as read: the command, its arguments and its options.
 struct Command {
     QString name;
     QStringList args;
     bool hash = false;
+    bool ocr = false;
     int keep = 0;
     int years = 7;
     qint64 sdid = 0;
@@ -83,6 +86,9 @@ bool readCommand(QStringList args, Command &c) {
         if (option == QLatin1String("--hash") && (c.is("verify") || c.is("backup"))) {
             c.hash = true;
             args.removeAt(i);
+        } else if (option == QLatin1String("--ocr") && c.is("reindex")) {
+            c.ocr = true;
+            args.removeAt(i);
         } else if (option == QLatin1String("--keep") && c.is("backup")) {
             if (!optionNumber(args, i, 1, 100000, c.keep))
                 return false;
@@ -112,7 +118,7 @@ bool readCommand(QStringList args, Command &c) {
         {QStringLiteral("backup"), {1, 1}},        {QStringLiteral("verify-backup"), {1, 2}},
         {QStringLiteral("restore"), {2, 2}},       {QStringLiteral("retention"), {0, 0}},
         {QStringLiteral("migrate"), {1, 1}},       {QStringLiteral("issuers"), {2, INT_MAX}},
-        {QStringLiteral("invoice-check"), {0, 0}}};
+        {QStringLiteral("invoice-check"), {0, 0}}, {QStringLiteral("reindex"), {0, 0}}};
     const auto count = counts.constFind(c.name);
     if (count == counts.cend() || args.size() < count->first || args.size() > count->second)
         return false;
@@ -146,6 +152,11 @@ int runOnRegister(const Command &c, sql_data &s, const system_data &sys, const Q
         return backup::migrate(s, sys, c.args[0], out);
     if (c.is("invoice-check"))
         return audit::InvoiceCheck(s, sys, c.from, c.to, out);
+    if (c.is("reindex")) {
+        audit::ReindexOptions options;
+        options.ocr = c.ocr;
+        return audit::Reindex(s, sys, options, out);
+    }
     return audit::History(s, c.sdid, out);
 }
 
@@ -215,7 +226,7 @@ int main(int argc, char **argv) {
     }
     if (command.needsRegister()) {
         QString error;
-        if (!backup::openRegister(s, sys, command.is("record-hashes"), &error)) {
+        if (!backup::openRegister(s, sys, command.is("record-hashes") || command.is("reindex"), &error)) {
             put(stderr, error);
             return audit::kFailed;
         }

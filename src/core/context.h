@@ -1,10 +1,12 @@
 #pragma once
 #include "core/logbook.h"
 #include "core/printout_data.h"
+#include "core/textrecord.h"
 #include "db/den_data.h"
 #include "db/result_list.h"
 #include "db/session.h"
 #include "settings/system_data.h"
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -31,6 +33,9 @@ struct ZepContext {
     // Record index of the registration grid's current row: the pending record that the edit
     // dialog writes back to when it edits a pending file (work_data.SDID 0); -1 for none.
     int pending_index = -1;
+    // What the edit dialog read of pending files, by their name in the unprocessed folder:
+    // registration writes it into the register with the file's row.
+    QHash<QString, TextRecord> pending_text;
     LogBook log{&sys.log_count};
     Interaction *ui;
 };

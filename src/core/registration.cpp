@@ -5,6 +5,7 @@
 #include "core/pendingscan.h"
 #include "core/registrationjournal.h"
 #include "core/storedfile.h"
+#include "core/textrecord.h"
 #include "db/document_table.h"
 #include "db/move_journal.h"
 #include "db/session.h"
@@ -102,6 +103,7 @@ private:
     void announceNext(int after, qint64 n);
     qint64 nextNumber(qint64 single);
     bool releaseStaleOnServer();
+    bool recordText(int index, qint64 sdid);
     void takeNext();
     int nextSelected(int after) const;
     void reached(RegistrationPoint point, const JournalledMove &move) const {
@@ -122,6 +124,15 @@ private:
     QMap<int, FileResult> done_; // files settled by a group, by index, until registerFile hands them out
     int singleUntil_ = -1;       // files up to this index are registered one at a time
 };
+
+// The text the edit dialog read of the file goes in with its row; a file registered without
+// a reading gets its text later from the background reader.
+bool Run::recordText(int index, qint64 sdid) {
+    const auto it = ctx_.pending_text.constFind(list_[index].SFNA);
+    if (it == ctx_.pending_text.cend() || !sql_.text_table)
+        return true;
+    return RecordDocumentText(sql_, sdid, *it);
+}
 
 FileResult Run::registerFile(int index) {
     if (grouped() && index > singleUntil_ && !done_.contains(index))
@@ -235,6 +246,7 @@ void Run::finishGroup(QList<Member> &group) {
         // As with one file: a file that cannot be read for its hash still registers.
         if (written)
             RecordFileDigest(sql_, row.SDID, member.digest);
+        written = written && recordText(member.index, row.SDID);
         written = written && ClearJournalledMove(sql_, member.move.id) && sql_.changes == 1;
         rows << row;
     }
@@ -385,7 +397,7 @@ std::optional<FileResult> Run::moveAndInsert(int index) {
     // registers (the audit tool's record-hashes fills the gap later).
     if (written)
         RecordFileDigest(sql_, row.SDID, digest);
-    written = written && ClearJournalledMove(sql_, move.id);
+    written = written && recordText(index, row.SDID) && ClearJournalledMove(sql_, move.id);
     if (written)
         announceNext(index, nextNumber(row.SDID + 1));
     reached(RegistrationPoint::BeforeCommit, move);
@@ -523,11 +535,13 @@ RegistrationOutcome RegisterPending(ZepContext &ctx, const RegistrationHooks &ho
             ++outcome.skipped;
             continue;
         }
-        const QString sourceText = sys.non_path + rec.SFNA;
+        const QString name = rec.SFNA; // the record holds the stored name once registered
+        const QString sourceText = sys.non_path + name;
         const FileResult result = run.registerFile(i);
         switch (result.step) {
         case Step::Registered:
             ++outcome.registered;
+            ctx.pending_text.remove(name);
             break;
         case Step::NotMoved:
             ++outcome.failed;

@@ -1,6 +1,8 @@
 #include "core/searchquery.h"
+#include "core/textfold.h"
 #include "db/session.h"
 #include "platform/interaction.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -50,9 +52,55 @@ QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialec
     sql += c.incDel ? QLatin1String(" AND FDEL=1") : QLatin1String(" AND FDEL=0");
     if (c.invo)
         sql += QLatin1String(" AND INVO=1");
+    if (c.useBody)
+        sql += BodyCondition(c.body, dialect);
     sql += QLatin1String(" ORDER BY ") + sortColumn(c.sortKey) + direction(c.sortType);
     sql += QLatin1String(",SDID") + direction(c.sortType) + QLatin1Char(';');
     return sql;
+}
+
+QString BodyCondition(const QString &term, const SqlDialect &dialect) {
+    const QString folded = FoldText(term).trimmed();
+    if (folded.isEmpty())
+        return QString();
+    // The folded text, or the text itself in a row no reader has folded yet.
+    const QLatin1String text("COALESCE(FOLD,BODY)");
+    const bool indexed = CharacterCount(folded) >= 3;
+    // The trigram index takes a GLOB pattern's trigrams from the runs between its wildcards, so
+    // a term holding one of them is looked for by reading the texts through.
+    const bool globbed = folded.contains(QRegularExpression(QStringLiteral("[*?\\[\\]]")));
+    QString found;
+    if (!dialect.isPostgres() && indexed && !globbed) {
+        // The index takes the term's trigrams, and each candidate is matched against its
+        // folded text.
+        found = QLatin1String("SELECT rowid FROM SD_TEXT_INDEX WHERE FOLD GLOB ") +
+                SqlQuote(QLatin1Char('*') + folded + QLatin1Char('*'));
+    } else if (dialect.isPostgres() && indexed) {
+        QString pattern;
+        for (const QChar c : folded) {
+            if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+                pattern += QLatin1Char('\\');
+            pattern += c;
+        }
+        found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") + text + QLatin1String(" LIKE ") +
+                SqlQuote(QLatin1Char('%') + pattern + QLatin1Char('%')) + QLatin1String(" ESCAPE '\\'");
+    } else if (!dialect.isPostgres() && !globbed) {
+        // A term of one or two characters begins trigrams of the index (the folded text ends in
+        // two line ends): the rows holding any of those.
+        QList<uint> after = folded.toUcs4();
+        after.last() = after.last() == 0xD7FF ? 0xE000 : after.last() + 1;
+        found = QLatin1String("SELECT rowid FROM SD_TEXT_INDEX WHERE SD_TEXT_INDEX MATCH (SELECT "
+                              "COALESCE(group_concat('\"'||replace(term,'\"','\"\"')||'\"',' OR '),'\"\"') FROM "
+                              "SD_TEXT_TERMS WHERE term>=") +
+                SqlQuote(folded) + QLatin1String(" AND term<") +
+                SqlQuote(QString::fromUcs4(reinterpret_cast<const char32_t *>(after.constData()), after.size())) +
+                QLatin1Char(')');
+    } else {
+        found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") +
+                (dialect.isPostgres() ? QLatin1String("strpos(") : QLatin1String("instr(")) + text + QLatin1Char(',') +
+                SqlQuote(folded) + QLatin1String(")>0");
+    }
+    return QLatin1String(" AND SDID IN (") + found + QLatin1Char(')');
 }
 
 AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui) {

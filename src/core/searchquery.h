@@ -30,10 +30,12 @@ struct SearchConditions {
     bool usePric = false;
     QString pricSt = QStringLiteral("0");
     QString pricEn = QStringLiteral("0");
-    bool incDel = false; // list deleted documents instead of live ones
-    bool invo = false;   // only qualified invoices
-    int sortKey = 0;     // cmbSortKou: 0 DATE, 1 FDTE, 2 AITE, 3 PRIC, 4 TITL, 5 STAT
-    int sortType = 0;    // cmbSortType: 0 descending, 1 ascending
+    bool incDel = false;  // list deleted documents instead of live ones
+    bool invo = false;    // only qualified invoices
+    bool useBody = false; // 本文: a word of the document's text (SD_TEXT)
+    QString body;
+    int sortKey = 0;  // cmbSortKou: 0 DATE, 1 FDTE, 2 AITE, 3 PRIC, 4 TITL, 5 STAT
+    int sortType = 0; // cmbSortType: 0 descending, 1 ascending
 };
 
 // The SELECT of the search. A bound of the date range that names a real date (CheckDateText)
@@ -44,7 +46,17 @@ struct SearchConditions {
 // LIKE wildcards. A list index outside its items counts as the first item (descending for
 // the sort direction); the type number is written as given. `dialect` writes the text
 // conditions for the session's engine (SQLite's case rule on either).
+// With useBody the rows are those whose text holds the term, both folded (FoldText) and the
+// term trimmed, after the invoice condition (BodyCondition); without it the statement is the
+// same as ever.
 QString BuildSearchStatement(const SearchConditions &c, const SqlDialect &dialect = SqlDialect::sqlite());
+
+// " AND SDID IN (...)": the documents whose text holds `term` (folded here). SQLite: a term of
+// three or more characters through the trigram index, a shorter one through the trigrams of the
+// index it begins, one holding a GLOB wildcard by reading the texts through; PostgreSQL: LIKE
+// on the folded text (its trigram index serves three or more
+// characters), a shorter term by strpos. A term that is empty once trimmed adds nothing.
+QString BodyCondition(const QString &term, const SqlDialect &dialect);
 
 enum class AmountBound { None, Lower, Upper };
 

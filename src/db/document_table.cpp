@@ -3,6 +3,7 @@
 #include "db/dialect.h"
 #include "db/sd_columns.h"
 #include "db/session.h"
+#include "db/text_table.h"
 #include "db/transaction.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
@@ -35,6 +36,7 @@ bool openServer(sql_data &s, Interaction &ui) {
             return true;
     }
     CreateAuditObjects(s);
+    CreateTextTable(s);
     return true;
 }
 
@@ -62,6 +64,7 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
         // A register from before the audit trail gains it here; one that cannot take it (read-only,
         // locked, written by another program) is still used as it is.
         CreateAuditObjects(s);
+        CreateTextTable(s);
         return true;
     }
 
@@ -82,6 +85,7 @@ bool OpenDatabase(sql_data &s, const system_data &sys, Interaction &ui) {
         return false;
     }
     CreateAuditObjects(s);
+    CreateTextTable(s);
     ui.ShowMsg(QStringLiteral("データベースを作成しました"), QStringLiteral("新規作成"));
     return true;
 }

@@ -50,6 +50,9 @@ struct sql_data {
     // SD_FILE has the column TZOF (the UTC offset of a recorded file's stamp): found or added by
     // CreateAuditObjects when the register is opened. A record is written without it otherwise.
     bool file_offsets = false;
+    // The register has table SD_TEXT (found or made by CreateTextTable when it is opened): a
+    // document's text is written only then.
+    bool text_table = false;
     int error_code = 0;     // SQLite's result code of the last failed open or run (1 on PostgreSQL); 0 after success
     QByteArray error_state; // PostgreSQL's SQLSTATE of the last failure; empty on SQLite
     // The engine's own message of the last failure with its code, "database is locked (5)"

@@ -1,19 +1,24 @@
 #include "edit/fmedit.h"
 #include "core/candidates.h"
 #include "core/context.h"
+#include "core/issuerblock.h"
 #include "core/storedfile.h"
+#include "db/text_table.h"
 #include "document/documentjob.h"
 #include "edit/candidatepick.h"
 #include "edit/contentnote.h"
 #include "edit/fieldsuggestions.h"
+#include "platform/interaction.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
 #include "suggest/pastcounterparties.h"
 #include "suggest/pastdocuments.h"
+#include "suggest/readingrecord.h"
 #include "suggest/suggestion.h"
 #include "ui/dateedit.h"
 #include "ui/editbehaviour.h"
+#include "ui/focuscolour.h"
 #include "ui/look.h"
 #include "ui/panelbutton.h"
 #include <QCheckBox>
@@ -47,6 +52,8 @@ constexpr int kFirstRow = 77;
 constexpr int kRowStep = 37;
 constexpr int kLabelX = 8;
 constexpr int kControlX = 89;
+// Where the registration number's field ends, as the remark's does.
+constexpr int kRegnoRight = kControlX + 314;
 
 int rowY(int row) { return kFirstRow + row * kRowStep; }
 
@@ -159,6 +166,18 @@ void TfmEdit::buildFields() {
     edUser = makeList("edUser", {}, this, 7, 200, true);
     Label5 = makeLabel("Label5", QStringLiteral("インボイス"), this, 8);
     cmbInvo = makeList("cmbInvo", {QStringLiteral("無し"), QStringLiteral("有り")}, this, 8, 100);
+    edRegno = ZepWindow::named(new QLineEdit(this), "edRegno");
+    edRegno->setGeometry(kControlX + 108, rowY(8), kRegnoRight - kControlX - 108, 32);
+    edRegno->setPlaceholderText(QStringLiteral("登録番号"));
+    edRegno->setToolTip(QStringLiteral("適格請求書の登録番号 (T と13桁)。読み取った番号を直せます"));
+    inputMethodOff(edRegno);
+    KeepFocusColour(edRegno);
+    // A number typed whole is looked up in the issuer registry as one read.
+    connect(edRegno, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        QString number;
+        if (ReadRegistrationNumber(typed, number) && !number.isEmpty())
+            setRegistration(number);
+    });
     lbChmm = makeLabel("lbChmm", QStringLiteral("削除理由"), this, 9);
     edChmm = makeEdit("edChmm", this, 9, 314);
     lbChmm->hide();
@@ -267,11 +286,19 @@ void TfmEdit::textRead(const QString &path, const DocText &text) {
 }
 
 void TfmEdit::suggestFrom(const DocText &text) {
+    if (ctx_.work_data.SDID == 0) {
+        reading_ = ReadingRecord(text);
+        const bool typedBefore = ctx_.pending_text.value(ctx_.work_data.SFNA).source == QLatin1String("typed");
+        if (edRegno->text() == regnoShown_ && !typedBefore) { // not typed over
+            regnoShown_ = reading_->regno;
+            edRegno->setText(regnoShown_);
+        }
+    }
     DocSuggestion found = SuggestFields(text, MakeSuggestContext(ctx_.sys, pastCounterparties()));
     takeRegisteredCounterparty(found);
     // A document of the register with this number or issuer block knows better than the page and
     // the published name: the register's own spelling of its counterparty.
-    LearnFromRegister(found, QString(), pastDocuments_);
+    LearnFromRegister(found, IssuerBlock(BodyOf(text)), pastDocuments_);
     pane->setMarks(ShownMarks(text, suggestions->apply(found)));
     if (found.invoice()) {
         const QString number = QStringLiteral("登録番号 ") + found.registration.value;
@@ -320,7 +347,9 @@ void TfmEdit::deferredShow(bool first) {
     }
     ctx_.sys.edit_ok = false;
     chbSetFtsp->setChecked(false);
+    reading_.reset();
     load(ctx_.work_data);
+    loadRegistrationNumber();
     suggestions->reset();
     showDocument();
 
@@ -329,6 +358,7 @@ void TfmEdit::deferredShow(bool first) {
                        static_cast<QWidget *>(edAite), static_cast<QWidget *>(edPric), static_cast<QWidget *>(edTitl),
                        static_cast<QWidget *>(edUser), static_cast<QWidget *>(cmbInvo)})
         w->setEnabled(!reason);
+    edRegno->setEnabled(!reason);
     lbChmm->setVisible(reason);
     edChmm->setVisible(reason);
     if (reason)
@@ -368,7 +398,55 @@ EditFields TfmEdit::fields() const {
     return f;
 }
 
+void TfmEdit::loadRegistrationNumber() {
+    regnoShown_.clear();
+    const den_data &rec = ctx_.work_data;
+    if (rec.SDID == 0)
+        regnoShown_ = ctx_.pending_text.value(rec.SFNA).regno;
+    else if (ctx_.sql.text_table)
+        regnoShown_ = ReadTextRow(ctx_.sql, rec.SDID).regno;
+    edRegno->setText(regnoShown_);
+    if (!regnoShown_.isEmpty())
+        setRegistration(regnoShown_);
+}
+
+bool TfmEdit::readRegistrationNumber(QString &regno) {
+    if (!edRegno->isEnabled())
+        return true;
+    if (ReadRegistrationNumber(edRegno->text(), regno))
+        return true;
+    ctx_.ui->ShowMsg(QStringLiteral("登録番号は T と13桁の数字で入れてください"), QStringLiteral("データ編集"));
+    edRegno->setFocus();
+    edRegno->selectAll();
+    return false;
+}
+
+void TfmEdit::storeRegistrationNumber(const QString &regno) {
+    const bool typed = edRegno->isEnabled() && regno != regnoShown_;
+    den_data &rec = ctx_.work_data;
+    if (rec.SDID != 0) {
+        // A stored document's number is corrected on its own; the history records the change.
+        if (typed && ctx_.sql.text_table)
+            WriteTypedRegistration(ctx_.sql, rec.SDID, regno);
+        return;
+    }
+    // The file's text goes into the register with its row when it is registered.
+    const bool held = ctx_.pending_text.contains(rec.SFNA);
+    if (!reading_ && !held && !typed)
+        return;
+    const TextRecord before = ctx_.pending_text.value(rec.SFNA);
+    TextRecord record = reading_ ? *reading_ : before;
+    if (typed || before.source == QLatin1String("typed")) {
+        record.regno = typed ? regno : before.regno;
+        record.source = QStringLiteral("typed");
+    }
+    ctx_.pending_text.insert(rec.SFNA, record);
+}
+
 void TfmEdit::pbtSetClick() {
+    QString regno;
+    if (!readRegistrationNumber(regno))
+        return;
     if (!issuerAllowsSet())
         return;
     const EditSave saved = SaveEdit(ctx_, fields());
@@ -378,6 +456,7 @@ void TfmEdit::pbtSetClick() {
     }
     if (saved != EditSave::Saved)
         return; // the message has been shown; the user's input stays
+    storeRegistrationNumber(regno);
     ctx_.sys.edit_ok = true;
     setCloseFlag(true);
     close();

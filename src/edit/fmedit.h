@@ -1,7 +1,9 @@
 #pragma once
 #include "core/editrules.h"
+#include "core/textrecord.h"
 #include "suggest/learning.h"
 #include "ui/zepwindow.h"
+#include <optional>
 
 struct DocSuggestion;
 struct DocText;
@@ -63,6 +65,9 @@ public:
     QLabel *Label7, *Label4, *Label1, *Label3, *lbAite, *Label2, *lbTitl, *Label6, *Label5, *lbChmm;
     QLineEdit *edFdte, *edDate, *edAite, *edPric, *edTitl, *edChmm;
     QComboBox *cmbJita, *cmbStat, *edUser, *cmbInvo;
+    // The registration number read from the document (or stored with it), beside インボイス;
+    // what the user types there is stored with the document as typed.
+    QLineEdit *edRegno;
     EditBehaviour *edits;
     PreviewPane *pane;
     // Reads the text of a pending document for the suggestions.
@@ -114,6 +119,13 @@ private:
     QStringList past_;
     QVector<PastDocument> pastDocuments_; // what the register's documents teach (read with past_)
     bool pastRead_ = false;
+    // What was read of the pending file shown: 設定 hands it to the registration.
+    std::optional<TextRecord> reading_;
+    QString regnoShown_; // the number edRegno showed before the user typed
+    void loadRegistrationNumber();
+    // False (and the message shown) when edRegno holds no registration number.
+    bool readRegistrationNumber(QString &regno);
+    void storeRegistrationNumber(const QString &regno);
     // The issuer registry's part (fmedit_issuer.cpp).
     QString registration_; // the registration number read or typed in this opening
     IssuerApi *issuerApi_ = nullptr;

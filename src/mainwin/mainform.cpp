@@ -6,8 +6,10 @@
 #include "core/texttools.h"
 #include "db/document_table.h"
 #include "db/search_indexes.h"
+#include "mainwin/bodysearchrow.h"
 #include "mainwin/clockthread.h"
 #include "mainwin/resultmodel.h"
+#include "mainwin/textreader.h"
 #include "platform/fileops.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
@@ -111,6 +113,8 @@ TMainForm::TMainForm(Interaction &ui, StartOptions options, QWidget *parent)
 TMainForm::~TMainForm() {
     if (clock_)
         clock_->stop();
+    delete textReader; // stops its reading before the register closes
+    textReader = nullptr;
 }
 
 void TMainForm::buildTop() {
@@ -131,6 +135,9 @@ void TMainForm::buildTop() {
     buildConditions();
     buildCommands();
     buildTopRight();
+    const auto *body = new BodySearchRow(this);
+    chbBody = body->check;
+    edBody = body->field;
 
     edits = new EditBehaviour(this);
     edits->setCycle({cmbDate, edStdt, edEndt, cmbStat, edAite, edSfna, edTitl, edPricSt, edPricEn, cmbSortKou,
@@ -314,6 +321,9 @@ void TMainForm::deferredShow(bool first) {
     cmbDate->setFocus();
     if (preview->shownLastTime())
         preview->show();
+    textReader = new BackgroundTextReader(
+        *ctx_, [this](const QString &text) { SetStatusText(2, text); }, this);
+    textReader->start();
 }
 
 void TMainForm::endUnopened() {

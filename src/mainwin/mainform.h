@@ -21,6 +21,7 @@ class TClockTHD;
 class ResultModel;
 class TfmHistory;
 class TfmPreview;
+class BackgroundTextReader;
 class EndBackup;
 
 // The main window: search conditions, the result list and the program's life.
@@ -168,9 +169,14 @@ public:
     PanelButton *pbtPreview;
     // The preview window that follows the current row's document.
     TfmPreview *preview;
+    // Reads the text of documents the register keeps none of, while the program runs.
+    BackgroundTextReader *textReader = nullptr;
     QCheckBox *chbIncDel, *chbSfna, *chbStat, *chbAite, *chbTitl, *chbPric, *chbJita, *chbInvo;
     QComboBox *cmbDate, *cmbStat, *cmbJita, *cmbSortKou, *cmbSortType;
     QLineEdit *edStdt, *edEndt, *edSfna, *edAite, *edTitl, *edPricSt, *edPricEn;
+    // 本文: a word of the documents' text (bodysearchrow.h).
+    QCheckBox *chbBody;
+    QLineEdit *edBody;
     QLabel *lbSort, *lbDate, *lbTime;
     QTableView *sgL;
     ResultModel *model;

@@ -4,6 +4,7 @@
 #include "mainwin/mainform.h"
 #include "mainwin/resultmodel.h"
 #include "platform/interaction.h"
+#include "preview/fmpreview.h"
 #include "ui/dateedit.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,8 @@ SearchConditions TMainForm::searchConditions() const {
     c.pricEn = edPricEn->text();
     c.incDel = chbIncDel->isChecked();
     c.invo = chbInvo->isChecked();
+    c.useBody = chbBody->isChecked();
+    c.body = edBody->text();
     c.sortKey = cmbSortKou->currentIndex();
     c.sortType = cmbSortType->currentIndex();
     return c;
@@ -63,6 +66,7 @@ void TMainForm::runSearch(bool keepRow) {
     }
     SetStatusText(1, QString());
     ctx_->sys.del_list = c.incDel ? 1 : 0;
+    preview->setHitTerm(c.useBody ? c.body : QString());
     model->reload();
 
     int row = 0;

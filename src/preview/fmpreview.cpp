@@ -1,7 +1,10 @@
 #include "preview/fmpreview.h"
+#include "core/texthits.h"
+#include "document/documentjob.h"
 #include "preview/previewpane.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "suggest/suggestion.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QVBoxLayout>
@@ -26,6 +29,8 @@ TfmPreview::TfmPreview(const system_data &sys, const QString &section, QWidget *
     // The window has no field to type in: + and - zoom without Ctrl too.
     pane->zoomInAction()->setShortcuts(pane->zoomInAction()->shortcuts() << QKeySequence(Qt::Key_Plus));
     pane->zoomOutAction()->setShortcuts(pane->zoomOutAction()->shortcuts() << QKeySequence(Qt::Key_Minus));
+    reader_ = new DocumentJob({}, {}, this);
+    connect(reader_, &DocumentJob::textReady, this, &TfmPreview::markHits);
 }
 
 void TfmPreview::follow(const QString &path) {
@@ -33,7 +38,31 @@ void TfmPreview::follow(const QString &path) {
         return;
     path_ = path;
     if (isVisible())
-        pane->showFile(path_);
+        showCurrent();
+}
+
+void TfmPreview::setHitTerm(const QString &term) {
+    if (term == term_)
+        return;
+    term_ = term;
+    reader_->cancel();
+    pane->setMarks({});
+    if (isVisible() && !term_.trimmed().isEmpty() && !pane->path().isEmpty())
+        reader_->readText(pane->path());
+}
+
+void TfmPreview::showCurrent() {
+    reader_->cancel();
+    pane->showFile(path_);
+    if (!term_.trimmed().isEmpty() && !path_.isEmpty())
+        reader_->readText(path_);
+}
+
+void TfmPreview::markHits(const QString &path, const DocText &text) {
+    if (path != pane->path())
+        return;
+    pane->setMarks(ShownMarks(text, TermHits(text, term_))); // a page read upright, shown as drawn
+    pane->setMarksShown(true);
 }
 
 void TfmPreview::setShown(bool shown) {
@@ -71,11 +100,12 @@ void TfmPreview::deferredShow(bool) {}
 void TfmPreview::showEvent(QShowEvent *event) {
     ZepWindow::showEvent(event);
     if (pane->path() != path_)
-        pane->showFile(path_);
+        showCurrent();
 }
 
 void TfmPreview::hideEvent(QHideEvent *event) {
     // Nothing is drawn for a window nobody sees; the next showing draws the current file afresh.
+    reader_->cancel();
     pane->showFile({});
     ZepWindow::hideEvent(event);
 }

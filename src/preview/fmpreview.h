@@ -3,6 +3,8 @@
 
 struct system_data;
 class PreviewPane;
+class DocumentJob;
+struct DocText;
 
 // The preview window (プレビュー) of a window with a grid: it shows the document of the grid's
 // current row and follows it while shown. The user shows and hides it; whether it is shown and
@@ -25,6 +27,10 @@ public:
     void closeWithOwner();
     // Whether the settings file says the window was shown when last used.
     bool shownLastTime() const;
+    // The term of the search that listed the documents (本文): each document shown is read and
+    // the words holding it are marked on its pages. Empty: nothing is marked.
+    void setHitTerm(const QString &term);
+    const QString &hitTerm() const { return term_; }
 
     PreviewPane *pane;
 
@@ -36,9 +42,13 @@ protected:
 
 private:
     void saveShown(bool shown) const;
+    void showCurrent();
+    void markHits(const QString &path, const DocText &text);
 
     const system_data &sys_;
     QString section_;
     QString path_;
+    QString term_;
+    DocumentJob *reader_; // reads the shown document's text to mark the term
     bool ownerClosing_ = false;
 };

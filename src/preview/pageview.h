@@ -19,6 +19,7 @@ public:
     void setMarks(const QVector<QRectF> &boxes);
     void setMarksShown(bool shown);
     bool marksShown() const { return marksShown_; }
+    const QVector<QRectF> &marks() const { return marks_; }
     // A box in points as it stands on the drawn image, in pixels.
     QRectF toImage(const QRectF &box) const;
 

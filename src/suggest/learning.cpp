@@ -1,20 +1,10 @@
 #include "suggest/learning.h"
+#include "core/issuerblock.h"
 #include "suggest/parties.h"
 #include <QSet>
 #include <QStringList>
 
 namespace {
-
-// The keys of an issuer block that name one issuer: its telephone, fax and bank account keys
-// (a postal code alone is shared by neighbours).
-QSet<QString> identityKeys(const QString &block) {
-    QSet<QString> keys;
-    for (const QString &key : block.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (key.startsWith(QLatin1String("tel:")) || key.startsWith(QLatin1String("fax:")) ||
-            key.startsWith(QLatin1String("bank:")))
-            keys.insert(key);
-    return keys;
-}
 
 // The newest past document that `matches`, with a counterparty to teach; null when none does.
 template <typename Match> const PastDocument *newest(const QVector<PastDocument> &past, Match matches) {
@@ -45,10 +35,8 @@ void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVect
     }
     if (!teaches(from)) {
         from = nullptr;
-        const QSet<QString> keys = identityKeys(issuerBlock);
-        if (!keys.isEmpty())
-            from =
-                newest(past, [&](const PastDocument &doc) { return identityKeys(doc.issuerBlock).intersects(keys); });
+        if (!issuerBlock.isEmpty())
+            from = newest(past, [&](const PastDocument &doc) { return SameIssuer(issuerBlock, doc.issuerBlock); });
         origin.kind = SuggestOrigin::SameIssuer;
     }
     if (!teaches(from))

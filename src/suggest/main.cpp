@@ -12,7 +12,9 @@
 // the register knows its own spelling of it.
 // Exit status: 0 every file was read, 1 some file could not be read (no regular file, damaged,
 // too large, or a page that took longer than its limit), 2 could not run.
+#include "core/issuerblock.h"
 #include "core/issuers.h"
+#include "core/textrecord.h"
 #include "db/document_table.h"
 #include "db/session.h"
 #include "document/docnotes.h"
@@ -133,7 +135,7 @@ int main(int argc, char **argv) {
         const DocText text = ReadDocumentText(file, &ocr);
         DocSuggestion s = SuggestFields(text, context);
         suggest::TakeRegisteredCounterparty(s, registry, past);
-        LearnFromRegister(s, QString(), documents);
+        LearnFromRegister(s, IssuerBlock(BodyOf(text)), documents);
         // Unreadable: not opened (no regular file, damaged, too large) or a page stopped at its
         // time limit.
         if (file.pageCount() == 0 || text.note == docnote::tooSlow())
