@@ -1,4 +1,6 @@
+#include "core/issuerblock.h"
 #include "core/issuerimport.h"
+#include "core/textrecord.h"
 #include "db/session.h"
 #include "document/documentfile.h"
 #include "document/documenttext.h"
@@ -165,8 +167,9 @@ bool makeRegister(const QString &path, const QStringList &names) {
     return ok;
 }
 
-// Text rows for the register at `path`: SDID and the registration number read.
-bool addTextRows(const QString &path, const QVector<QPair<int, QString>> &rows) {
+// Text rows for the register at `path`: SDID and the registration number read; a row without a
+// number has the issuer block `block`.
+bool addTextRows(const QString &path, const QVector<QPair<int, QString>> &rows, const QString &block = QString()) {
     sql_data s;
     s.db_dir = QFileInfo(path).absolutePath() + QLatin1Char('/');
     s.db_file = QFileInfo(path).fileName();
@@ -176,9 +179,10 @@ bool addTextRows(const QString &path, const QVector<QPair<int, QString>> &rows) 
                            "'', SOURCE TEXT NOT NULL DEFAULT 'text', BODY TEXT NOT NULL DEFAULT '', ISSU TEXT NOT NULL "
                            "DEFAULT '');");
     for (const auto &[sdid, regno] : rows)
-        s.sql += QStringLiteral("INSERT INTO SD_TEXT (SDID, REGNO, SOURCE, BODY) VALUES (%1, %2, 'text', '');")
-                     .arg(sdid)
-                     .arg(SqlQuote(regno));
+        s.sql +=
+            QStringLiteral("INSERT INTO SD_TEXT (SDID, REGNO, SOURCE, BODY, ISSU) VALUES (%1, %2, 'text', '', %3);")
+                .arg(sdid)
+                .arg(SqlQuote(regno), SqlQuote(regno.isEmpty() ? block : QString()));
     const bool ok = SqlExec(s);
     SqlClose(s);
     return ok;
@@ -869,17 +873,31 @@ void TestSuggest::commandLine() {
     QCOMPARE(first[8], QString()); // read on the page
     QCOMPARE(lines[1].split(QLatin1Char('\t')).mid(0, 7), (QStringList{"notes.txt", "", "", "", "", "", "none"}));
 
-    // A register whose document No.2 has the page's registration number: its spelling wins.
-    const QString learned = dir_.filePath(QStringLiteral("learned.SDB"));
-    QVERIFY(makeRegister(learned, {"ほか", "サンプル工房（本店）", "消した行"}));
-    QVERIFY(addTextRows(learned, {{1, ""}, {2, "T7123456789012"}, {3, "T7123456789012"}}));
-    QProcess learning;
-    learning.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", learned, pdf});
-    QVERIFY(learning.waitForFinished(60000));
-    QCOMPARE(learning.exitCode(), 0);
-    const QStringList row = QString::fromUtf8(learning.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
-    QCOMPARE(row.value(2), QStringLiteral("サンプル工房（本店）"));
-    QCOMPARE(row.value(8), QStringLiteral("台帳 No.2 と同じ登録番号"));
+    // A register whose document No.2 has the page's registration number: its spelling wins; else
+    // the one whose issuer block is the page's.
+    DocumentFile drawn(pdf);
+    const QString block = IssuerBlock(BodyOf(ReadDocumentText(drawn, nullptr)));
+    QVERIFY(!block.isEmpty());
+    const struct {
+        const char *file;
+        QVector<QPair<int, QString>> rows;
+        const char *origin;
+    } registers[] = {
+        {"by-number.SDB", {{1, ""}, {2, "T7123456789012"}, {3, "T7123456789012"}}, "台帳 No.2 と同じ登録番号"},
+        {"by-block.SDB", {{1, "T3987654321098"}, {2, ""}, {3, ""}}, "台帳 No.2 と同じ発行元"},
+    };
+    for (const auto &r : registers) {
+        const QString learned = dir_.filePath(QString::fromUtf8(r.file));
+        QVERIFY(makeRegister(learned, {"ほか", "サンプル工房（本店）", "消した行"}));
+        QVERIFY(addTextRows(learned, r.rows, block));
+        QProcess learning;
+        learning.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", learned, pdf});
+        QVERIFY(learning.waitForFinished(60000));
+        QCOMPARE(learning.exitCode(), 0);
+        const QStringList row = QString::fromUtf8(learning.readAllStandardOutput()).trimmed().split(QLatin1Char('\t'));
+        QCOMPARE(row.value(2), QStringLiteral("サンプル工房（本店）"));
+        QCOMPARE(row.value(8), QString::fromUtf8(r.origin));
+    }
 
     QProcess missing;
     missing.start(QStringLiteral(ZEP_SUGGEST_TOOL), {"--register", dir_.filePath(QStringLiteral("no.SDB")), pdf});
