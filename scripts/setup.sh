@@ -4,7 +4,7 @@ set -e
 pkgs="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 libsqlite3-dev sqlite3 postgresql postgresql-contrib libpq-dev libssl-dev fonts-noto-cjk qt6-translations-l10n xvfb xauth imagemagick clang-format \
 libpoppler-qt6-dev poppler-utils libtesseract-dev tesseract-ocr-jpn tesseract-ocr-eng tesseract-ocr-osd qpdf \
-qt6-image-formats-plugins openbox xdotool zlib1g-dev libzip-dev"
+qt6-image-formats-plugins openbox xdotool zlib1g-dev libzip-dev unzip"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
