@@ -142,6 +142,9 @@ void TestMigrate::fillRegister() {
 void TestMigrate::copiesTheRegister() {
     ZEP_NEED_ENGINE(support::Engine::Postgres);
     fillRegister();
+    // A registration number the user typed lives only in the text table.
+    QVERIFY(exec(QStringLiteral("INSERT INTO SD_TEXT(SDID,REGNO,SOURCE,BODY) VALUES(1,'T1234567890123','typed',"
+                                "'請求書\n合計 1,000');")));
     QVERIFY(openSource());
     const QString conninfo = support::sharedPgServer().freshDatabase();
     Collected c;
@@ -171,6 +174,13 @@ void TestMigrate::copiesTheRegister() {
     // write rows of their own for the copied documents and records.
     QCOMPARE(historyTexts(target), history);
     QVERIFY(MissingAuditObjects(target).isEmpty());
+    QVERIFY2(c.summary.contains(QStringLiteral("、SD_TEXT 1 件")), qPrintable(c.summary));
+    target.sql = QStringLiteral("SELECT SDID,REGNO,SOURCE,BODY FROM SD_TEXT;");
+    QVERIFY(SqlExec(target));
+    QCOMPARE(target.rows.size(), 1);
+    QCOMPARE(SqlText(target, 1, 0), QStringLiteral("T1234567890123"));
+    QCOMPARE(SqlText(target, 2, 0), QStringLiteral("typed"));
+    QCOMPARE(SqlText(target, 3, 0), QStringLiteral("請求書\n合計 1,000"));
     SqlClose(target);
 }
 

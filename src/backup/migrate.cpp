@@ -157,7 +157,10 @@ int migrate(sql_data &s, const system_data &sys, const QString &conninfo, const 
     const qint64 missing = unreachableFiles(documents, sys, out);
     out.summary(QStringLiteral("移行しました: SD ") + QString::number(copied.documents) +
                 QStringLiteral(" 件、SD_FILE ") + QString::number(copied.files) + QStringLiteral(" 件、SD_HISTORY ") +
-                QString::number(copied.history) + QStringLiteral(" 件 (件数と全行の値が両側で一致しました)。") +
+                QString::number(copied.history) + QStringLiteral(" 件") +
+                (copied.texts > 0 ? QStringLiteral("、SD_TEXT ") + QString::number(copied.texts) + QStringLiteral(" 件")
+                                  : QString()) +
+                QStringLiteral(" (件数と全行の値が両側で一致しました)。") +
                 filesAdvice(sys, documents.size(), missing) + settingAdvice(conninfo));
     return missing > 0 ? kProblems : kOk;
 }

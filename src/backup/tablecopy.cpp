@@ -3,6 +3,7 @@
 #include "db/dialect.h"
 #include "db/sd_columns.h"
 #include "db/session.h"
+#include "db/text_table.h"
 #include "platform/sha256.h"
 #include <algorithm>
 #include <array>
@@ -19,6 +20,8 @@ struct CopiedTable {
     qint64 RowTransfer::*count;
 };
 
+const QString kTextTable = QStringLiteral("SD_TEXT");
+
 QList<CopiedTable> copiedTables() {
     QList<QLatin1String> sdColumns;
     for (const sd::ColumnDecl &column : sd::kColumns)
@@ -33,8 +36,14 @@ QList<CopiedTable> copiedTables() {
          {QLatin1String("HSID"), QLatin1String("SDID"), QLatin1String("HTIM"), QLatin1String("ACTN"),
           QLatin1String("COLN"), QLatin1String("BVAL"), QLatin1String("AVAL")},
          &RowTransfer::history},
+        {kTextTable,
+         {QLatin1String("SDID"), QLatin1String("REGNO"), QLatin1String("SOURCE"), QLatin1String("VERS"),
+          QLatin1String("RTIM"), QLatin1String("ISSU"), QLatin1String("FOLD"), QLatin1String("BODY")},
+         &RowTransfer::texts},
     };
 }
+
+bool isTextTable(const CopiedTable &table) { return table.name == kTextTable; }
 
 QString columnList(const SqlDialect &dialect, const CopiedTable &table) {
     QStringList names;
@@ -149,18 +158,28 @@ private:
 };
 
 RowTransfer Copier::run() {
-    std::vector<std::vector<RowDigest>> digests;
     if (!layOut() || !countRows())
         return result_;
-    for (const CopiedTable &table : std::as_const(tables_))
-        if (!copyTable(table, digests.emplace_back()))
-            return result_;
-    if (!result_.problems.isEmpty() || !continueNumbering())
+    std::vector<std::vector<RowDigest>> digests(size_t(tables_.size()));
+    const auto copyTables = [&](bool texts) {
+        for (qsizetype t = 0; t < tables_.size(); ++t)
+            if (isTextTable(tables_[t]) == texts && !copyTable(tables_[t], digests[size_t(t)]))
+                return false;
+        return result_.problems.isEmpty();
+    };
+    if (!copyTables(false) || !continueNumbering())
         return result_;
     if (!exec(to_, AuditTriggerStatements(DialectOf(to_)).join(QString()))) {
         fail(QStringLiteral("トリガーを作れません"), to_);
         return result_;
     }
+    const bool texts = std::any_of(tables_.cbegin(), tables_.cend(), isTextTable);
+    if (texts && !exec(to_, TextTableStatements(DialectOf(to_)).join(QString()))) {
+        fail(kTextTable + QStringLiteral(" を作れません"), to_);
+        return result_;
+    }
+    if (!copyTables(true))
+        return result_;
     for (qsizetype t = 0; t < tables_.size(); ++t)
         if (!compareTable(tables_[t], digests[size_t(t)]))
             return result_;
@@ -175,8 +194,9 @@ bool Copier::layOut() {
         return fail(QStringLiteral("台帳を読めません"), from_);
     // The UTC offsets of the file records go along where the source keeps them.
     const bool offsets = ReadFileTableAdditions(from_).offsets;
+    const bool texts = HasTextTable(from_);
     for (CopiedTable table : copiedTables()) {
-        if (missing.contains(table.name))
+        if (missing.contains(table.name) || (isTextTable(table) && !texts))
             continue;
         if (offsets && table.name == QLatin1String("SD_FILE"))
             table.columns << QLatin1String("TZOF");

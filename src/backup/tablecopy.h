@@ -15,6 +15,7 @@ struct RowTransfer {
     qint64 documents = 0; // rows of SD copied
     qint64 files = 0;     // rows of SD_FILE
     qint64 history = 0;   // rows of SD_HISTORY
+    qint64 texts = 0;     // rows of SD_TEXT
     QStringList problems; // a value that cannot be copied, a row that differs afterwards
     QString failure;      // why it stopped when a statement failed; empty otherwise
     bool ok() const { return problems.isEmpty() && failure.isEmpty(); }
@@ -28,6 +29,9 @@ struct RowTransfer {
 //    table that `from` lacks (a register older than the audit trail) stays empty;
 //  - the history's numbering goes on after the numbers `from` has given out;
 //  - the triggers come last, so that none fires for a copied row;
+//  - the documents' texts (SD_TEXT, where `from` has it: a typed registration number lives only
+//    there) after them, as the table's own triggers keep its search index and stand on the
+//    audit trail's;
 //  - both sides are read back and compared: the count of every table, and every row's values
 //    as text in column order (NULL told apart from ''); a difference names table and key.
 // A text that is not valid UTF-8 is a problem: PostgreSQL refuses such text, and a copy for an
