@@ -145,6 +145,9 @@ void TestFulltext::issuerBlock_data() {
     QTest::newRow("codes of bank and branch")
         << QStringLiteral("ゆうゆう銀行(0123) 本店営業部(001) 普通 口座番号: 7654321")
         << QStringLiteral("bank:ゆうゆう銀行/本店営業部/7654321");
+    QTest::newRow("仕様 of a table heading names no addressee")
+        << QStringLiteral("〒150-0001\n東京都渋谷区神宮前3-15-8\n品名・仕様 数量 単価")
+        << QStringLiteral("addr:1500001/3-15-8 zip:1500001");
     QTest::newRow("a number without its label is no telephone") << QStringLiteral("注文番号 0312345678") << QString();
 }
 
@@ -186,6 +189,8 @@ void TestFulltext::sameAddress_data() {
     QTest::newRow("条 of a grid town") << QStringLiteral("〒060-9999 北海道札幌市中央区北1条西2丁目3番4号")
                                        << QStringLiteral("〒060-9999 札幌市中央区北1条西2-3-4")
                                        << QStringLiteral("addr:0609999/1-2-3-4") << true;
+    QTest::newRow("a mark between the numbers misread by OCR")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目15益8号") << issuer << key << true;
     QTest::newRow("a date beside the address is no house number")
         << QStringLiteral("〒150-0001\n発行日 2024/05/01 東京都渋谷区神宮前3-15-8") << issuer << key << true;
     QTest::newRow("neighbours on the same postal code")
@@ -196,6 +201,9 @@ void TestFulltext::sameAddress_data() {
     QTest::newRow("the addressee's address is left out")
         << QStringLiteral("〒530-9999 大阪府大阪市北区梅田2-4-9\n株式会社お客 御中\n\n") + issuer
         << QStringLiteral("株式会社お客\n〒530-9999 大阪府大阪市北区梅田2-4-9") << key << false;
+    QTest::newRow("a 丁目 alone names no house")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目 サンプルビル")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目 ほかのビル") << QString() << false;
     QTest::newRow("an address without its number names no issuer")
         << QStringLiteral("〒150-0001 東京都渋谷区神宮前") << QStringLiteral("〒150-0001 東京都渋谷区神宮前")
         << QString() << false;

@@ -6,9 +6,9 @@
 
 namespace {
 
-// The addressee's line: its name followed by an honorific.
+// The addressee's line: its name followed by an honorific (not 仕様, a table's heading).
 bool namesAddressee(const QString &line) {
-    static const QRegularExpression honorific(QStringLiteral("(御中|様|殿)\\s*$|(御中|様|殿)\\s"));
+    static const QRegularExpression honorific(QStringLiteral("(御中|(?<!仕)様|殿)(\\s|$)"));
     return honorific.match(line).hasMatch();
 }
 
@@ -28,16 +28,18 @@ QString digitsOf(const QString &text) {
 QString houseNumber(const QString &line) {
     static const QRegularExpression place(QStringLiteral("[都道府県市区町村郡]"));
     // Digits and what divides them: 丁目, 番地(の), 番, 号, の, 条 (北1条西2丁目), a dash of any
-    // width, or 一 where OCR took a dash for the kanji; blanks around each. A number followed by
-    // a floor or room mark is no part of it.
+    // width, blanks around each, or any one kanji right between two numbers (OCR reads 番 as 益
+    // and a dash as 一). A number followed by a floor or room mark is no part of it.
     static const QRegularExpression number(QStringLiteral(
-        "\\d++(?!\\s*(?:f|階|号室))(?:\\s*(?:丁目|番地の?|番の?|号|の|条[東西南北]?|[-‐‑‒–—―−ーｰ一－])\\s*"
+        "\\d++(?!\\s*(?:f|階|号室))(?:(?:\\s*(?:丁目|番地の?|番の?|号|の|条[東西南北]?|[-‐‑‒–—―−ーｰ－])\\s*|\\p{Han})"
         "\\d++(?!\\s*(?:f|階|号室)))*"));
+    // A 丁目 alone is a district, not a house.
+    static const QRegularExpression districtOnly(QStringLiteral("\\G\\s*丁目?(?!\\s*\\d)"));
     const qsizetype start = line.indexOf(place);
     if (start < 0)
         return QString();
     const auto m = number.match(line, start + 1);
-    if (!m.hasMatch())
+    if (!m.hasMatch() || districtOnly.match(line, m.capturedEnd()).hasMatch())
         return QString();
     static const QRegularExpression apart(QStringLiteral("\\D+"));
     return m.captured().split(apart, Qt::SkipEmptyParts).join(QLatin1Char('-'));
