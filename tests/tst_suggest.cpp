@@ -623,6 +623,11 @@ void TestSuggest::learning_data() {
     QTest::newRow("the same address: the block") << QVector<PastDocument>{samePostcode, sameAddress} << QString()
                                                  << QStringLiteral("addr:1000001/2-3-4 tel:0322222222 zip:1000001")
                                                  << -1 << "サンプル建設" << 2 << 0 << byBlock << qint64(4) << QString();
+    QTest::newRow("an address two counterparties share names neither")
+        << QVector<PastDocument>{sameAddress,
+                                 {10, "2024/12/01", QString(), "addr:1000001/2-3-4 tel:0333333333", "別の建設", 1, 0}}
+        << QString() << QStringLiteral("addr:1000001/2-3-4 zip:1000001") << -1 << "ページの読み" << -1 << 0 << page
+        << qint64(0) << QString();
     QTest::newRow("a postal code alone is no issuer")
         << QVector<PastDocument>{samePostcode} << QString() << QStringLiteral("zip:1000001 tel:0322222222") << -1
         << "ページの読み" << -1 << 0 << page << qint64(0) << QString();
