@@ -191,6 +191,12 @@ void TestFulltext::sameAddress_data() {
                                        << QStringLiteral("addr:0609999/1-2-3-4") << true;
     QTest::newRow("a mark between the numbers misread by OCR")
         << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目15益8号") << issuer << key << true;
+    QTest::newRow("a town on the line under its city") << QStringLiteral("〒959-9999\n新潟県サンプル市\n大字上田1234-5")
+                                                       << QStringLiteral("〒959-9999 新潟県サンプル市大字上田1234番地5")
+                                                       << QStringLiteral("addr:9599999/1234-5") << true;
+    QTest::newRow("an amount under the city is no house number")
+        << QStringLiteral("〒959-9999 新潟県サンプル市\n発注金額 ¥660,000")
+        << QStringLiteral("〒959-9999 新潟県サンプル市\n発注金額 ¥660,000") << QString() << false;
     QTest::newRow("a date beside the address is no house number")
         << QStringLiteral("〒150-0001\n発行日 2024/05/01 東京都渋谷区神宮前3-15-8") << issuer << key << true;
     QTest::newRow("neighbours on the same postal code")

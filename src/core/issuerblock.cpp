@@ -21,21 +21,32 @@ QString digitsOf(const QString &text) {
     return digits;
 }
 
+const QRegularExpression &placeName() {
+    static const QRegularExpression place(QStringLiteral("[都道府県市区町村郡]"));
+    return place;
+}
+
 // The house number of an address line: the numbers after its prefecture, city or town, joined by
 // hyphens (2丁目27番12号, 2-27-12 and 2 ー 27 ー 12 all give 2-27-12). A floor or room written
 // after it (3f, 5階, 401号室) and a building's name end it. Empty when the line names no place
-// or no number follows it.
-QString houseNumber(const QString &line) {
-    static const QRegularExpression place(QStringLiteral("[都道府県市区町村郡]"));
+// or no number follows it. A line that `continues` an address whose city stands on the line
+// above may name no place: its town is then the text the line begins with (大字上田1234).
+QString houseNumber(const QString &line, bool continues = false) {
     // Digits and what divides them: 丁目, 番地(の), 番, 号, の, 条 (北1条西2丁目), a dash of any
     // width, blanks around each, or any one kanji right between two numbers (OCR reads 番 as 益
     // and a dash as 一). A number followed by a floor or room mark is no part of it.
     static const QRegularExpression number(QStringLiteral(
         "\\d++(?!\\s*(?:f|階|号室))(?:(?:\\s*(?:丁目|番地の?|番の?|号|の|条[東西南北]?|[-‐‑‒–—―−ーｰ－])\\s*|\\p{Han})"
         "\\d++(?!\\s*(?:f|階|号室)))*"));
+    // A town's name at the start of a line, right before its number: no amount, date or label.
+    static const QRegularExpression town(QStringLiteral("^\\s*[\\p{Han}\\p{Hiragana}\\p{Katakana}ー]+(?=\\d)"));
     // A 丁目 alone is a district, not a house.
     static const QRegularExpression districtOnly(QStringLiteral("\\G\\s*丁目?(?!\\s*\\d)"));
-    const qsizetype start = line.indexOf(place);
+    qsizetype start = line.indexOf(placeName());
+    if (start < 0 && continues) {
+        const auto t = town.match(line);
+        start = t.hasMatch() ? t.capturedEnd() - 1 : -1;
+    }
     if (start < 0)
         return QString();
     const auto m = number.match(line, start + 1);
@@ -57,11 +68,14 @@ const QRegularExpression &postalCode() {
 void addAddressKeys(const QStringList &lines, const QVector<bool> &leftOut, qsizetype at, QSet<QString> &keys) {
     for (auto it = postalCode().globalMatch(lines[at]); it.hasNext();) {
         const auto m = it.next();
-        QString house = houseNumber(lines[at].mid(m.capturedEnd()));
+        const QString rest = lines[at].mid(m.capturedEnd());
+        QString house = houseNumber(rest);
+        bool placeNamed = rest.contains(placeName());
         for (qsizetype next = at + 1; house.isEmpty() && next <= at + 2 && next < lines.size(); ++next) {
             if (leftOut[next] || postalCode().match(lines[next]).hasMatch())
                 break;
-            house = houseNumber(lines[next]);
+            house = houseNumber(lines[next], placeNamed);
+            placeNamed = placeNamed || lines[next].contains(placeName());
         }
         if (!house.isEmpty())
             keys.insert(QStringLiteral("addr:") + m.captured(1) + m.captured(2) + QLatin1Char('/') + house);
