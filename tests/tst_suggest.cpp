@@ -628,6 +628,9 @@ void TestSuggest::learning_data() {
                                  {10, "2024/12/01", QString(), "addr:1000001/2-3-4 tel:0333333333", "別の建設", 1, 0}}
         << QString() << QStringLiteral("addr:1000001/2-3-4 zip:1000001") << -1 << "ページの読み" << -1 << 0 << page
         << qint64(0) << QString();
+    QTest::newRow("the own company's block on documents to two customers: 発行")
+        << QVector<PastDocument>{ownIssue, {11, "2024/12/02", QString(), "tel:0311111111", "別の客", 0, 1}} << QString()
+        << QStringLiteral("tel:0311111111") << -1 << "ページの読み" << 0 << 1 << byBlock << qint64(11) << QString();
     QTest::newRow("a postal code alone is no issuer")
         << QVector<PastDocument>{samePostcode} << QString() << QStringLiteral("zip:1000001 tel:0322222222") << -1
         << "ページの読み" << -1 << 0 << page << qint64(0) << QString();

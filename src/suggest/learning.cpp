@@ -18,7 +18,8 @@ template <typename Match> const PastDocument *newest(const QVector<PastDocument>
 
 // The keys of `block` that name one issuer in the register: a key the register knows under two
 // counterparties (the own company's address printed as the addressee's, or tenants of one
-// building floor) names none of them.
+// building floor) names none of them. The own company's documents, whoever they went to, are of
+// one issuer.
 QString keysOfOneIssuer(const QString &block, const QVector<PastDocument> &past) {
     const QStringList keys = IssuerKeys(block);
     QHash<QString, QSet<QString>> names;
@@ -27,7 +28,7 @@ QString keysOfOneIssuer(const QString &block, const QVector<PastDocument> &past)
             continue;
         for (const QString &key : IssuerKeys(doc.issuerBlock))
             if (keys.contains(key))
-                names[key].insert(suggest::companyKey(doc.counterparty));
+                names[key].insert(doc.issuedBy != 0 ? QStringLiteral("\n") : suggest::companyKey(doc.counterparty));
     }
     QStringList kept;
     for (const QString &key : keys)
