@@ -175,8 +175,8 @@ void TestFulltext::sameAddress_data() {
     QTest::newRow("one issuer, two spellings")
         << issuer << QStringLiteral("〒１５０－０００１\n東京都渋谷区神宮前３丁目１５番８号\n電話 03-0000-0002") << key
         << true;
-    QTest::newRow("blanks and dashes of OCR") << QStringLiteral("〒 150 - 0001 東京都渋谷区神宮前 3 ー 15 ー 8")
-                                              << QStringLiteral("〒150-0001\n渋谷区神宮前3‐15−8") << key << true;
+    QTest::newRow("blanks and dashes of OCR") << QStringLiteral("〒 150 ‐ 0001 東京都渋谷区神宮前 3 ー 15 ー 8")
+                                              << QStringLiteral("〒150—0001\n渋谷区神宮前3‐15−8") << key << true;
     QTest::newRow("a building and its floor after the number")
         << QStringLiteral("〒150-0001 東京都渋谷区神宮前3-15-8 サンプルビル5F")
         << QStringLiteral("〒150-0001\n東京都渋谷区神宮前3丁目15番8号 サンプルビル 5階") << key << true;

@@ -21,6 +21,9 @@ QString digitsOf(const QString &text) {
     return digits;
 }
 
+// A dash of any width, as pages and OCR write the one between digits (ー, －, ‐, −, —).
+QString dash() { return QStringLiteral("[-‐‑‒–—―−ーｰ－]"); }
+
 const QRegularExpression &placeName() {
     static const QRegularExpression place(QStringLiteral("[都道府県市区町村郡]"));
     return place;
@@ -35,9 +38,9 @@ QString houseNumber(const QString &line, bool continues = false) {
     // Digits and what divides them: 丁目, 番地(の), 番, 号, の, 条 (北1条西2丁目), a dash of any
     // width, blanks around each, or any one kanji right between two numbers (OCR reads 番 as 益
     // and a dash as 一). A number followed by a floor or room mark is no part of it.
-    static const QRegularExpression number(QStringLiteral(
-        "\\d++(?!\\s*(?:f|階|号室))(?:(?:\\s*(?:丁目|番地の?|番の?|号|の|条[東西南北]?|[-‐‑‒–—―−ーｰ－])\\s*|\\p{Han})"
-        "\\d++(?!\\s*(?:f|階|号室)))*"));
+    static const QRegularExpression number(
+        QStringLiteral("\\d++(?!\\s*(?:f|階|号室))(?:(?:\\s*(?:丁目|番地の?|番の?|号|の|条[東西南北]?|") + dash() +
+        QStringLiteral(")\\s*|\\p{Han})\\d++(?!\\s*(?:f|階|号室)))*"));
     // A town's name at the start of a line, right before its number: no amount, date or label.
     static const QRegularExpression town(QStringLiteral("^\\s*[\\p{Han}\\p{Hiragana}\\p{Katakana}ー]+(?=\\d)"));
     // A 丁目 alone is a district, not a house.
@@ -57,7 +60,8 @@ QString houseNumber(const QString &line, bool continues = false) {
 }
 
 const QRegularExpression &postalCode() {
-    static const QRegularExpression zip(QStringLiteral("〒\\s*(\\d{3})\\s*[-ｰー−]?\\s*(\\d{4})"));
+    static const QRegularExpression zip(QStringLiteral("〒\\s*(\\d{3})\\s*") + dash() +
+                                        QStringLiteral("?\\s*(\\d{4})"));
     return zip;
 }
 
