@@ -73,6 +73,8 @@ private slots:
     void issuerBlock_data();
     void issuerBlock();
     void sameIssuer();
+    void sameAddress_data();
+    void sameAddress();
 
     void newRegisterHasTheTable_data() { support::addEngineColumn(); }
     void newRegisterHasTheTable();
@@ -129,7 +131,8 @@ void TestFulltext::issuerBlock_data() {
     QTest::newRow("issuer lines")
         << QStringLiteral("請求書\n株式会社テスト商事\n〒100-0005 東京都千代田区丸の内1-1\nTEL 03-1234-5678　FAX "
                           "03-1234-5679\n振込先 みずほ銀行 丸の内支店 普通 1234567")
-        << QStringLiteral("bank:みずほ銀行/丸の内支店/1234567 fax:0312345679 tel:0312345678 zip:1000005");
+        << QStringLiteral(
+               "addr:1000005/1-1 bank:みずほ銀行/丸の内支店/1234567 fax:0312345679 tel:0312345678 zip:1000005");
     QTest::newRow("full-width digits and labels")
         << QStringLiteral("ＴＥＬ：０６（１２３４）５６７８") << QStringLiteral("tel:0612345678");
     QTest::newRow("addressee left out")
@@ -142,6 +145,9 @@ void TestFulltext::issuerBlock_data() {
     QTest::newRow("codes of bank and branch")
         << QStringLiteral("ゆうゆう銀行(0123) 本店営業部(001) 普通 口座番号: 7654321")
         << QStringLiteral("bank:ゆうゆう銀行/本店営業部/7654321");
+    QTest::newRow("仕様 of a table heading names no addressee")
+        << QStringLiteral("〒150-0001\n東京都渋谷区神宮前3-15-8\n品名・仕様 数量 単価")
+        << QStringLiteral("addr:1500001/3-15-8 zip:1500001");
     QTest::newRow("a number without its label is no telephone") << QStringLiteral("注文番号 0312345678") << QString();
 }
 
@@ -156,6 +162,69 @@ void TestFulltext::sameIssuer() {
     QVERIFY(SameIssuer(a, QStringLiteral("fax:0399999999 tel:0312345678")));
     QVERIFY(!SameIssuer(a, QStringLiteral("tel:0399999999 zip:1000005"))); // neighbours share a postal code
     QVERIFY(!SameIssuer(a, QString()));
+}
+
+void TestFulltext::sameAddress_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("key"); // the address key of `body`
+    QTest::addColumn<bool>("same");
+    const QString issuer =
+        QStringLiteral("株式会社サンプル工房\n〒150-0001 東京都渋谷区神宮前3-15-8\nTEL 03-0000-0001");
+    const QString key = QStringLiteral("addr:1500001/3-15-8");
+    QTest::newRow("one issuer, two spellings")
+        << issuer << QStringLiteral("〒１５０－０００１\n東京都渋谷区神宮前３丁目１５番８号\n電話 03-0000-0002") << key
+        << true;
+    QTest::newRow("blanks and dashes of OCR") << QStringLiteral("〒 150 ‐ 0001 東京都渋谷区神宮前 3 ー 15 ー 8")
+                                              << QStringLiteral("〒150—0001\n渋谷区神宮前3‐15−8") << key << true;
+    QTest::newRow("a building and its floor after the number")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3-15-8 サンプルビル5F")
+        << QStringLiteral("〒150-0001\n東京都渋谷区神宮前3丁目15番8号 サンプルビル 5階") << key << true;
+    QTest::newRow("a floor or room written as a number after it")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3-15-8-2F")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3-15-8 201号室") << key << true;
+    QTest::newRow("番地の, a house without 丁目")
+        << QStringLiteral("〒959-9999 新潟県サンプル市上町123番地の4")
+        << QStringLiteral("〒959-9999 新潟県サンプル市上町123-4") << QStringLiteral("addr:9599999/123-4") << true;
+    QTest::newRow("条 of a grid town") << QStringLiteral("〒060-9999 北海道札幌市中央区北1条西2丁目3番4号")
+                                       << QStringLiteral("〒060-9999 札幌市中央区北1条西2-3-4")
+                                       << QStringLiteral("addr:0609999/1-2-3-4") << true;
+    QTest::newRow("a mark between the numbers misread by OCR")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目15益8号") << issuer << key << true;
+    QTest::newRow("a town on the line under its city") << QStringLiteral("〒959-9999\n新潟県サンプル市\n大字上田1234-5")
+                                                       << QStringLiteral("〒959-9999 新潟県サンプル市大字上田1234番地5")
+                                                       << QStringLiteral("addr:9599999/1234-5") << true;
+    QTest::newRow("an amount under the city is no house number")
+        << QStringLiteral("〒959-9999 新潟県サンプル市\n発注金額 ¥660,000")
+        << QStringLiteral("〒959-9999 新潟県サンプル市\n発注金額 ¥660,000") << QString() << false;
+    QTest::newRow("a date beside the address is no house number")
+        << QStringLiteral("〒150-0001\n発行日 2024/05/01 東京都渋谷区神宮前3-15-8") << issuer << key << true;
+    QTest::newRow("neighbours on the same postal code")
+        << issuer << QStringLiteral("〒150-0001 東京都渋谷区神宮前3-15-9\nTEL 03-0000-0009") << key << false;
+    QTest::newRow("neighbours in the same 丁目")
+        << QStringLiteral("〒060-9999 札幌市中央区北1条西2丁目3-4")
+        << QStringLiteral("〒060-9999 札幌市中央区北1条西2丁目5-4") << QStringLiteral("addr:0609999/1-2-3-4") << false;
+    QTest::newRow("the addressee's address is left out")
+        << QStringLiteral("〒530-9999 大阪府大阪市北区梅田2-4-9\n株式会社お客 御中\n\n") + issuer
+        << QStringLiteral("株式会社お客\n〒530-9999 大阪府大阪市北区梅田2-4-9") << key << false;
+    QTest::newRow("a 丁目 alone names no house")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目 サンプルビル")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前3丁目 ほかのビル") << QString() << false;
+    QTest::newRow("an address without its number names no issuer")
+        << QStringLiteral("〒150-0001 東京都渋谷区神宮前") << QStringLiteral("〒150-0001 東京都渋谷区神宮前")
+        << QString() << false;
+}
+
+void TestFulltext::sameAddress() {
+    QFETCH(QString, body);
+    QFETCH(QString, other);
+    QFETCH(QString, key);
+    QFETCH(bool, same);
+    const QString block = IssuerBlock(body);
+    const QStringList addresses = IssuerKeys(block).filter(QRegularExpression(QStringLiteral("^addr:")));
+    QCOMPARE(addresses, key.isEmpty() ? QStringList() : QStringList{key});
+    QCOMPARE(SameIssuer(block, IssuerBlock(other)), same);
+    QCOMPARE(SameIssuer(IssuerBlock(other), block), same);
 }
 
 void TestFulltext::newRegisterHasTheTable() {

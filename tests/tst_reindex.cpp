@@ -97,7 +97,7 @@ void TestReindex::readsEveryDocumentWithoutText() {
     const TextRow first = ReadTextRow(ctx->sql, 1);
     QVERIFY2(first.body.contains(QStringLiteral("請求書")), qPrintable(first.body));
     QVERIFY(first.body.contains(QLatin1Char('\n')));
-    QCOMPARE(first.issuer, QStringLiteral("tel:0300000000 zip:1000001"));
+    QCOMPARE(first.issuer, QStringLiteral("addr:1000001/1-1 tel:0300000000 zip:1000001"));
     // Every page, each after a form feed.
     QVERIFY(ReadTextRow(ctx->sql, 2).body.contains(QStringLiteral("\f二頁目の備考")));
     QVERIFY(ReadTextRow(ctx->sql, 3).body.isEmpty());

@@ -604,6 +604,7 @@ void TestSuggest::learning_data() {
     const PastDocument newer{7, "2024/11/01", reg, QString(), "有限会社サンプル工房", 3, 0};
     const PastDocument sameBank{5, "2024/09/01", QString(), "bank:テスト銀行/本店/1234567", "ミライ精機", 1, 0};
     const PastDocument samePostcode{6, "2024/09/02", QString(), "zip:1000001", "近所の商店", 1, 0};
+    const PastDocument sameAddress{4, "2024/08/01", QString(), "addr:1000001/2-3-4 zip:1000001", "サンプル建設", 2, 0};
     const PastDocument ownIssue{9, "2024/11/02", other, "tel:0311111111", "テスト商事", 0, 1};
     const PastDocument unnamed{8, "2024/11/03", reg, block, QString(), 4, 0};
     const int page = SuggestOrigin::Page, byNumber = SuggestOrigin::SameRegistration,
@@ -619,6 +620,17 @@ void TestSuggest::learning_data() {
     QTest::newRow("the page's type wins over the register's")
         << QVector<PastDocument>{older} << reg << QString() << 4 << "サンプル工房" << 4 << 0 << byNumber << qint64(3)
         << QString();
+    QTest::newRow("the same address: the block") << QVector<PastDocument>{samePostcode, sameAddress} << QString()
+                                                 << QStringLiteral("addr:1000001/2-3-4 tel:0322222222 zip:1000001")
+                                                 << -1 << "サンプル建設" << 2 << 0 << byBlock << qint64(4) << QString();
+    QTest::newRow("an address two counterparties share names neither")
+        << QVector<PastDocument>{sameAddress,
+                                 {10, "2024/12/01", QString(), "addr:1000001/2-3-4 tel:0333333333", "別の建設", 1, 0}}
+        << QString() << QStringLiteral("addr:1000001/2-3-4 zip:1000001") << -1 << "ページの読み" << -1 << 0 << page
+        << qint64(0) << QString();
+    QTest::newRow("the own company's block on documents to two customers: 発行")
+        << QVector<PastDocument>{ownIssue, {11, "2024/12/02", QString(), "tel:0311111111", "別の客", 0, 1}} << QString()
+        << QStringLiteral("tel:0311111111") << -1 << "ページの読み" << 0 << 1 << byBlock << qint64(11) << QString();
     QTest::newRow("a postal code alone is no issuer")
         << QVector<PastDocument>{samePostcode} << QString() << QStringLiteral("zip:1000001 tel:0322222222") << -1
         << "ページの読み" << -1 << 0 << page << qint64(0) << QString();

@@ -1,6 +1,7 @@
 #include "suggest/learning.h"
 #include "core/issuerblock.h"
 #include "suggest/parties.h"
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -13,6 +14,27 @@ template <typename Match> const PastDocument *newest(const QVector<PastDocument>
         if (!doc.counterparty.trimmed().isEmpty() && matches(doc) && (!found || doc.sdid > found->sdid))
             found = &doc;
     return found;
+}
+
+// The keys of `block` that name one issuer in the register: a key the register knows under two
+// counterparties (the own company's address printed as the addressee's, or tenants of one
+// building floor) names none of them. The own company's documents, whoever they went to, are of
+// one issuer.
+QString keysOfOneIssuer(const QString &block, const QVector<PastDocument> &past) {
+    const QStringList keys = IssuerKeys(block);
+    QHash<QString, QSet<QString>> names;
+    for (const PastDocument &doc : past) {
+        if (doc.counterparty.trimmed().isEmpty())
+            continue;
+        for (const QString &key : IssuerKeys(doc.issuerBlock))
+            if (keys.contains(key))
+                names[key].insert(doc.issuedBy != 0 ? QStringLiteral("\n") : suggest::companyKey(doc.counterparty));
+    }
+    QStringList kept;
+    for (const QString &key : keys)
+        if (names.value(key).size() <= 1)
+            kept << key;
+    return kept.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -35,8 +57,9 @@ void LearnFromRegister(DocSuggestion &s, const QString &issuerBlock, const QVect
     }
     if (!teaches(from)) {
         from = nullptr;
-        if (!issuerBlock.isEmpty())
-            from = newest(past, [&](const PastDocument &doc) { return SameIssuer(issuerBlock, doc.issuerBlock); });
+        const QString block = keysOfOneIssuer(issuerBlock, past);
+        if (!block.isEmpty())
+            from = newest(past, [&](const PastDocument &doc) { return SameIssuer(block, doc.issuerBlock); });
         origin.kind = SuggestOrigin::SameIssuer;
     }
     if (!teaches(from))

@@ -16,7 +16,9 @@ struct PastDocument {
 
 // Takes the counterparty, type and 発行 of `s` from the register, in this order:
 //   1. the newest document (highest SDID) with the registration number the page gives;
-//   2. else the newest whose issuer block shares a telephone, fax or bank key with `issuerBlock`;
+//   2. else the newest whose issuer block names the same issuer as `issuerBlock` (SameIssuer: an
+//      address, telephone, fax or bank key in common), leaving out the keys the register
+//      knows under two counterparties;
 //   3. else the page's own reading stays as it is.
 // A past document whose counterparty is empty teaches nothing, nor one whose counterparty the
 // page addresses (s.addressees). The values taken have no place on the page: their origin
