@@ -1,8 +1,8 @@
 #include "core/searchquery.h"
 #include "core/textfold.h"
 #include "db/session.h"
+#include "db/text_table.h"
 #include "platform/interaction.h"
-#include <QRegularExpression>
 
 namespace {
 
@@ -63,44 +63,7 @@ QString BodyCondition(const QString &term, const SqlDialect &dialect) {
     const QString folded = FoldText(term).trimmed();
     if (folded.isEmpty())
         return QString();
-    // The folded text, or the text itself in a row no reader has folded yet.
-    const QLatin1String text("COALESCE(FOLD,BODY)");
-    const bool indexed = CharacterCount(folded) >= 3;
-    // The trigram index takes a GLOB pattern's trigrams from the runs between its wildcards, so
-    // a term holding one of them is looked for by reading the texts through.
-    const bool globbed = folded.contains(QRegularExpression(QStringLiteral("[*?\\[\\]]")));
-    QString found;
-    if (!dialect.isPostgres() && indexed && !globbed) {
-        // The index takes the term's trigrams, and each candidate is matched against its
-        // folded text.
-        found = QLatin1String("SELECT rowid FROM SD_TEXT_INDEX WHERE FOLD GLOB ") +
-                SqlQuote(QLatin1Char('*') + folded + QLatin1Char('*'));
-    } else if (dialect.isPostgres() && indexed) {
-        QString pattern;
-        for (const QChar c : folded) {
-            if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-                pattern += QLatin1Char('\\');
-            pattern += c;
-        }
-        found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") + text + QLatin1String(" LIKE ") +
-                SqlQuote(QLatin1Char('%') + pattern + QLatin1Char('%')) + QLatin1String(" ESCAPE '\\'");
-    } else if (!dialect.isPostgres() && !globbed) {
-        // A term of one or two characters begins trigrams of the index (the folded text ends in
-        // two line ends): the rows holding any of those.
-        QList<uint> after = folded.toUcs4();
-        after.last() = after.last() == 0xD7FF ? 0xE000 : after.last() + 1;
-        found = QLatin1String("SELECT rowid FROM SD_TEXT_INDEX WHERE SD_TEXT_INDEX MATCH (SELECT "
-                              "COALESCE(group_concat('\"'||replace(term,'\"','\"\"')||'\"',' OR '),'\"\"') FROM "
-                              "SD_TEXT_TERMS WHERE term>=") +
-                SqlQuote(folded) + QLatin1String(" AND term<") +
-                SqlQuote(QString::fromUcs4(reinterpret_cast<const char32_t *>(after.constData()), after.size())) +
-                QLatin1Char(')');
-    } else {
-        found = QLatin1String("SELECT SDID FROM SD_TEXT WHERE ") +
-                (dialect.isPostgres() ? QLatin1String("strpos(") : QLatin1String("instr(")) + text + QLatin1Char(',') +
-                SqlQuote(folded) + QLatin1String(")>0");
-    }
-    return QLatin1String(" AND SDID IN (") + found + QLatin1Char(')');
+    return QLatin1String(" AND SDID IN (") + DocumentsHolding(dialect, folded) + QLatin1Char(')');
 }
 
 AmountBound CheckAmountRange(const SearchConditions &c, Interaction &ui) {

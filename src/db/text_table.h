@@ -67,3 +67,9 @@ struct TextToRead {
 // Those documents in SDID order (at most `limit`, when above 0); `ok` false when they could not
 // be read.
 QList<TextToRead> TextsToRead(sql_data &s, int version, bool withOcr, bool *ok = nullptr, int limit = 0);
+
+// A statement selecting the SDID of every document whose text holds `folded`, a non-empty term
+// folded as the texts are (FoldText). A term of three or more characters goes through the search
+// index; a shorter one through the index's trigrams it begins (SQLite) or a read of the texts; a
+// term holding a GLOB wildcard is looked for by reading the texts through.
+QString DocumentsHolding(const SqlDialect &dialect, const QString &folded);
